@@ -1,0 +1,269 @@
+/*
+ * Tavex: drives LED display controller cards (message displays, bar screens and
+ * queue-calling window displays) over UDP, TCP and serial lines (RS232 / RS485).
+ *
+ * Conventions
+ *   - Every export is a plain C function in the TAVEX_CALL convention (stdcall on 32-bit
+ *     Windows), exported by its undecorated name and a fixed ordinal.
+ *   - Texts are zero-terminated byte strings in the GB2312/GBK code page; they travel as
+ *     their bytes, without conversion and without the terminator. The caller keeps
+ *     ownership; the library copies what it needs before returning.
+ *   - `_Net` exports take the card's dotted IPv4 text and a net mode:
+ *        2 = TCP connection from the library to the card's port 8900,
+ *        3 = the connection the card itself opened to the library's server (OpenServer),
+ *        any other value (hosts pass 1) = UDP datagrams to the card's port 8800.
+ *   - `_Com` exports take an RS485 address text, a line type (2 = RS485, anything else
+ *     RS232), a COM port number n (port "COM<n>", see MapComPort) and a baud rate.
+ *     The RS485 address is one number ("5") or eight numbers joined by "_" ("1_2_3_4_5_6_7_8").
+ *
+ * Results of the sending exports
+ *   0  the card confirmed the command.
+ *   1  failed without a usable answer: bad arguments (a null text, a payload too large for
+ *      one frame, a value the wire format cannot carry), the socket or serial port could
+ *      not be opened, the TCP connection was refused or timed out, the card is not
+ *      connected to the server, no recognised reply came in any attempt, the command is
+ *      not offered on the chosen line, or an internal error. Nothing is sent when the
+ *      arguments are refused.
+ *   2  no reply: the last attempt's receive timed out (network), or reading the serial
+ *      port failed.
+ *   3  the card refused the command (status "2").
+ *   4  the card refused the command (status "3"; network only, serial lines report 1).
+ *   The calling-service family (OpenConnection ... SendAudio) adds 102 (serial line not
+ *   open) and 201 (not sent).
+ *   No export ever lets an exception, a crash or a signal reach the host: internal errors,
+ *   memory exhaustion included, become the failure result. The library never raises
+ *   SIGPIPE in the host.
+ *
+ * Time-outs and attempts (SetTimeOut, SetReceiveTimeOut, SetReSendTimes)
+ *   - A command makes up to SendTimes attempts (SetReSendTimes(n) gives n + 1; default 1).
+ *     A confirmed or refused reply ends the attempts at once.
+ *   - UDP: each attempt sends the frames and waits up to ReceiveTimeOut ms (default 100)
+ *     for one datagram from the card's own IP address; datagrams from other addresses are
+ *     ignored. n attempts without an answer take about n x ReceiveTimeOut and give 2.
+ *   - TCP (net mode 2): the connect is bounded by SendTimeOut + ReceiveTimeOut ms (default
+ *     200); the card must greet first within ReceiveTimeOut; each frame is followed by a
+ *     40 ms pause; then the reply is awaited for ReceiveTimeOut. One attempt is made.
+ *   - Server connection (net mode 3): each frame is followed by a 20 ms pause; the reply
+ *     must be there by then (the frames are sent once more if it is not).
+ *   - Serial: with t = ReceiveTimeOut at the moment the port was opened, a read ends when
+ *     the line stays silent t/5 ms after a byte, or after 256 * t/20 + t/5 ms in all; a
+ *     reply that arrives in pieces is read on for up to t/2 ms more so it is judged whole.
+ *     Each frame is followed by a pause of ReceiveTimeOut/2 ms.
+ *
+ * Threads
+ *   - Sending exports may run on several threads at once. Serial sends (all `_Com`
+ *     exports and the calling-service family) share one serial port and run one after the
+ *     other. Sends over the server connection of one card run one after the other; sends
+ *     to different cards run in parallel.
+ *   - Setters may be called at any time from any thread; a send in progress may pick up a
+ *     new value for its next step.
+ *   - Not thread-safe, one thread at a time: the batch exports (SendMul...), the display
+ *     program builders (AddShowPage ... SendTemplateData_Net), image groups
+ *     (SendImageGroup_..., SendMultimedia_Net) and the calling-service family.
+ */
+#ifndef TAVEX_H
+#define TAVEX_H
+
+#if defined(_WIN32) && !defined(_WIN64)
+#define TAVEX_CALL __stdcall
+#else
+#define TAVEX_CALL
+#endif
+
+#if defined(_WIN32)
+#define TAVEX_API /* exported through the module-definition file */
+#elif defined(__GNUC__)
+#define TAVEX_API __attribute__((visibility("default")))
+#else
+#define TAVEX_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---------------------------------------------------------------- settings
+ * Setters never fail. Time-outs below 10 ms become 10 ms. Defaults at load: send and
+ * receive time-out 100 ms, one attempt, UDP from any local address, port 8801.          */
+
+/* Send time-out and receive time-out, milliseconds. */
+TAVEX_API void TAVEX_CALL SetTimeOut(int sendTimeOut, int receiveTimeOut);
+/* Sets both time-outs to the same value. */
+TAVEX_API void TAVEX_CALL SetReceiveTimeOut(int timeOut);
+/* Number of re-sends: 0 means one attempt, 2 up to three; negative values mean one.
+ * Returns its argument. */
+TAVEX_API int TAVEX_CALL SetReSendTimes(int sendTimes);
+/* Local address and port of UDP sends. "127.0.0.1" (the default) means any local address;
+ * a text that is not a dotted IPv4 address leaves the choice of address to the system.
+ * A null ip keeps the previous address. Only the low 16 bits of port are used.
+ * Returns port. */
+TAVEX_API int TAVEX_CALL BindNetworkCard(const char* ip, int port);
+/* Accepted for compatibility; has no effect. */
+TAVEX_API void TAVEX_CALL SetChnCodeMode(int codeMode);
+
+/* Maps port "COM<comPort>" to a device path, e.g. "/dev/ttyUSB0" or a stable
+ * "/dev/serial/by-id/..." link (on Windows e.g. "\\\\.\\COM12"). Without a mapping COM<n>
+ * is /dev/ttyS<n-1> on Linux and \\.\COM<n> on Windows. A null or empty path removes the
+ * mapping. The mapping is used the next time that port is opened; a port already open
+ * stays where it is until a call names another port or speed.
+ * Returns 0, or 1 for comPort < 1 or a path longer than 4095 bytes. */
+TAVEX_API int TAVEX_CALL MapComPort(int comPort, const char* devicePath);
+
+/* ---------------------------------------------------------------- card connection server
+ * OpenServer listens on the TCP port for cards that connect to the host, greets each with
+ * the host's clock and registers it by its IP address, for net mode 3. Returns 0 at once.
+ * CloseServer stops every running server and closes the card connections; returns 0. */
+TAVEX_API int TAVEX_CALL OpenServer(int port);
+TAVEX_API int TAVEX_CALL CloseServer(void);
+
+/* ---------------------------------------------------------------- play and device control */
+TAVEX_API int TAVEX_CALL StartPlay_Net(const char* ip, int netMode);
+TAVEX_API int TAVEX_CALL StartPlay_Com(const char* rs485Address, int lineType, int comPort, int baudRate);
+TAVEX_API int TAVEX_CALL StopPlay_Net(const char* ip, int netMode);
+TAVEX_API int TAVEX_CALL StopPlay_Com(const char* rs485Address, int lineType, int comPort, int baudRate);
+TAVEX_API int TAVEX_CALL PlayShowPage_Net(const char* ip, int netMode, int page);
+TAVEX_API int TAVEX_CALL PlayShowPage_Com(const char* rs485Address, int lineType, int comPort, int baudRate,
+                                          int page);
+/* state 1 and 2 switch the relay (card-defined meaning); relay numbers 1..8. */
+TAVEX_API int TAVEX_CALL RelaySwitch_Net(const char* ip, int netMode, int relayNo, int state);
+TAVEX_API int TAVEX_CALL RelaySwitch_Com(const char* rs485Address, int lineType, int comPort, int baudRate,
+                                         int relayNo, int state);
+/* delay 1..16 (card-defined unit); other values clear the delay. */
+TAVEX_API int TAVEX_CALL RelayDelay_Net(const char* ip, int netMode, int relayNo, int delay);
+TAVEX_API int TAVEX_CALL RelayDelay_Com(const char* rs485Address, int lineType, int comPort, int baudRate,
+                                        int relayNo, int delay);
+/* StartPlay_Com, StopPlay_Com and SetBright_Com are not offered on RS485 (result 1). */
+TAVEX_API int TAVEX_CALL SetBright_Net(const char* ip, int netMode, int option, int level);
+TAVEX_API int TAVEX_CALL SetBright_Com(const char* rs485Address, int lineType, int comPort, int baudRate,
+                                       int option, int level);
+
+/* ---------------------------------------------------------------- collected data */
+TAVEX_API int TAVEX_CALL SendCollectionData_Net(const char* text, const char* ip, int netMode, int typeNo,
+                                                int extra1, int extra2, int extra3);
+TAVEX_API int TAVEX_CALL SendCollectionData_Com(const char* text, const char* rs485Address, int lineType,
+                                                int comPort, int baudRate, int typeNo, int extra1, int extra2,
+                                                int extra3);
+TAVEX_API int TAVEX_CALL SendMulCollectionData_Net(const char* text, const char* ip, int netMode, int typeNo,
+                                                   int spare, int extra1, int extra2, int extra3, int index,
+                                                   int total);
+TAVEX_API int TAVEX_CALL SendMulCollectionData_Com(const char* text, const char* rs485Address, int lineType,
+                                                   int comPort, int baudRate, int typeNo, int spare, int extra1,
+                                                   int extra2, int extra3, int index, int total);
+
+/* ---------------------------------------------------------------- internal text */
+TAVEX_API int TAVEX_CALL SendInternalText_Net(const char* text, const char* ip, int netMode, int width,
+                                              int height, int uid, int colourMode, int head1, int head2,
+                                              int head3, int extra1, int extra2, int extra3, int optionDigit,
+                                              int switchFlag, int rawByte);
+TAVEX_API int TAVEX_CALL SendInternalText_Net_Custom(const char* text, const char* ip, int netMode, int width,
+                                                     int height, int uid, int colourMode, int head1, int head2,
+                                                     int head3, int extra1, int extra2, int extra3,
+                                                     int optionDigit, int switchValue);
+TAVEX_API int TAVEX_CALL SendInternalText_Com(const char* text, const char* rs485Address, int lineType,
+                                              int comPort, int baudRate, int width, int height, int uid,
+                                              int colourMode, int head1, int head2, int head3, int extra1,
+                                              int extra2, int extra3, int optionDigit, int switchFlag,
+                                              int rawByte);
+TAVEX_API int TAVEX_CALL SendMulInternalText_Net(const char* text, const char* ip, int netMode, int width,
+                                                 int height, int uid, int colourMode, int head1, int head2,
+                                                 int head3, int extra1, int extra2, int extra3, int optionDigit,
+                                                 int switchFlag, int rawByte, int index, int total);
+TAVEX_API int TAVEX_CALL SendMulInternalText_Com(const char* text, const char* rs485Address, int lineType,
+                                                 int comPort, int baudRate, int width, int height, int uid,
+                                                 int colourMode, int head1, int head2, int head3, int extra1,
+                                                 int extra2, int extra3, int optionDigit, int switchFlag,
+                                                 int rawByte, int index, int total);
+
+/* ---------------------------------------------------------------- voice */
+TAVEX_API int TAVEX_CALL PlayVoice_Net(const char* text, const char* ip, const char* rs485Address, int netMode,
+                                       int forwardPort);
+TAVEX_API int TAVEX_CALL PlayVoice2_Net(const char* text, const char* ip, const char* rs485Address,
+                                        int netMode, int forwardPort, int volume, int soundPrefix,
+                                        int voiceTag);
+TAVEX_API int TAVEX_CALL PlayVoice_Com(const char* text, const char* rs485Address, int lineType, int comPort,
+                                       int baudRate);
+TAVEX_API int TAVEX_CALL PlayVoice2_Com(const char* text, const char* rs485Address, int lineType, int comPort,
+                                        int baudRate, int volume, int soundPrefix, int voiceTag);
+
+/* ---------------------------------------------------------------- queue-calling lines */
+TAVEX_API int TAVEX_CALL SendLineUp_Net(const char* text, const char* ip, int netMode, int stopTime,
+                                        int colour, int windowNo, int flash);
+TAVEX_API int TAVEX_CALL SendLineUp2_Net(const char* text, const char* ip, int netMode, int stopTime,
+                                         int colour, int windowNo, int flash, int charsPerPage);
+TAVEX_API int TAVEX_CALL SendLineUp_Com(const char* text, const char* rs485Address, int lineType, int comPort,
+                                        int baudRate, int stopTime, int colour, int windowNo, int flash);
+
+/* ---------------------------------------------------------------- date, time and clock check */
+TAVEX_API int TAVEX_CALL SendDateTime_Net(const char* ip, int netMode, int uid, int colourMode, int d1, int d2,
+                                          int d3, int d4, int d5, int d6, int d7, int d8, int d9, int d10,
+                                          int head3, int rawByte);
+TAVEX_API int TAVEX_CALL SendDateTime_Com(const char* rs485Address, int lineType, int comPort, int baudRate,
+                                          int uid, int colourMode, int d1, int d2, int d3, int d4, int d5,
+                                          int d6, int d7, int d8, int d9, int d10, int head3, int rawByte);
+TAVEX_API int TAVEX_CALL TimeCheck_Net(const char* ip, int netMode);
+TAVEX_API int TAVEX_CALL TimeCheck_Com(const char* rs485Address, int lineType, int comPort, int baudRate);
+
+/* ---------------------------------------------------------------- coordinate text */
+TAVEX_API int TAVEX_CALL SendCoordinateText_Net(const char* text, const char* ip, int netMode, int x, int y,
+                                                int extra1, int extra2, int extra3);
+
+/* ---------------------------------------------------------------- bar screens (RS232 only) */
+TAVEX_API int TAVEX_CALL SetParams4BarScreen_Com(int lineType, int comPort, int baudRate, int address,
+                                                 int value1, int value2, int choice, int level,
+                                                 int switchValue);
+TAVEX_API int TAVEX_CALL SendContent2BarScreen_Com(const char* text, int lineType, int comPort, int baudRate,
+                                                   int address, int colour, int charsPerScreen,
+                                                   int totalScreens, int subScreenNo, int loopTimes, int moveIn,
+                                                   int moveOut, int stopTime, int speed, int flashStart,
+                                                   int flashLength, int powerOffSave);
+
+/* ---------------------------------------------------------------- display programs */
+TAVEX_API int TAVEX_CALL AddShowPage(int pageNo, const char* startTime, const char* endTime, int pageParam);
+TAVEX_API int TAVEX_CALL AddArea(int pageNo, int x, int y, int width, int height);
+TAVEX_API int TAVEX_CALL AddTemplate_InternalText(int pageNo, const char* text, int uid, int colourMode, int p1,
+                                                  int p2, int p3, int p4, int p5, int p6, int spare);
+TAVEX_API int TAVEX_CALL AddTemplate_CollectData(int pageNo, const char* text, int typeNo, int colourMode,
+                                                 int c1, int c2, int c3);
+TAVEX_API int TAVEX_CALL AddTemplate_DateTime(int pageNo, int uid, int colourMode, int d1, int d2, int d3, int d4,
+                                              int d5, int d6, int d7, int d8, int d9, int d10, int d11,
+                                              int spare);
+TAVEX_API int TAVEX_CALL AddTemplate_ImageGroup(int pageNo, const char* imagePaths, int uid, int colourMode,
+                                                int p1, int p2, int p3);
+TAVEX_API int TAVEX_CALL AddTemplate_LineUp(int pageNo, const char* text, int a3, int a4, int a5, int a6, int a7,
+                                            int a8);
+TAVEX_API int TAVEX_CALL SendTemplateData_Net(const char* ip, int mode);
+
+/* ---------------------------------------------------------------- image groups and multimedia */
+TAVEX_API int TAVEX_CALL SendImageGroup_Net(const char* path, const char* ip, int mode, int width, int height,
+                                            int uid, int colourMode, int b10, int b11, int b12, int sel35,
+                                            int flag34, int imageNo, int imageCount);
+TAVEX_API int TAVEX_CALL SendImageGroup_Com(const char* path, const char* rs485Address, int lineType,
+                                            int comPort, int baudRate, int width, int height, int uid,
+                                            int colourMode, int b10, int b11, int b12, int sel35, int flag34,
+                                            int imageNo, int imageCount);
+TAVEX_API int TAVEX_CALL PlayImageGroup_Net(const char* ip, int mode, int p1, int p2, int p3, int p4, int p5,
+                                            int p6, int p7, int p8, int p9, int p10);
+TAVEX_API int TAVEX_CALL PlayImageGroup_Com(const char* rs485Address, int lineType, int comPort, int baudRate,
+                                            int p1, int p2, int p3, int p4, int p5, int p6, int p7, int p8,
+                                            int p9, int p10);
+TAVEX_API int TAVEX_CALL SendMultimedia_Net(const char* path, const char* ip, int mode, int longForm, int x,
+                                            int y, int width, int height, int colourMode, int a10, int a11);
+
+/* ---------------------------------------------------------------- calling-service family */
+TAVEX_API int TAVEX_CALL OpenConnection(const char* deviceModel, int portType, int port, int baudRate,
+                                        int connectionType, int timeout, signed char extendedPort);
+TAVEX_API int TAVEX_CALL CloseConnection(void);
+TAVEX_API int TAVEX_CALL InitLED(int ledType, int left, int top, int width, int height, int rows, int cols);
+TAVEX_API int TAVEX_CALL ClearLED(int ledType);
+TAVEX_API int TAVEX_CALL SetLedShowStyle(int ledType, const char* logicId, int speed, int wait, int in,
+                                         int format);
+TAVEX_API int TAVEX_CALL SendStrToLed(int ledType, int ledNo, const char* logicId, int where, int cols,
+                                      const char* pcString);
+TAVEX_API int TAVEX_CALL GetDeviceStatus(const char* deviceStatus);
+TAVEX_API int TAVEX_CALL SendAudio(int audioType, int audioNo, const char* queueNo, int wndNo);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TAVEX_H */

@@ -1,0 +1,37 @@
+// Process-wide values that govern every transport. Each is read and written as a whole
+// value, so setters may run on any thread while sends run on others.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace tavex {
+
+inline constexpr int kDefaultTimeOutMs = 100;
+inline constexpr int kMinimumTimeOutMs = 10;
+inline constexpr int kDefaultLocalPort = 8801;
+// The text that stands for "any local address" when binding UDP sockets.
+inline constexpr const char* kAnyLocalIpText = "127.0.0.1";
+
+int SendTimeOut();
+int ReceiveTimeOut();
+int SendTimes();
+// Shared, immutable copy: a send that took it keeps a complete text even if the host
+// replaces the address meanwhile.
+std::shared_ptr<const std::string> LocalIp();
+int LocalPort();
+int ServerPort();
+
+void SetSendTimeOut(int milliseconds);     // clamped to >= 10
+void SetReceiveTimeOutValue(int milliseconds);  // clamped to >= 10
+// Re-sends (not attempts): attempts = sendTimes + 1, at least 1, without overflow.
+void SetResendCount(int sendTimes);
+void SetLocalAddress(std::string ip, int port);
+void SetLocalPort(int port);
+void SetServerPort(int port);
+
+// Back to the load-time defaults (used by tests).
+void ResetSettings();
+
+}  // namespace tavex

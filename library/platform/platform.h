@@ -1,0 +1,167 @@
+// The library's only view of the operating system. Everything below has a POSIX
+// implementation (library/platform/posix) and a Win32 one (library/platform/win32);
+// CMake picks one half, so no other source needs to know which system it runs on.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tavex::platform {
+
+// ---------------------------------------------------------------- time
+
+void sleep_ms(int milliseconds);
+
+// Milliseconds from an arbitrary fixed point; never goes backwards.
+std::int64_t monotonic_ms();
+
+struct LocalTime {
+    int year;     // four digits
+    int month;    // 1..12
+    int day;      // 1..31
+    int weekday;  // 0 = Sunday .. 6 = Saturday
+    int hour;     // 0..23
+    int minute;
+    int second;
+};
+
+// The computer's local wall-clock time, or nothing if the system cannot tell it.
+std::optional<LocalTime> local_time_now();
+
+// ---------------------------------------------------------------- sockets
+
+using SocketHandle = std::intptr_t;
+inline constexpr SocketHandle kInvalidSocket = -1;
+
+// IPv4 address and port, both in host byte order.
+struct Ipv4Endpoint {
+    std::uint32_t address = 0;
+    std::uint16_t port = 0;
+};
+
+// Starts the platform's socket library for the lifetime of the object (Winsock 2.2 on
+// Windows, nothing elsewhere). started() is false when it could not start or reported a
+// major version other than 2.
+class SocketLibrary {
+public:
+    SocketLibrary();
+    ~SocketLibrary();
+    SocketLibrary(const SocketLibrary&) = delete;
+    SocketLibrary& operator=(const SocketLibrary&) = delete;
+    bool started() const { return started_; }
+
+private:
+    bool started_ = false;
+};
+
+SocketHandle open_udp_socket();
+SocketHandle open_tcp_socket();
+void close_socket(SocketHandle socket);
+
+bool set_socket_timeouts(SocketHandle socket, int sendMs, int receiveMs);
+bool set_socket_buffer_sizes(SocketHandle socket, int receiveBytes, int sendBytes);
+bool set_nonblocking(SocketHandle socket);
+bool set_reuse_address(SocketHandle socket);
+bool bind_socket(SocketHandle socket, Ipv4Endpoint local);
+bool listen_socket(SocketHandle socket, int backlog);
+std::optional<Ipv4Endpoint> local_endpoint(SocketHandle socket);
+
+enum class ConnectOutcome { Connected, Refused, TimedOut, Failed };
+
+// Connects within timeoutMs; the socket's blocking mode is the same afterwards.
+ConnectOutcome connect_socket(SocketHandle socket, Ipv4Endpoint remote, int timeoutMs);
+
+// Sends the whole buffer on a connected socket, waiting at most timeoutMs for room.
+// Never raises SIGPIPE. Returns false if not everything could be sent.
+bool send_bytes(SocketHandle socket, const std::uint8_t* data, std::size_t length, int timeoutMs);
+
+// Sends one datagram. Returns false on failure.
+bool send_datagram(SocketHandle socket, const std::uint8_t* data, std::size_t length,
+                   Ipv4Endpoint remote);
+
+enum class ReceiveStatus { Data, TimedOut, Closed, Failed };
+
+struct Received {
+    ReceiveStatus status = ReceiveStatus::Failed;
+    std::size_t bytes = 0;   // valid with Data
+    Ipv4Endpoint from{};     // sender, for datagrams
+};
+
+// Waits up to timeoutMs (0: only what is already there) for one recv / recvfrom.
+Received receive_bytes(SocketHandle socket, std::uint8_t* buffer, std::size_t capacity,
+                       int timeoutMs);
+Received receive_datagram(SocketHandle socket, std::uint8_t* buffer, std::size_t capacity,
+                          int timeoutMs);
+
+struct Accepted {
+    SocketHandle socket = kInvalidSocket;
+    Ipv4Endpoint peer{};
+};
+
+// Waits up to timeoutMs for a pending connection on a listening socket.
+std::optional<Accepted> accept_connection(SocketHandle listener, int timeoutMs);
+
+// Dotted decimal form, no leading zeros ("192.168.0.231").
+std::string format_ipv4(std::uint32_t address);
+
+// ---------------------------------------------------------------- serial lines
+
+// Windows comm time-out values; the POSIX half emulates their meaning with poll():
+// a read ends when the buffer is full, when readInterval ms pass between two bytes after
+// the first one, or after readTotalMultiplier * requested + readTotalConstant ms in all;
+// a write fails when it takes longer than writeTotalMultiplier * length + writeTotalConstant.
+// A zero means "not used" for the interval and, when both are zero, for the totals.
+struct SerialTimeouts {
+    int readInterval = 0;
+    int readTotalMultiplier = 0;
+    int readTotalConstant = 0;
+    int writeTotalMultiplier = 0;
+    int writeTotalConstant = 0;
+};
+
+struct LineErrors {
+    bool queried = false;    // the error query itself worked
+    bool hadErrors = false;  // and reported pending errors (now cleared)
+};
+
+class SerialDevice {
+public:
+    virtual ~SerialDevice() = default;
+
+    virtual bool set_queue_sizes(int inputBytes, int outputBytes) = 0;
+    // Baud rate, 8 data bits, no parity, one stop bit; other settings stay as the
+    // driver has them (on POSIX the line is also put into raw mode).
+    virtual bool configure_line(int baudRate) = 0;
+    virtual bool set_timeouts(const SerialTimeouts& timeouts) = 0;
+    virtual void purge(bool abortWrites, bool clearOutput, bool abortReads, bool clearInput) = 0;
+    virtual LineErrors clear_errors() = 0;
+    // Reads up to capacity bytes under the time-outs; -1 when the read operation fails.
+    virtual int read(std::uint8_t* buffer, std::size_t capacity) = 0;
+    // Writes all bytes under the write time-outs; false on failure or time-out.
+    virtual bool write(const std::uint8_t* data, std::size_t length) = 0;
+};
+
+// Opens a serial device for exclusive reading and writing; nullptr if it cannot be opened.
+std::unique_ptr<SerialDevice> open_serial_device(const std::string& devicePath);
+
+// Device that port "COM<n>" means when the host has not mapped it elsewhere
+// (/dev/ttyS<n-1> on POSIX, \\.\COM<n> on Windows).
+std::string default_serial_device(int portNumber);
+
+// ---------------------------------------------------------------- run-time modules
+
+using ModuleHandle = void*;
+
+// Loads a module by file name from the system's safe search locations only
+// (never the current directory). nullptr when it cannot be loaded.
+ModuleHandle load_module(const std::string& fileName);
+void* find_module_entry(ModuleHandle module, const char* name);
+void free_module(ModuleHandle module);
+
+// File name of the outside voice module on this platform.
+const char* voice_module_file_name();
+
+}  // namespace tavex::platform

@@ -1,0 +1,79 @@
+// A fixed-capacity byte record that carries payloads and finished frames by value.
+// Appends that would not fit write nothing and mark the record overflowed, so an
+// encoder can write all its fields and check once at the end.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace tavex {
+
+inline constexpr int kFrameCapacity = 3000;
+
+struct FrameRecord {
+    std::array<std::uint8_t, kFrameCapacity> data{};
+    std::int32_t length = 0;
+    bool overflowed = false;
+
+    const std::uint8_t* begin() const { return data.data(); }
+    const std::uint8_t* end() const { return data.data() + length; }
+    std::size_t size() const { return static_cast<std::size_t>(length); }
+    std::size_t room() const { return static_cast<std::size_t>(kFrameCapacity - length); }
+    bool ok() const { return !overflowed; }
+
+    void append(const std::uint8_t* bytes, std::size_t count) {
+        if (overflowed || count > room()) {
+            overflowed = true;
+            return;
+        }
+        for (std::size_t i = 0; i < count; ++i) data[static_cast<std::size_t>(length) + i] = bytes[i];
+        length += static_cast<std::int32_t>(count);
+    }
+    void append(std::string_view text) {
+        append(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    }
+    void append(const FrameRecord& other) { append(other.data.data(), other.size()); }
+    void byte(std::uint32_t value) {
+        const std::uint8_t b = static_cast<std::uint8_t>(value & 0xFF);
+        append(&b, 1);
+    }
+    void le16(std::uint32_t value) {
+        byte(value);
+        byte(value >> 8);
+    }
+    void le32(std::uint32_t value) {
+        le16(value);
+        le16(value >> 16);
+    }
+    void be16(std::uint32_t value) {
+        byte(value >> 8);
+        byte(value);
+    }
+    // Overwrites bytes already written (lengths filled in after the body).
+    void put_le32(std::size_t offset, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) put(offset + i, value >> (8 * i));
+    }
+    void put_be16(std::size_t offset, std::uint32_t value) {
+        put(offset, value >> 8);
+        put(offset + 1, value);
+    }
+    void put(std::size_t offset, std::uint32_t value) {
+        if (offset < size()) data[offset] = static_cast<std::uint8_t>(value & 0xFF);
+    }
+
+    std::vector<std::uint8_t> bytes() const { return std::vector<std::uint8_t>(begin(), end()); }
+};
+
+// The frames of one command, in sending order.
+using FrameList = std::vector<FrameRecord>;
+
+inline FrameRecord RecordOf(const std::uint8_t* bytes, std::size_t count) {
+    FrameRecord record;
+    record.append(bytes, count);
+    return record;
+}
+
+}  // namespace tavex
