@@ -60,7 +60,9 @@ int SendCom(const char* rs485Address, int lineType, int comPort, int baudRate,
             const std::optional<FrameRecord>& payload) {
     if (!payload) return SendResult::Failed;
     auto frame = BuildFrame(*payload, kCommandContent, 0);
-    if (frame && lineType == kLineTypeRs485) frame = BuildRs485Frame(*frame, kRs485InternalText, rs485Address, 1, 1, true);
+    if (frame && lineType == kLineTypeRs485) {
+        frame = BuildRs485Frame(*frame, kRs485InternalText, rs485Address, 1, 1, true);
+    }
     return SendFrameCom(comPort, baudRate, frame);
 }
 
