@@ -67,7 +67,8 @@ TEST_F(InternalText, RefusedItemsSendNothing) {
               SendResult::Failed);
     // The largest text that fits still goes out.
     EXPECT_EQ(SendDemoText(tooLong.substr(1).c_str(), 999999999), SendResult::Confirmed);
-    ASSERT_EQ(card.Datagrams().size(), 3u);  // 3000 bytes in datagrams of 1408
+    // 3000 bytes in datagrams of 1408; the card answers the first before the others land.
+    ASSERT_TRUE(card.WaitForDatagrams(3));
     EXPECT_EQ(test::Joined(card.Datagrams()).size(), 3000u);
 }
 
@@ -99,8 +100,8 @@ TEST_F(InternalText, BatchOverflowKeepsEarlierItems) {
     EXPECT_TRUE(card.Datagrams().empty());
     // The host retries the last position with a shorter item.
     EXPECT_EQ(Batch("AB", 4, 4), SendResult::Confirmed);
+    ASSERT_TRUE(card.WaitForDatagrams(2));
     const Bytes frame = test::Joined(card.Datagrams());
-    EXPECT_EQ(card.Datagrams().size(), 2u);
     const Bytes record = ItemRecord(big, false);
     EXPECT_EQ(frame, test::StandardFrame(0x31, 0, test::Concat({record, record, record, ItemRecord("AB", true)})));
 }
