@@ -129,3 +129,40 @@ FrameRecord EncodeBarScreenSettings(int address, int value1, int value2, int cho
 }
 
 }  // namespace tavex
+
+using namespace tavex;
+
+// Bar screens are RS232 only.
+TAVEX_API int TAVEX_CALL SetParams4BarScreen_Com(int lineType, int comPort, int baudRate, int address,
+                                                 int value1, int value2, int choice, int level,
+                                                 int switchValue) {
+    return Guarded(SendResult::Failed, [&] {
+        if (lineType == kLineTypeRs485) return SendResult::Failed;
+        return SendFrameCom(comPort, baudRate,
+                            EncodeBarScreenSettings(address, value1, value2, choice, level, switchValue));
+    });
+}
+
+TAVEX_API int TAVEX_CALL SendContent2BarScreen_Com(const char* text, int lineType, int comPort, int baudRate,
+                                                   int address, int colour, int charsPerScreen,
+                                                   int /*totalScreens*/, int /*subScreenNo*/, int loopTimes,
+                                                   int moveIn, int moveOut, int stopTime, int speed,
+                                                   int flashStart, int flashLength, int powerOffSave) {
+    return Guarded(SendResult::Failed, [&] {
+        if (text == nullptr || lineType == kLineTypeRs485) return SendResult::Failed;
+        return SendFrameCom(comPort, baudRate,
+                            EncodeBarScreenContent({.text = text,
+                                                    .address = address,
+                                                    .colour = colour,
+                                                    .charsPerScreen = charsPerScreen,
+                                                    .loopTimes = loopTimes,
+                                                    .moveIn = moveIn,
+                                                    .moveOut = moveOut,
+                                                    .stopTime = stopTime,
+                                                    .speed = speed,
+                                                    .flashStart = flashStart,
+                                                    .flashLength = flashLength,
+                                                    .prefixLength = 0,
+                                                    .powerOffSave = powerOffSave}));
+    });
+}

@@ -4,7 +4,10 @@
 
 #include <string>
 
+#include "commands/command_traffic.h"
 #include "commands/test_bytes.h"
+#include "protocol/send_result.h"
+#include "support/pty_card.h"
 
 namespace tavex {
 namespace {
@@ -199,6 +202,33 @@ TEST(BarScreenSettings, FrameAndClamps) {
     EXPECT_EQ(clamped.data[9], 0x00);
     EXPECT_EQ(clamped.data[14], 0x55);
     EXPECT_EQ(EncodeBarScreenSettings(5, 4, 1, 0, 7, 1).data[14], 0x00);
+}
+
+
+using BarScreen = test::CommandTraffic;
+
+TEST_F(BarScreen, FramesGoToTheLineAsTheyAre) {
+    // The display's short acknowledgement.
+    test::PtyCard pty(45, test::AlwaysReply(Hex("FE 97 00 05 00 00 31")));
+    const std::string text = Gbk(Hex("B2 E2 CA D4"));
+    ASSERT_EQ(SendContent2BarScreen_Com(text.c_str(), 1, 45, 9600, 0, 1, 4, 9, 9, 0, 0, 0, 1, 1, 0, 0, 0),
+              SendResult::Confirmed);
+    ASSERT_EQ(SetParams4BarScreen_Com(1, 45, 9600, 5, 4, 1, 1, 3, 0), SendResult::Confirmed);
+    ASSERT_TRUE(pty.WaitForFrames(2));
+    EXPECT_EQ(pty.Frames()[0], EncodeBarScreenContent(DemoDefaults(text))->bytes());
+    EXPECT_EQ(pty.Frames()[1], Hex("FE 01 00 11 97 48 04 01 02 03 00 00 55 05 55 00 00 00 CE"));
+}
+
+TEST_F(BarScreen, RefusalsLeaveThePortAlone) {
+    test::PtyCard pty(46, test::Accepting());
+    const int opens = Opens();
+    EXPECT_EQ(SendContent2BarScreen_Com("AB", 2, 46, 9600, 0, 1, 4, 1, 1, 0, 0, 0, 1, 1, 0, 0, 0), SendResult::Failed);
+    EXPECT_EQ(SetParams4BarScreen_Com(2, 46, 9600, 5, 4, 1, 1, 3, 0), SendResult::Failed);
+    EXPECT_EQ(SendContent2BarScreen_Com("AB", 1, 46, 9600, 0, 1, 0, 1, 1, 0, 0, 0, 1, 1, 0, 0, 0), SendResult::Failed);
+    EXPECT_EQ(SendContent2BarScreen_Com(nullptr, 1, 46, 9600, 0, 1, 4, 1, 1, 0, 0, 0, 1, 1, 0, 0, 0),
+              SendResult::Failed);
+    EXPECT_EQ(Opens(), opens);
+    EXPECT_TRUE(pty.Frames().empty());
 }
 
 }  // namespace
