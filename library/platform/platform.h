@@ -165,6 +165,12 @@ ModuleHandle load_module(const std::string& fileName);
 void* find_module_entry(ModuleHandle module, const char* name);
 void free_module(ModuleHandle module);
 
+// Keeps this library loaded until the process ends, whatever the host unloads. Called
+// when a background thread starts: on Windows, joining that thread while the host's
+// FreeLibrary holds the loader lock would deadlock. Nothing to do on POSIX, where an
+// unload stops the thread safely.
+void keep_library_loaded();
+
 // File name of the outside voice module on this platform.
 const char* voice_module_file_name();
 

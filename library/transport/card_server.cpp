@@ -110,6 +110,7 @@ public:
     void Start(int port) {
         std::lock_guard<std::mutex> lock(lock_);
         ReapFinished();
+        platform::keep_library_loaded();
         auto server = std::make_unique<ServerThread>();
         server->thread = std::thread(RunServer, static_cast<std::uint16_t>(port & 0xFFFF),
                                      server.get());

@@ -20,6 +20,8 @@ void free_module(ModuleHandle module) {
     if (module != nullptr) dlclose(module);
 }
 
+void keep_library_loaded() {}
+
 const char* voice_module_file_name() { return "libVoicePlay.so"; }
 
 }  // namespace tavex::platform

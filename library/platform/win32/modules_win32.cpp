@@ -23,6 +23,15 @@ void free_module(ModuleHandle module) {
     if (module != nullptr) FreeLibrary(static_cast<HMODULE>(module));
 }
 
+void keep_library_loaded() {
+    static bool pinned = false;
+    if (pinned) return;
+    HMODULE self = nullptr;
+    // Any address inside this module names it.
+    pinned = GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                                reinterpret_cast<LPCSTR>(&keep_library_loaded), &self) != 0;
+}
+
 const char* voice_module_file_name() { return "VoicePlay.dll"; }
 
 }  // namespace tavex::platform
