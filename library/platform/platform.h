@@ -71,6 +71,8 @@ std::optional<Ipv4Endpoint> local_endpoint(SocketHandle socket);
 
 enum class ConnectOutcome { Connected, Refused, TimedOut, Failed };
 
+// Time-outs below zero count as zero throughout: no socket call waits without a limit.
+
 // Connects within timeoutMs; the socket's blocking mode is the same afterwards.
 ConnectOutcome connect_socket(SocketHandle socket, Ipv4Endpoint remote, int timeoutMs);
 
@@ -101,7 +103,8 @@ struct Accepted {
     Ipv4Endpoint peer{};
 };
 
-// Waits up to timeoutMs for a pending connection on a listening socket.
+// Waits up to timeoutMs for a pending connection on a listening socket. The new socket
+// has the listener's blocking mode on every platform.
 std::optional<Accepted> accept_connection(SocketHandle listener, int timeoutMs);
 
 // Dotted decimal form, no leading zeros ("192.168.0.231").
@@ -113,7 +116,8 @@ std::string format_ipv4(std::uint32_t address);
 // a read ends when the buffer is full, when readInterval ms pass between two bytes after
 // the first one, or after readTotalMultiplier * requested + readTotalConstant ms in all;
 // a write fails when it takes longer than writeTotalMultiplier * length + writeTotalConstant.
-// A zero means "not used" for the interval and, when both are zero, for the totals.
+// A zero means "not used" for the interval and, when both are zero, for the totals; with
+// all three read values zero a read returns at once with what has already arrived.
 struct SerialTimeouts {
     int readInterval = 0;
     int readTotalMultiplier = 0;

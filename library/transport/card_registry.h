@@ -4,6 +4,7 @@
 // connection while sends to different cards run side by side.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,7 +19,7 @@ struct CardRecord {
     std::mutex exchangeLock;  // held for a whole exchange with the card
     platform::SocketHandle Socket = platform::kInvalidSocket;
     std::string Ip;
-    bool Active = false;  // cleared (under exchangeLock) when the record is dropped
+    std::atomic<bool> Active{false};  // cleared (under exchangeLock) when the record is dropped
 };
 
 class CardRegistry {

@@ -1,0 +1,365 @@
+#include <climits>
+#include <cstdio>
+#include <mutex>
+#include <unordered_set>
+
+#include "platform/platform.h"
+#include "platform/win32/win32_headers.h"
+
+namespace tavex::platform {
+namespace {
+
+// SocketHandle is signed with -1 for "none"; SOCKET is unsigned with INVALID_SOCKET (~0).
+SOCKET to_socket(SocketHandle handle) {
+    return handle == kInvalidSocket ? INVALID_SOCKET : static_cast<SOCKET>(handle);
+}
+
+SocketHandle to_handle(SOCKET socket) {
+    return socket == INVALID_SOCKET ? kInvalidSocket : static_cast<SocketHandle>(socket);
+}
+
+// Winsock cannot tell whether a socket blocks, so the sockets we switched are remembered:
+// connect_socket must restore the mode and accepted sockets inherit it.
+class NonBlockingSockets {
+public:
+    void add(SOCKET socket) {
+        std::lock_guard<std::mutex> guard(lock_);
+        sockets_.insert(socket);
+    }
+    void remove(SOCKET socket) {
+        std::lock_guard<std::mutex> guard(lock_);
+        sockets_.erase(socket);
+    }
+    bool contains(SOCKET socket) {
+        std::lock_guard<std::mutex> guard(lock_);
+        return sockets_.count(socket) != 0;
+    }
+
+private:
+    std::mutex lock_;
+    std::unordered_set<SOCKET> sockets_;
+};
+
+NonBlockingSockets& non_blocking() {
+    static NonBlockingSockets sockets;
+    return sockets;
+}
+
+bool set_blocking_mode(SOCKET socket, bool nonBlocking) {
+    u_long mode = nonBlocking ? 1 : 0;
+    return ioctlsocket(socket, FIONBIO, &mode) == 0;
+}
+
+sockaddr_in to_sockaddr(Ipv4Endpoint endpoint) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(endpoint.address);
+    address.sin_port = htons(endpoint.port);
+    return address;
+}
+
+Ipv4Endpoint from_sockaddr(const sockaddr_in& address) {
+    return Ipv4Endpoint{ntohl(address.sin_addr.s_addr), ntohs(address.sin_port)};
+}
+
+void keep_from_children(SOCKET socket) {
+    SetHandleInformation(reinterpret_cast<HANDLE>(socket), HANDLE_FLAG_INHERIT, 0);
+}
+
+std::int64_t deadline_after(int timeoutMs) {
+    return monotonic_ms() + (timeoutMs > 0 ? timeoutMs : 0);
+}
+
+int time_left(std::int64_t deadline) {
+    std::int64_t left = deadline - monotonic_ms();
+    if (left <= 0) return 0;
+    return left > INT_MAX ? INT_MAX : static_cast<int>(left);
+}
+
+enum class Wait { Ready, TimedOut, Failed };
+
+// select() rather than WSAPoll: WSAPoll misses failed connects on many Windows versions,
+// while select reports them in the exception set.
+Wait wait_for(SOCKET socket, bool forWriting, std::int64_t deadline) {
+    for (;;) {
+        fd_set readable;
+        fd_set writable;
+        fd_set failed;
+        FD_ZERO(&readable);
+        FD_ZERO(&writable);
+        FD_ZERO(&failed);
+        if (forWriting) {
+            FD_SET(socket, &writable);
+            FD_SET(socket, &failed);
+        } else {
+            FD_SET(socket, &readable);
+        }
+        int left = time_left(deadline);
+        timeval wait{left / 1000, (left % 1000) * 1000};
+        int ready = select(0, &readable, &writable, &failed, &wait);
+        if (ready > 0) return Wait::Ready;
+        if (ready == 0) {
+            if (time_left(deadline) == 0) return Wait::TimedOut;
+            continue;
+        }
+        if (WSAGetLastError() != WSAEINTR) return Wait::Failed;
+    }
+}
+
+bool is_stream(SOCKET socket) {
+    int type = 0;
+    int size = sizeof type;
+    return getsockopt(socket, SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &size) == 0 &&
+           type == SOCK_STREAM;
+}
+
+int clamp_length(std::size_t length) {
+    return length > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(length);
+}
+
+Received receive_within(SOCKET socket, std::uint8_t* buffer, std::size_t capacity, int timeoutMs,
+                        bool datagram) {
+    Received result;
+    std::int64_t deadline = deadline_after(timeoutMs);
+    char* bytes = reinterpret_cast<char*>(buffer);
+    int room = clamp_length(capacity);
+    for (;;) {
+        Wait wait = wait_for(socket, false, deadline);
+        if (wait == Wait::Failed) return result;
+        if (wait == Wait::TimedOut) {
+            result.status = ReceiveStatus::TimedOut;
+            return result;
+        }
+        sockaddr_in sender{};
+        int senderSize = sizeof sender;
+        int got = datagram ? recvfrom(socket, bytes, room, 0, reinterpret_cast<sockaddr*>(&sender),
+                                      &senderSize)
+                           : recv(socket, bytes, room, 0);
+        int error = got == SOCKET_ERROR ? WSAGetLastError() : 0;
+        // Winsock reports a datagram longer than the buffer as an error after filling it;
+        // elsewhere it is simply cut, so treat both the same.
+        if (datagram && error == WSAEMSGSIZE) {
+            got = room;
+            error = 0;
+        }
+        if (got > 0 || (got == 0 && (datagram || !is_stream(socket)))) {
+            result.status = ReceiveStatus::Data;
+            result.bytes = static_cast<std::size_t>(got);
+            if (datagram) result.from = from_sockaddr(sender);
+            return result;
+        }
+        if (got == 0) {
+            result.status = ReceiveStatus::Closed;
+            return result;
+        }
+        bool retry = error == WSAEWOULDBLOCK || error == WSAEINTR ||
+                     (datagram && error == WSAECONNRESET);
+        if (!retry) return result;
+        if (time_left(deadline) == 0) {
+            result.status = ReceiveStatus::TimedOut;
+            return result;
+        }
+    }
+}
+
+}  // namespace
+
+SocketLibrary::SocketLibrary() {
+    WSADATA data{};
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return;
+    if (LOBYTE(data.wVersion) != 2) {
+        WSACleanup();
+        return;
+    }
+    started_ = true;
+}
+
+SocketLibrary::~SocketLibrary() {
+    if (started_) WSACleanup();
+}
+
+SocketHandle open_udp_socket() {
+    SOCKET created = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (created == INVALID_SOCKET) return kInvalidSocket;
+    keep_from_children(created);
+    // Without this, an ICMP "port unreachable" for an earlier datagram makes the next
+    // recvfrom fail instead of waiting for the card's reply.
+    BOOL reportReset = FALSE;
+    DWORD unused = 0;
+    WSAIoctl(created, SIO_UDP_CONNRESET, &reportReset, sizeof reportReset, nullptr, 0, &unused,
+             nullptr, nullptr);
+    return to_handle(created);
+}
+
+SocketHandle open_tcp_socket() {
+    SOCKET created = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (created == INVALID_SOCKET) return kInvalidSocket;
+    keep_from_children(created);
+    return to_handle(created);
+}
+
+void close_socket(SocketHandle socket) {
+    if (socket == kInvalidSocket) return;
+    non_blocking().remove(to_socket(socket));
+    closesocket(to_socket(socket));
+}
+
+bool set_socket_timeouts(SocketHandle socket, int sendMs, int receiveMs) {
+    DWORD send = sendMs > 0 ? static_cast<DWORD>(sendMs) : 0;
+    DWORD receive = receiveMs > 0 ? static_cast<DWORD>(receiveMs) : 0;
+    SOCKET s = to_socket(socket);
+    bool sendSet = setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&send),
+                              sizeof send) == 0;
+    bool receiveSet = setsockopt(s, SOL_SOCKET, SO_RCVTIMEO,
+                                 reinterpret_cast<const char*>(&receive), sizeof receive) == 0;
+    return sendSet && receiveSet;
+}
+
+bool set_socket_buffer_sizes(SocketHandle socket, int receiveBytes, int sendBytes) {
+    SOCKET s = to_socket(socket);
+    bool receiveSet = setsockopt(s, SOL_SOCKET, SO_RCVBUF,
+                                 reinterpret_cast<const char*>(&receiveBytes),
+                                 sizeof receiveBytes) == 0;
+    bool sendSet = setsockopt(s, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&sendBytes),
+                              sizeof sendBytes) == 0;
+    return receiveSet && sendSet;
+}
+
+bool set_nonblocking(SocketHandle socket) {
+    SOCKET s = to_socket(socket);
+    if (!set_blocking_mode(s, true)) return false;
+    non_blocking().add(s);
+    return true;
+}
+
+// Windows already lets a listener bind a port that old connections still linger on, and
+// its SO_REUSEADDR would let another program take over a port we are using.
+bool set_reuse_address(SocketHandle socket) { return socket != kInvalidSocket; }
+
+bool bind_socket(SocketHandle socket, Ipv4Endpoint local) {
+    sockaddr_in address = to_sockaddr(local);
+    return ::bind(to_socket(socket), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+}
+
+bool listen_socket(SocketHandle socket, int backlog) {
+    return ::listen(to_socket(socket), backlog) == 0;
+}
+
+std::optional<Ipv4Endpoint> local_endpoint(SocketHandle socket) {
+    sockaddr_in address{};
+    int size = sizeof address;
+    if (getsockname(to_socket(socket), reinterpret_cast<sockaddr*>(&address), &size) != 0 ||
+        address.sin_family != AF_INET) {
+        return std::nullopt;
+    }
+    return from_sockaddr(address);
+}
+
+ConnectOutcome connect_socket(SocketHandle socket, Ipv4Endpoint remote, int timeoutMs) {
+    SOCKET s = to_socket(socket);
+    bool wasNonBlocking = non_blocking().contains(s);
+    if (!wasNonBlocking && !set_blocking_mode(s, true)) return ConnectOutcome::Failed;
+
+    ConnectOutcome outcome = ConnectOutcome::Failed;
+    sockaddr_in address = to_sockaddr(remote);
+    if (::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        outcome = ConnectOutcome::Connected;
+    } else {
+        int error = WSAGetLastError();
+        if (error == WSAEWOULDBLOCK || error == WSAEINPROGRESS) {
+            Wait wait = wait_for(s, true, deadline_after(timeoutMs));
+            if (wait == Wait::TimedOut) {
+                error = WSAETIMEDOUT;
+            } else if (wait == Wait::Failed) {
+                error = WSAGetLastError();
+            } else {
+                int size = sizeof error;
+                if (getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error),
+                               &size) != 0) {
+                    error = WSAGetLastError();
+                }
+            }
+        }
+        if (error == 0) {
+            outcome = ConnectOutcome::Connected;
+        } else if (error == WSAECONNREFUSED) {
+            outcome = ConnectOutcome::Refused;
+        } else if (error == WSAETIMEDOUT) {
+            outcome = ConnectOutcome::TimedOut;
+        }
+    }
+
+    if (!wasNonBlocking) set_blocking_mode(s, false);
+    return outcome;
+}
+
+bool send_bytes(SocketHandle socket, const std::uint8_t* data, std::size_t length, int timeoutMs) {
+    SOCKET s = to_socket(socket);
+    std::int64_t deadline = deadline_after(timeoutMs);
+    std::size_t sent = 0;
+    while (sent < length) {
+        if (wait_for(s, true, deadline) != Wait::Ready) return false;
+        int done = ::send(s, reinterpret_cast<const char*>(data + sent), clamp_length(length - sent),
+                          0);
+        if (done > 0) {
+            sent += static_cast<std::size_t>(done);
+            continue;
+        }
+        int error = done == SOCKET_ERROR ? WSAGetLastError() : 0;
+        if (error != WSAEWOULDBLOCK && error != WSAEINTR) return false;
+        if (time_left(deadline) == 0) return false;
+    }
+    return true;
+}
+
+bool send_datagram(SocketHandle socket, const std::uint8_t* data, std::size_t length,
+                   Ipv4Endpoint remote) {
+    if (length > static_cast<std::size_t>(INT_MAX)) return false;
+    sockaddr_in address = to_sockaddr(remote);
+    int done = ::sendto(to_socket(socket), reinterpret_cast<const char*>(data),
+                        static_cast<int>(length), 0, reinterpret_cast<sockaddr*>(&address),
+                        sizeof address);
+    return done != SOCKET_ERROR && static_cast<std::size_t>(done) == length;
+}
+
+Received receive_bytes(SocketHandle socket, std::uint8_t* buffer, std::size_t capacity,
+                       int timeoutMs) {
+    return receive_within(to_socket(socket), buffer, capacity, timeoutMs, false);
+}
+
+Received receive_datagram(SocketHandle socket, std::uint8_t* buffer, std::size_t capacity,
+                          int timeoutMs) {
+    return receive_within(to_socket(socket), buffer, capacity, timeoutMs, true);
+}
+
+std::optional<Accepted> accept_connection(SocketHandle listener, int timeoutMs) {
+    SOCKET s = to_socket(listener);
+    std::int64_t deadline = deadline_after(timeoutMs);
+    for (;;) {
+        if (wait_for(s, false, deadline) != Wait::Ready) return std::nullopt;
+        sockaddr_in peer{};
+        int size = sizeof peer;
+        SOCKET accepted = ::accept(s, reinterpret_cast<sockaddr*>(&peer), &size);
+        if (accepted != INVALID_SOCKET) {
+            keep_from_children(accepted);
+            // Winsock gives the new socket the listener's blocking mode.
+            if (non_blocking().contains(s)) non_blocking().add(accepted);
+            return Accepted{to_handle(accepted), from_sockaddr(peer)};
+        }
+        // A client that gave up between select and accept is no reason to stop waiting.
+        int error = WSAGetLastError();
+        bool transient = error == WSAEWOULDBLOCK || error == WSAECONNRESET || error == WSAEINTR;
+        if (!transient || time_left(deadline) == 0) return std::nullopt;
+    }
+}
+
+std::string format_ipv4(std::uint32_t address) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u", static_cast<unsigned>(address >> 24),
+                  static_cast<unsigned>((address >> 16) & 0xFF),
+                  static_cast<unsigned>((address >> 8) & 0xFF),
+                  static_cast<unsigned>(address & 0xFF));
+    return text;
+}
+
+}  // namespace tavex::platform

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace tavex {
+
+// Strict dotted-quad IPv4 text ("192.168.0.231") to a host-order address; nothing for
+// any other text (no shorthand forms, no blanks, each part 0..255).
+std::optional<std::uint32_t> ParseDottedIpv4(std::string_view text);
+
+}  // namespace tavex

@@ -1,0 +1,44 @@
+// One way of reaching a card over the network (UDP, TCP client, the card's own
+// connection to our server). SendFramesNet owns the attempt loop and the judgement;
+// a way only runs one exchange per attempt.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "platform/platform.h"
+#include "protocol/frame_record.h"
+#include "transport/net_send.h"
+
+namespace tavex {
+
+using NetReplyBuffer = std::array<std::uint8_t, kNetReplyBuffer>;
+
+enum class ExchangeOutcome {
+    EndLoop,   // stop attempting; the result stays as it is
+    NoReply,   // the receive failed or timed out: result 2, next attempt
+    Judge,     // the reply buffer holds an answer to judge
+    NextAttempt,  // nothing to judge; next attempt with the result unchanged
+};
+
+class NetExchange {
+public:
+    virtual ~NetExchange() = default;
+    virtual ExchangeOutcome Run(const FrameList& frames, NetReplyBuffer& reply) = 0;
+};
+
+// Each returns nullptr when its socket cannot be created.
+std::unique_ptr<NetExchange> MakeUdpExchange(std::uint32_t cardAddress);
+std::unique_ptr<NetExchange> MakeTcpClientExchange(std::uint32_t cardAddress);
+std::unique_ptr<NetExchange> MakeViaServerExchange(std::string_view cardIp);
+
+// Reads a reply from a stream socket: waits up to timeoutMs for its first bytes, then
+// reads on while the reply announces more bytes than have come (replies may arrive in
+// pieces). false when nothing came.
+bool ReceiveStreamReply(platform::SocketHandle socket, NetReplyBuffer& reply, int timeoutMs);
+
+// The call's own socket with the settings' time-outs applied.
+platform::SocketHandle OpenConfiguredSocket(bool tcp);
+
+}  // namespace tavex

@@ -1,0 +1,59 @@
+// TCP client: connect to the card's port 8900, wait for the card's greeting, send the
+// frames with a 40 ms pause after each, read the reply. The connection is made once;
+// a later attempt on the same call ends the send.
+#include "core/settings.h"
+#include "transport/net_exchange.h"
+
+namespace tavex {
+namespace {
+
+constexpr int kReceiveBufferOption = 1024;
+constexpr int kSendBufferOption = 8192;
+constexpr int kPauseAfterFrameMs = 40;
+
+class TcpClientExchange final : public NetExchange {
+public:
+    TcpClientExchange(platform::SocketHandle socket, std::uint32_t card) : socket_(socket), card_(card) {}
+    ~TcpClientExchange() override { platform::close_socket(socket_); }
+
+    ExchangeOutcome Run(const FrameList& frames, NetReplyBuffer& reply) override {
+        if (connected_) return ExchangeOutcome::EndLoop;
+        // Bounded by the settings rather than the system's default of minutes.
+        const int connectTimeOut = SendTimeOut() + ReceiveTimeOut();
+        if (platform::connect_socket(socket_, {card_, kCardTcpPort}, connectTimeOut) !=
+            platform::ConnectOutcome::Connected) {
+            return ExchangeOutcome::EndLoop;
+        }
+        connected_ = true;
+
+        // The card speaks first on a new connection; what it says is not examined.
+        NetReplyBuffer greeting{};
+        if (platform::receive_bytes(socket_, greeting.data(), greeting.size(), ReceiveTimeOut()).status !=
+            platform::ReceiveStatus::Data) {
+            return ExchangeOutcome::NoReply;
+        }
+
+        for (const FrameRecord& frame : frames) {
+            platform::send_bytes(socket_, frame.begin(), frame.size(), SendTimeOut());
+            platform::sleep_ms(kPauseAfterFrameMs);
+        }
+        return ReceiveStreamReply(socket_, reply, ReceiveTimeOut()) ? ExchangeOutcome::Judge
+                                                                      : ExchangeOutcome::NoReply;
+    }
+
+private:
+    platform::SocketHandle socket_;
+    std::uint32_t card_;
+    bool connected_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<NetExchange> MakeTcpClientExchange(std::uint32_t cardAddress) {
+    const auto socket = OpenConfiguredSocket(true);
+    if (socket == platform::kInvalidSocket) return nullptr;
+    platform::set_socket_buffer_sizes(socket, kReceiveBufferOption, kSendBufferOption);
+    return std::make_unique<TcpClientExchange>(socket, cardAddress);
+}
+
+}  // namespace tavex

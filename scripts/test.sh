@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# The test command: installs what is missing, builds, runs every test, then
+# cross-builds the Windows DLLs and checks their export tables.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps
+
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j"$jobs"
+ctest --test-dir build --output-on-failure -j"$jobs" --timeout 120
+
+scripts/build-windows.sh
