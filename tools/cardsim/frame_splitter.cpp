@@ -33,6 +33,24 @@ SplitItem Error(std::string error, const std::uint8_t* bytes, std::size_t count,
 
 }  // namespace
 
+void FrameSplitter::Skip(const std::uint8_t* bytes, std::size_t count) {
+    constexpr std::size_t kSample = 64;
+    for (std::size_t i = 0; i < count && sample_.size() < kSample; ++i) sample_.push_back(bytes[i]);
+    skipped_ += count;
+    start_ += count;
+}
+
+void FrameSplitter::ReportSkipped(std::vector<SplitItem>& out) {
+    if (skipped_ > 0 && !skipQuietly_) {
+        SplitItem item = Error("bad magic", sample_.data(), sample_.size(),
+                               std::to_string(skipped_) + " byte(s) that start no frame");
+        out.push_back(std::move(item));
+    }
+    skipped_ = 0;
+    sample_.clear();
+    skipQuietly_ = false;
+}
+
 void FrameSplitter::Feed(const std::uint8_t* data, std::size_t count, std::vector<SplitItem>& out) {
     buffer_.insert(buffer_.end(), data, data + count);
     for (;;) {
@@ -41,11 +59,7 @@ void FrameSplitter::Feed(const std::uint8_t* data, std::size_t count, std::vecto
         if (n == 0) break;
 
         if (p[0] != 0xFE) {
-            const std::size_t skip =
-                static_cast<std::size_t>(std::find(p, p + n, std::uint8_t{0xFE}) - p);
-            out.push_back(Error("bad magic", p, skip,
-                                std::to_string(skip) + " byte(s) before any frame start"));
-            start_ += skip;
+            Skip(p, static_cast<std::size_t>(std::find(p, p + n, std::uint8_t{0xFE}) - p));
             continue;
         }
 
@@ -56,10 +70,12 @@ void FrameSplitter::Feed(const std::uint8_t* data, std::size_t count, std::vecto
             const std::uint32_t length = p[4] | (p[5] << 8) | (p[6] << 16) |
                                          (static_cast<std::uint32_t>(p[7]) << 24);
             if (length < 19 || length > kMaxFrameBytes) {
+                ReportSkipped(out);
                 out.push_back(Error("bad length", p, 8,
                                     "standard frame announces " + std::to_string(length) +
                                         " bytes (19 to 3000 possible)"));
                 start_ += 1;
+                skipQuietly_ = true;
                 continue;
             }
             total = length;
@@ -72,8 +88,7 @@ void FrameSplitter::Feed(const std::uint8_t* data, std::size_t count, std::vecto
             else if (p[4] == 0x99 && p[5] == 0x73) shape = {FrameForm::Rs485Voice, 7};
             else if (p[1] == 0x98 && p[4] == 0x97) shape = {FrameForm::Rs485, 16};
             else {
-                out.push_back(Error("bad magic", p, 1, "FE not followed by a known frame header"));
-                start_ += 1;
+                Skip(p, 1);
                 continue;
             }
             const std::size_t length = static_cast<std::size_t>((p[2] << 8) | p[3]) + 2;
@@ -81,16 +96,19 @@ void FrameSplitter::Feed(const std::uint8_t* data, std::size_t count, std::vecto
                                   ? length == 19
                                   : length >= shape.minimum && length <= kMaxFrameBytes;
             if (!fits) {
+                ReportSkipped(out);
                 out.push_back(Error("bad length", p, 6,
                                     std::string(FormName(shape.form)) + " frame announces " +
                                         std::to_string(length) + " bytes"));
                 start_ += 1;
+                skipQuietly_ = true;
                 continue;
             }
             form = shape.form;
             total = length;
         }
 
+        ReportSkipped(out);
         if (n < total) break;
         SplitItem item;
         item.form = form;
@@ -102,6 +120,7 @@ void FrameSplitter::Feed(const std::uint8_t* data, std::size_t count, std::vecto
 }
 
 void FrameSplitter::Flush(std::vector<SplitItem>& out) {
+    ReportSkipped(out);
     const std::size_t n = Pending();
     if (n > 0) {
         const std::uint8_t* p = buffer_.data() + start_;
@@ -110,9 +129,8 @@ void FrameSplitter::Flush(std::vector<SplitItem>& out) {
             const std::uint32_t length = p[4] | (p[5] << 8) | (p[6] << 16) |
                                          (static_cast<std::uint32_t>(p[7]) << 24);
             detail = std::to_string(n) + " of " + std::to_string(length) + " bytes arrived";
-        } else if (n >= 4 && p[0] == 0xFE && p[1] != 0x5C) {
-            detail = std::to_string(n) + " of " + std::to_string(((p[2] << 8) | p[3]) + 2) +
-                     " bytes arrived";
+        } else if (n >= 6) {
+            detail = std::to_string(n) + " of " + std::to_string(((p[2] << 8) | p[3]) + 2) + " bytes arrived";
         }
         out.push_back(Error("truncated", p, n, detail));
     }

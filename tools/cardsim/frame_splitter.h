@@ -1,7 +1,8 @@
 // Cuts a byte stream (a TCP connection, a serial line, or UDP datagrams of one sender)
 // into the frames a card can receive. A stream may carry a partial frame or several
-// frames at once; bytes that cannot start a frame are reported and skipped up to the
-// next possible frame start, so one bad byte never loses the frames after it.
+// frames at once; bytes that cannot start a frame are skipped up to the next possible
+// frame start, so one bad byte never loses the frames after it. A run of such bytes is
+// reported once, however it was cut into reads.
 #pragma once
 
 #include <cstddef>
@@ -36,13 +37,21 @@ public:
     void Feed(const std::uint8_t* data, std::size_t count, std::vector<SplitItem>& out);
     // Gives up what is left (end of stream, or the sender fell silent mid-frame).
     void Flush(std::vector<SplitItem>& out);
+    // Bytes of an unfinished frame.
     std::size_t Pending() const { return buffer_.size() - start_; }
+    // Something is waiting for more bytes or for its report.
+    bool Waiting() const { return Pending() > 0 || skipped_ > 0; }
 
 private:
+    void Skip(const std::uint8_t* bytes, std::size_t count);
+    void ReportSkipped(std::vector<SplitItem>& out);
     void Compact();
 
     std::vector<std::uint8_t> buffer_;
     std::size_t start_ = 0;
+    std::size_t skipped_ = 0;             // bytes of the current run that fit no frame
+    std::vector<std::uint8_t> sample_;    // its first bytes, for the report
+    bool skipQuietly_ = false;            // the run follows a reported bad length
 };
 
 }  // namespace cardsim

@@ -62,7 +62,7 @@ void StreamChannel::Send(const std::vector<ReplyChunk>& chunks) {
 void StreamChannel::ArmIdle() {
     if (idleTimer_) loop_.Cancel(idleTimer_);
     idleTimer_ = 0;
-    if (splitter_.Pending() == 0) return;
+    if (!splitter_.Waiting()) return;
     idleTimer_ = loop_.After(idleMs_, [this] {
         idleTimer_ = 0;
         std::vector<SplitItem> items;
