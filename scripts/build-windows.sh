@@ -14,14 +14,15 @@ for arch in i686 x86_64; do
   dir=build-windows-$arch
   cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-$arch.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$dir" -j"$jobs" --target Tavex
-  dll=$dir/Tavex.dll
+  dll=$dir/library/Tavex.dll
   [ -f "$dll" ] || { echo "no $dll" >&2; exit 1; }
 
-  # The ordinal/name table of the export directory: "[ n] +base[ ord] Name".
-  actual=$("$arch"-w64-mingw32-objdump -p "$dll" \
-           | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' \
-           | sed -nE 's/^[[:space:]]*\[[[:space:]]*[0-9]+\][[:space:]]+\+base\[[[:space:]]*([0-9]+)\][[:space:]]+[0-9a-fA-F]+[[:space:]]+([^[:space:]]+).*/\1 \2/p; s/^[[:space:]]*\[[[:space:]]*([0-9]+)\][[:space:]]+([^[:space:]]+)$/\1 \2/p' \
-           | sort -n)
+  # The name table lists "[ordinal - base] Name"; add the ordinal base back.
+  table=$("$arch"-w64-mingw32-objdump -p "$dll")
+  base=$(sed -nE 's/^Ordinal Base[[:space:]]+([0-9]+).*/\1/p' <<<"$table" | head -1)
+  actual=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$table" \
+           | sed -nE 's/^[[:space:]]*\[[[:space:]]*([0-9]+)\][[:space:]]+([^[:space:]]+)$/\1 \2/p' \
+           | awk -v base="$base" '{print $1 + base, $2}' | sort -n)
   if [ "$actual" != "$expected" ]; then
     echo "$dll: export table differs from $def" >&2
     diff <(echo "$expected") <(echo "$actual") >&2 || true

@@ -40,18 +40,20 @@ struct FrameRecord {
         const std::uint8_t b = static_cast<std::uint8_t>(value & 0xFF);
         append(&b, 1);
     }
+    // Multi-byte values are appended whole or not at all.
     void le16(std::uint32_t value) {
-        byte(value);
-        byte(value >> 8);
+        const std::uint8_t b[2] = {Low(value), Low(value >> 8)};
+        append(b, 2);
     }
     void le32(std::uint32_t value) {
-        le16(value);
-        le16(value >> 16);
+        const std::uint8_t b[4] = {Low(value), Low(value >> 8), Low(value >> 16), Low(value >> 24)};
+        append(b, 4);
     }
     void be16(std::uint32_t value) {
-        byte(value >> 8);
-        byte(value);
+        const std::uint8_t b[2] = {Low(value >> 8), Low(value)};
+        append(b, 2);
     }
+    static std::uint8_t Low(std::uint32_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
     // Overwrites bytes already written (lengths filled in after the body).
     void put_le32(std::size_t offset, std::uint32_t value) {
         for (int i = 0; i < 4; ++i) put(offset + i, value >> (8 * i));

@@ -22,7 +22,7 @@ std::size_t FrameLengthAtStart(const Bytes& pending) {
     return static_cast<std::size_t>((pending[2] << 8) | pending[3]) + 2;
 }
 
-PtyCard::PtyCard(int comPort, ReplyPolicy policy) : policy_(std::move(policy)) {
+PtyCard::PtyCard(int comPort, ReplyPolicy policy) : comPort_(comPort), policy_(std::move(policy)) {
     int slave = -1;
     char name[256] = {};
     if (openpty(&master_, &slave, name, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
@@ -41,6 +41,7 @@ PtyCard::PtyCard(int comPort, ReplyPolicy policy) : policy_(std::move(policy)) {
 PtyCard::~PtyCard() {
     stop_ = true;
     thread_.join();
+    MapComPortTo(comPort_, "");
     ::close(master_);
     ::close(slaveKeeper_);
 }

@@ -30,6 +30,7 @@ public:
 private:
     void Serve();
 
+    int comPort_;
     int master_ = -1;
     int slaveKeeper_ = -1;  // keeps the slave side alive while the library reopens it
     std::string slavePath_;

@@ -1,0 +1,44 @@
+// Coordinate text: a text the card draws with its own font at x, y (network only).
+//   80 | x (LE16) | y (LE16) | 00 | extra1 | extra2<<4|extra3 | T | text
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "commands/command_send.h"
+#include "core/export_guard.h"
+#include "protocol/send_result.h"
+#include "tavex.h"
+
+using namespace tavex;
+
+namespace {
+
+constexpr std::uint8_t kCommandCoordinateText = 0x60;
+
+// The length travels in one byte: longer texts are refused.
+std::optional<FrameRecord> EncodeCoordinateText(std::string_view text, int x, int y, int extra1, int extra2,
+                                                int extra3) {
+    if (text.size() > 0xFF) return std::nullopt;
+    FrameRecord payload;
+    payload.byte(0x80);
+    payload.le16(static_cast<std::uint32_t>(x));
+    payload.le16(static_cast<std::uint32_t>(y));
+    payload.byte(0x00);
+    payload.byte(static_cast<std::uint32_t>(extra1));
+    payload.byte(static_cast<std::uint32_t>(extra2) << 4 | static_cast<std::uint32_t>(extra3));
+    payload.byte(static_cast<std::uint32_t>(text.size()));
+    payload.append(text);
+    return payload;
+}
+
+}  // namespace
+
+TAVEX_API int TAVEX_CALL SendCoordinateText_Net(const char* text, const char* ip, int netMode, int x, int y,
+                                                int extra1, int extra2, int extra3) {
+    return Guarded(SendResult::Failed, [&] {
+        if (text == nullptr || ip == nullptr) return SendResult::Failed;
+        const auto payload = EncodeCoordinateText(text, x, y, extra1, extra2, extra3);
+        if (!payload) return SendResult::Failed;
+        return SendPayloadNet(ip, netMode, *payload, kCommandCoordinateText);
+    });
+}

@@ -1,0 +1,110 @@
+#include "commands/line_up.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "commands/command_send.h"
+#include "core/export_guard.h"
+#include "protocol/send_result.h"
+#include "protocol/standard_frame.h"
+#include "tavex.h"
+
+namespace tavex {
+namespace {
+
+constexpr std::uint8_t kFlashOn = 0x1D;
+constexpr std::uint8_t kFlashOff = 0x1C;
+constexpr std::uint8_t kDoubleByteFloor = 0xA0;
+
+std::uint8_t FirstColour(int colour) {
+    if (colour == 1) return 0x1F;
+    if (colour == 2) return 0x1E;
+    return 0x0A;
+}
+
+}  // namespace
+
+std::optional<FrameRecord> EncodeLineUp(std::string_view text, int stopTime, int colour, int windowNo, int flash) {
+    const bool flashing = (flash & 0xFF) != 0;
+    const std::size_t following = 9 + text.size() + (flashing ? 2 : 0);
+    if (following > 0xFF) return std::nullopt;
+
+    FrameRecord payload;
+    payload.byte(static_cast<std::uint32_t>(windowNo));
+    payload.byte(0x00);
+    payload.byte(static_cast<std::uint32_t>(following));
+    payload.byte(0x00);
+    payload.byte(0x53);
+    payload.byte(0x00);
+    payload.byte(static_cast<std::uint32_t>(stopTime));
+    if (flashing) payload.byte(kFlashOn);
+    payload.byte(FirstColour(colour));
+    payload.append(text);
+    if (flashing) payload.byte(kFlashOff);
+
+    std::uint8_t check = 0;
+    for (std::uint8_t b : payload) check ^= b;
+    // The high half keeps the check's sign: 0x80..0xFF give F8..FF.
+    payload.byte(static_cast<std::uint8_t>(static_cast<std::int8_t>(check) >> 4));
+    payload.byte(check & 0x0F);
+    return payload;
+}
+
+std::optional<std::string_view> LastPage(std::string_view text, int charsPerPage) {
+    if (charsPerPage <= 0 || text.empty()) return std::nullopt;
+    const std::size_t page = 2 * static_cast<std::size_t>(charsPerPage);
+    const std::size_t pages = text.size() / page;
+    if (pages == 0) return text;
+    const std::size_t cut = pages * page;
+    if (cut == text.size()) return text.substr(cut - page);
+    const auto singles = std::count_if(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(cut),
+                                       [](char c) { return static_cast<std::uint8_t>(c) < kDoubleByteFloor; });
+    // An odd count means a double-byte character straddles the page boundary.
+    return text.substr(singles % 2 != 0 ? cut - 1 : cut);
+}
+
+}  // namespace tavex
+
+using namespace tavex;
+
+namespace {
+
+constexpr std::uint8_t kCommandLineUp = 0x64;
+
+int SendLine(std::string_view text, const char* ip, int netMode, int stopTime, int colour, int windowNo,
+             int flash) {
+    const auto payload = EncodeLineUp(text, stopTime, colour, windowNo, flash);
+    if (!payload) return SendResult::Failed;
+    return SendPayloadNet(ip, netMode, *payload, kCommandLineUp);
+}
+
+}  // namespace
+
+TAVEX_API int TAVEX_CALL SendLineUp_Net(const char* text, const char* ip, int netMode, int stopTime,
+                                        int colour, int windowNo, int flash) {
+    return Guarded(SendResult::Failed, [&] {
+        if (text == nullptr || ip == nullptr) return SendResult::Failed;
+        return SendLine(text, ip, netMode, stopTime, colour, windowNo, flash);
+    });
+}
+
+TAVEX_API int TAVEX_CALL SendLineUp2_Net(const char* text, const char* ip, int netMode, int stopTime,
+                                         int colour, int windowNo, int flash, int charsPerPage) {
+    return Guarded(SendResult::Failed, [&] {
+        if (text == nullptr || ip == nullptr) return SendResult::Failed;
+        const auto tail = LastPage(text, charsPerPage);
+        if (!tail) return SendResult::Failed;
+        return SendLine(*tail, ip, netMode, stopTime, colour, windowNo, flash);
+    });
+}
+
+// Lines are not offered on RS485.
+TAVEX_API int TAVEX_CALL SendLineUp_Com(const char* text, const char* rs485Address, int lineType, int comPort,
+                                        int baudRate, int stopTime, int colour, int windowNo, int flash) {
+    return Guarded(SendResult::Failed, [&] {
+        if (text == nullptr || rs485Address == nullptr || lineType == kLineTypeRs485) return SendResult::Failed;
+        const auto payload = EncodeLineUp(text, stopTime, colour, windowNo, flash);
+        if (!payload) return SendResult::Failed;
+        return SendFrameCom(comPort, baudRate, BuildFrame(*payload, kCommandLineUp, 0));
+    });
+}
