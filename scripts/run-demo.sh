@@ -70,7 +70,8 @@ sed 's/^/  /' "$out/network.out" "$out/serial.out"
 
 echo
 echo "== example host program (build/tools/tavex-host-example 127.0.0.2 1 $out/ttyCARD 1)"
-"$host" 127.0.0.2 1 "$out/ttyCARD" 1
+status=0
+"$host" 127.0.0.2 1 "$out/ttyCARD" 1 || status=$?
 
 stop_cards
 echo
@@ -81,3 +82,5 @@ echo "== what the serial card decoded ($out/serial.log)"
 sed 's/^/  /' "$out/serial.log"
 echo
 echo "Events as JSON lines: $out/*-events.jsonl; the cards' state: $out/*-state.json"
+# With the cards accepting, every offered command must have been confirmed.
+if [ "$reply" = accept ]; then exit "$status"; fi

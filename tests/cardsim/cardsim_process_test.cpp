@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "core/settings.h"
 #include "protocol/reply_judgement.h"
@@ -77,6 +78,83 @@ TEST_F(CardSimProgram, DeviceControlReachesTheCardOnEveryLine) {
     }
     EXPECT_EQ(card.Stop(), 0) << card.output();
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+}
+
+TEST_F(CardSimProgram, EveryImmediateCommandIsDecodedAsSent) {
+    CardSimProcess card({"--address", "127.0.0.36", "--listen", "--serial", "--link", "{dir}/tty"});
+    ASSERT_TRUE(card.WaitReady()) << card.output();
+    ASSERT_EQ(MapComPort(9, (card.dir() + "/tty").c_str()), 0);
+    const char* ip = "127.0.0.36";
+    const char* welcome = "\xBB\xB6\xD3\xAD\xB9\xE2\xC1\xD9";  // 欢迎光临 in GBK
+    const struct {
+        const char* what;
+        std::function<int()> call;
+        std::vector<std::string> pieces;  // of the one event the call leaves
+    } cases[] = {
+        {"internal text", [&] { return SendInternalText_Net("AB", ip, 1, 192, 64, 11, 1, 9, 1, 1, 3, 1, 3, 2, 0, 0); },
+         {"\"uid\":\"000000011\"", "\"text\":\"AB\"", "\"width\":192", "\"colour_mode\":1", "\"option_digit\":2"}},
+        {"internal text batch",
+         [&] {
+             SendMulInternalText_Net("a", ip, 1, 64, 16, 12, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 2);
+             return SendMulInternalText_Net(welcome, ip, 1, 64, 16, 13, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 2, 2);
+         },
+         {"\"name\":\"content batch\"", "\"text\":\"a\"", "\"text\":\"欢迎光临\"", "\"last\":true"}},
+        {"collected data", [&] { return SendCollectionData_Net("2015", ip, 2, 41, 5, 2, 7); },
+         {"\"type_no\":41", "\"text\":\"2015\"", "\"extra\":[5,2,7]"}},
+        {"voice with tags", [&] { return PlayVoice2_Net(welcome, ip, "", 1, 3, 5, 1, 2); },
+         {"\"forward_port\":3", "\"volume\":5", "\"sound_prefix\":1", "\"voice_tag\":2", "\"text\":\"欢迎光临\""}},
+        {"line", [&] { return SendLineUp_Net("A\x1E" "B", ip, 1, 3, 1, 10, 1); },
+         {"\"window\":10", "\"stop_time\":3", "\"flash\":true", "\"colour\":\"green\",\"text\":\"B\""}},
+        {"date and time", [&] { return SendDateTime_Net(ip, 1, 456, 0, 2, 3, 4, 5, 6, 7, 8, 1, 30, 100, 2, 0); },
+         {"\"uid\":\"000000456\"", "\"layout\":[2,3,4,5,6,7,8,1,30,100]"}},
+        {"clock check", [&] { return TimeCheck_Net(ip, 1); }, {"\"name\":\"clock check\"", "\"weekday\":\"ok\""}},
+        {"coordinate text", [&] { return SendCoordinateText_Net("AB", ip, 1, 300, 8, 1, 2, 3); },
+         {"\"x\":300", "\"text\":\"AB\""}},
+        {"RS485 internal text", [&] {
+             return SendInternalText_Com("AB", "1", 2, 9, 9600, 64, 16, 14, 0, 1, 1, 0, 3, 2, 3, 1, 0, 0);
+         },
+         {"\"form\":\"rs485\"", "\"crc\":\"ok\"", "\"uid\":\"000000014\"", "\"text\":\"AB\""}},
+        {"RS485 collected data", [&] { return SendCollectionData_Com("7", "1", 2, 9, 9600, 3, 0, 0, 0); },
+         {"\"form\":\"rs485\"", "\"type_no\":3", "\"text\":\"7\""}},
+        {"RS485 voice", [&] { return PlayVoice_Com(welcome, "1", 2, 9, 9600); },
+         {"\"form\":\"rs485-voice\"", "\"text\":\"欢迎光临\""}},
+        {"RS485 clock check", [&] { return TimeCheck_Com("1", 2, 9, 9600); },
+         {"\"form\":\"rs485\"", "\"weekday\":\"ok\""}},
+        {"bar-screen settings", [&] { return SetParams4BarScreen_Com(1, 9, 9600, 5, 4, 1, 1, 3, 0); },
+         {"\"address\":5", "\"level\":3", "\"value1\":4"}},
+        {"bar-screen text", [&] {
+             return SendContent2BarScreen_Com("\x41\xB2\xE2\xCA\xD4", 1, 9, 9600, 3, 2, 2, 1, 1, 3, 1, 0, 1, 1, 0, 0, 1);
+         },
+         {"\"address\":3", "\"power_off_save\":true", "\"loop_times\":3", "\"move_in\":1", "\"colour\":2",
+          "\"screens_count\":2", "\"text\":\"A测 试\""}},
+    };
+    // Frames, errors and ignored frames; connections come and go besides.
+    auto received = [&] {
+        std::vector<std::string> lines;
+        for (const auto& line : card.EventLines()) {
+            if (line.find("\"event\":\"frame\"") != std::string::npos ||
+                line.find("\"event\":\"error\"") != std::string::npos ||
+                line.find("\"event\":\"ignored\"") != std::string::npos) {
+                lines.push_back(line);
+            }
+        }
+        return lines;
+    };
+    for (const auto& c : cases) {
+        const std::size_t before = received().size();
+        EXPECT_EQ(c.call(), 0) << c.what;
+        const auto lines = received();
+        EXPECT_EQ(lines.size(), before + 1) << c.what;
+        if (lines.size() <= before) continue;
+        for (const auto& piece : c.pieces) {
+            EXPECT_NE(lines.back().find(piece), std::string::npos) << c.what << ": " << piece << "\n" << lines.back();
+        }
+    }
+    const std::string state = CardSimProcess::ReadFile(card.state());
+    for (const char* piece : {"\"000000013\": {", "\"41\": {", "\"10\": {", "\"欢迎光临\"", "\"3\": {"}) {
+        EXPECT_NE(state.find(piece), std::string::npos) << piece << "\n" << state;
+    }
+    EXPECT_EQ(card.Stop(), 0) << card.output();
 }
 
 TEST_F(CardSimProgram, ReplyPoliciesGiveEveryResultCode) {

@@ -10,7 +10,9 @@
  * DEVICE         the device COM<n> stands for, e.g. /dev/ttyUSB0 or a pseudo-terminal
  * RS485-ADDRESS  the card's address on an RS485 line (default "1")
  *
- * Without COM-PORT and DEVICE the serial calls are left out.
+ * Without COM-PORT and DEVICE the serial calls are left out. The exit status is 0 when
+ * every call was confirmed, except those the library does not offer on a line (they
+ * give 1 without sending anything).
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -18,13 +20,25 @@
 
 #include "tavex.h"
 
+/* Texts travel in GBK. */
+#define TEXT_WELCOME "\xBB\xB6\xD3\xAD\xB9\xE2\xC1\xD9" /* 欢迎光临 */
+#define TEXT_TEST "\xB2\xE2\xCA\xD4"                    /* 测试 */
+/* 请 A0153 号到10号窗口: "please", green number, red rest (0x1E green, 0x1F red). */
+#define TEXT_CALL "\xC7\xEB\x1E" "A0153" "\x1F\xBA\xC5\xB5\xBD" "10" "\xBA\xC5\xB4\xB0\xBF\xDA"
+
 static int g_calls = 0;
 static int g_confirmed = 0;
+static int g_notOffered = 0;
+static int g_unexpected = 0;
+static char g_text[512];
+
+/* The call as the host wrote it, with the values filled in. */
+#define CALL_TEXT(...) (snprintf(g_text, sizeof g_text, __VA_ARGS__), g_text)
 
 static const char* Meaning(int result) {
     switch (result) {
     case 0: return "confirmed";
-    case 1: return "failed (no usable answer, or not offered on this line)";
+    case 1: return "failed (no usable answer)";
     case 2: return "no reply";
     case 3: return "refused (status \"2\")";
     case 4: return "refused (status \"3\")";
@@ -32,38 +46,103 @@ static const char* Meaning(int result) {
     }
 }
 
-static void Show(const char* call, int result) {
+/* offered: 0 when the library does not offer the command on this line (result 1). */
+static void Show(const char* call, int result, int offered) {
     ++g_calls;
-    if (result == 0) ++g_confirmed;
-    printf("  %-50s -> %d  %s\n", call, result, Meaning(result));
+    if (!offered) {
+        ++g_notOffered;
+        printf("  %-62s -> %d  not offered on this line\n", call, result);
+        if (result != 1) ++g_unexpected;
+    } else {
+        if (result == 0) ++g_confirmed;
+        else ++g_unexpected;
+        printf("  %-62s -> %d  %s\n", call, result, Meaning(result));
+    }
     fflush(stdout);
 }
 
-static char g_text[512];
+static void DeviceControlNet(const char* ip, int m) {
+    Show(CALL_TEXT("StartPlay_Net(\"%s\", %d)", ip, m), StartPlay_Net(ip, m), 1);
+    Show(CALL_TEXT("PlayShowPage_Net(\"%s\", %d, 3)", ip, m), PlayShowPage_Net(ip, m, 3), 1);
+    Show(CALL_TEXT("RelaySwitch_Net(\"%s\", %d, 2, 1)", ip, m), RelaySwitch_Net(ip, m, 2, 1), 1);
+    Show(CALL_TEXT("RelayDelay_Net(\"%s\", %d, 1, 16)", ip, m), RelayDelay_Net(ip, m, 1, 16), 1);
+    Show(CALL_TEXT("SetBright_Net(\"%s\", %d, 0, 6)", ip, m), SetBright_Net(ip, m, 0, 6), 1);
+    Show(CALL_TEXT("StopPlay_Net(\"%s\", %d)", ip, m), StopPlay_Net(ip, m), 1);
+}
 
-/* The call as the host wrote it, with the values filled in. */
-#define TEXT(...) (snprintf(g_text, sizeof g_text, __VA_ARGS__), g_text)
-
-static void DeviceControlNet(const char* ip, int netMode) {
-    Show(TEXT("StartPlay_Net(\"%s\", %d)", ip, netMode), StartPlay_Net(ip, netMode));
-    Show(TEXT("PlayShowPage_Net(\"%s\", %d, 3)", ip, netMode), PlayShowPage_Net(ip, netMode, 3));
-    Show(TEXT("RelaySwitch_Net(\"%s\", %d, 2, 1)", ip, netMode), RelaySwitch_Net(ip, netMode, 2, 1));
-    Show(TEXT("RelayDelay_Net(\"%s\", %d, 1, 16)", ip, netMode), RelayDelay_Net(ip, netMode, 1, 16));
-    Show(TEXT("SetBright_Net(\"%s\", %d, 0, 6)", ip, netMode), SetBright_Net(ip, netMode, 0, 6));
-    Show(TEXT("StopPlay_Net(\"%s\", %d)", ip, netMode), StopPlay_Net(ip, netMode));
+static void ContentNet(const char* ip, int m) {
+    Show(CALL_TEXT("SendInternalText_Net(\"AB\", \"%s\", %d, 192, 64, uid 1, ...)", ip, m),
+         SendInternalText_Net("AB", ip, m, 192, 64, 1, 0, 9, 1, 1, 3, 1, 3, 1, 0, 0), 1);
+    Show(CALL_TEXT("SendInternalText_Net_Custom(\"欢迎光临\", \"%s\", %d, ..., uid 2, 1)", ip, m),
+         SendInternalText_Net_Custom(TEXT_WELCOME, ip, m, 192, 64, 2, 1, 9, 1, 1, 3, 1, 3, 1, 1), 1);
+    Show(CALL_TEXT("SendMulInternalText_Net(\"first\", \"%s\", %d, ..., 1, 2)", ip, m),
+         SendMulInternalText_Net("first", ip, m, 192, 64, 3, 0, 9, 1, 1, 3, 1, 3, 1, 0, 0, 1, 2), 1);
+    Show(CALL_TEXT("SendMulInternalText_Net(\"second\", \"%s\", %d, ..., 2, 2)", ip, m),
+         SendMulInternalText_Net("second", ip, m, 192, 64, 4, 0, 9, 1, 1, 3, 1, 3, 1, 0, 0, 2, 2), 1);
+    Show(CALL_TEXT("SendCollectionData_Net(\"2015\", \"%s\", %d, 41, 1, 1, 1)", ip, m),
+         SendCollectionData_Net("2015", ip, m, 41, 1, 1, 1), 1);
+    Show(CALL_TEXT("SendMulCollectionData_Net(\"21.5\", \"%s\", %d, 42, ..., 1, 2)", ip, m),
+         SendMulCollectionData_Net("21.5", ip, m, 42, 0, 1, 1, 1, 1, 2), 1);
+    Show(CALL_TEXT("SendMulCollectionData_Net(\"63%%\", \"%s\", %d, 43, ..., 2, 2)", ip, m),
+         SendMulCollectionData_Net("63%", ip, m, 43, 0, 1, 1, 1, 2, 2), 1);
+    Show(CALL_TEXT("PlayVoice_Net(\"欢迎光临\", \"%s\", \"1\", %d, 1)", ip, m),
+         PlayVoice_Net(TEXT_WELCOME, ip, "1", m, 1), 1);
+    Show(CALL_TEXT("PlayVoice2_Net(\"欢迎光临\", \"%s\", \"1\", %d, 1, 5, 1, 1)", ip, m),
+         PlayVoice2_Net(TEXT_WELCOME, ip, "1", m, 1, 5, 1, 1), 1);
+    Show(CALL_TEXT("SendLineUp_Net(\"请{green}A0153{red}号到10号窗口\", \"%s\", %d, 1, 1, 10, 0)", ip, m),
+         SendLineUp_Net(TEXT_CALL, ip, m, 1, 1, 10, 0), 1);
+    Show(CALL_TEXT("SendLineUp2_Net(\"请...窗口\", \"%s\", %d, 1, 2, 10, 1, 4)", ip, m),
+         SendLineUp2_Net(TEXT_CALL, ip, m, 1, 2, 10, 1, 4), 1);
+    Show(CALL_TEXT("SendDateTime_Net(\"%s\", %d, 456, 0, 1,1,1,1,1,1,0,1,1,1, 2, 0)", ip, m),
+         SendDateTime_Net(ip, m, 456, 0, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 2, 0), 1);
+    Show(CALL_TEXT("TimeCheck_Net(\"%s\", %d)", ip, m), TimeCheck_Net(ip, m), 1);
+    Show(CALL_TEXT("SendCoordinateText_Net(\"AB\", \"%s\", %d, 16, 8, 1, 2, 3)", ip, m),
+         SendCoordinateText_Net("AB", ip, m, 16, 8, 1, 2, 3), 1);
 }
 
 static void DeviceControlCom(const char* a, int line, int port, int baud) {
-    Show(TEXT("StartPlay_Com(\"%s\", %d, %d, %d)", a, line, port, baud), StartPlay_Com(a, line, port, baud));
-    Show(TEXT("PlayShowPage_Com(\"%s\", %d, %d, %d, 3)", a, line, port, baud),
-         PlayShowPage_Com(a, line, port, baud, 3));
-    Show(TEXT("RelaySwitch_Com(\"%s\", %d, %d, %d, 2, 1)", a, line, port, baud),
-         RelaySwitch_Com(a, line, port, baud, 2, 1));
-    Show(TEXT("RelayDelay_Com(\"%s\", %d, %d, %d, 1, 16)", a, line, port, baud),
-         RelayDelay_Com(a, line, port, baud, 1, 16));
-    Show(TEXT("SetBright_Com(\"%s\", %d, %d, %d, 0, 6)", a, line, port, baud),
-         SetBright_Com(a, line, port, baud, 0, 6));
-    Show(TEXT("StopPlay_Com(\"%s\", %d, %d, %d)", a, line, port, baud), StopPlay_Com(a, line, port, baud));
+    const int rs232 = line != 2;
+    Show(CALL_TEXT("StartPlay_Com(\"%s\", %d, %d, %d)", a, line, port, baud), StartPlay_Com(a, line, port, baud),
+         rs232);
+    Show(CALL_TEXT("PlayShowPage_Com(\"%s\", %d, %d, %d, 3)", a, line, port, baud),
+         PlayShowPage_Com(a, line, port, baud, 3), 1);
+    Show(CALL_TEXT("RelaySwitch_Com(\"%s\", %d, %d, %d, 2, 1)", a, line, port, baud),
+         RelaySwitch_Com(a, line, port, baud, 2, 1), 1);
+    Show(CALL_TEXT("RelayDelay_Com(\"%s\", %d, %d, %d, 1, 16)", a, line, port, baud),
+         RelayDelay_Com(a, line, port, baud, 1, 16), 1);
+    Show(CALL_TEXT("SetBright_Com(\"%s\", %d, %d, %d, 0, 6)", a, line, port, baud),
+         SetBright_Com(a, line, port, baud, 0, 6), rs232);
+    Show(CALL_TEXT("StopPlay_Com(\"%s\", %d, %d, %d)", a, line, port, baud), StopPlay_Com(a, line, port, baud),
+         rs232);
+}
+
+static void ContentCom(const char* a, int line, int port, int baud) {
+    const int rs232 = line != 2;
+    Show(CALL_TEXT("SendInternalText_Com(\"AB\", \"%s\", %d, %d, %d, 192, 64, uid 5, ...)", a, line, port, baud),
+         SendInternalText_Com("AB", a, line, port, baud, 192, 64, 5, 0, 1, 1, 0, 3, 2, 3, 1, 0, 0), 1);
+    Show(CALL_TEXT("SendMulInternalText_Com(\"first\", \"%s\", %d, %d, %d, ..., 1, 2)", a, line, port, baud),
+         SendMulInternalText_Com("first", a, line, port, baud, 192, 64, 6, 0, 1, 1, 0, 3, 2, 3, 1, 0, 0, 1, 2), 1);
+    Show(CALL_TEXT("SendMulInternalText_Com(\"second\", \"%s\", %d, %d, %d, ..., 2, 2)", a, line, port, baud),
+         SendMulInternalText_Com("second", a, line, port, baud, 192, 64, 7, 0, 1, 1, 0, 3, 2, 3, 1, 0, 0, 2, 2), 1);
+    Show(CALL_TEXT("SendCollectionData_Com(\"2015\", \"%s\", %d, %d, %d, 41, 1, 1, 1)", a, line, port, baud),
+         SendCollectionData_Com("2015", a, line, port, baud, 41, 1, 1, 1), 1);
+    Show(CALL_TEXT("SendMulCollectionData_Com(\"21.5\", \"%s\", %d, %d, %d, 42, ..., 1, 2)", a, line, port, baud),
+         SendMulCollectionData_Com("21.5", a, line, port, baud, 42, 0, 1, 1, 1, 1, 2), 1);
+    Show(CALL_TEXT("SendMulCollectionData_Com(\"63%%\", \"%s\", %d, %d, %d, 43, ..., 2, 2)", a, line, port, baud),
+         SendMulCollectionData_Com("63%", a, line, port, baud, 43, 0, 1, 1, 1, 2, 2), 1);
+    Show(CALL_TEXT("PlayVoice_Com(\"欢迎光临\", \"%s\", %d, %d, %d)", a, line, port, baud),
+         PlayVoice_Com(TEXT_WELCOME, a, line, port, baud), 1);
+    Show(CALL_TEXT("PlayVoice2_Com(\"欢迎光临\", \"%s\", %d, %d, %d, 5, 1, 1)", a, line, port, baud),
+         PlayVoice2_Com(TEXT_WELCOME, a, line, port, baud, 5, 1, 1), 1);
+    Show(CALL_TEXT("SendLineUp_Com(\"请...窗口\", \"%s\", %d, %d, %d, 1, 1, 10, 1)", a, line, port, baud),
+         SendLineUp_Com(TEXT_CALL, a, line, port, baud, 1, 1, 10, 1), rs232);
+    Show(CALL_TEXT("SendDateTime_Com(\"%s\", %d, %d, %d, 456, 0, ...)", a, line, port, baud),
+         SendDateTime_Com(a, line, port, baud, 456, 0, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 2, 0), rs232);
+    Show(CALL_TEXT("TimeCheck_Com(\"%s\", %d, %d, %d)", a, line, port, baud), TimeCheck_Com(a, line, port, baud), 1);
+    Show(CALL_TEXT("SetParams4BarScreen_Com(%d, %d, %d, 5, 4, 1, 1, 3, 0)", line, port, baud),
+         SetParams4BarScreen_Com(line, port, baud, 5, 4, 1, 1, 3, 0), rs232);
+    Show(CALL_TEXT("SendContent2BarScreen_Com(\"测试\", %d, %d, %d, 0, 1, 4, ...)", line, port, baud),
+         SendContent2BarScreen_Com(TEXT_TEST, line, port, baud, 0, 1, 4, 1, 1, 0, 0, 0, 1, 1, 0, 0, 0), rs232);
 }
 
 int main(int argc, char** argv) {
@@ -83,34 +162,33 @@ int main(int argc, char** argv) {
 
     printf("settings\n");
     SetTimeOut(100, 300);
-    printf("  %-50s\n", "SetTimeOut(100, 300)");
+    printf("  SetTimeOut(100, 300)\n");
     SetReceiveTimeOut(300);
-    printf("  %-50s\n", "SetReceiveTimeOut(300)");
-    printf("  %-50s -> %d\n", "SetReSendTimes(1)", SetReSendTimes(1));
-    printf("  %-50s -> %d\n", "BindNetworkCard(\"127.0.0.1\", 8801)", BindNetworkCard("127.0.0.1", 8801));
+    printf("  SetReceiveTimeOut(300)\n");
+    printf("  SetReSendTimes(1) -> %d\n", SetReSendTimes(1));
+    printf("  BindNetworkCard(\"127.0.0.1\", 8801) -> %d\n", BindNetworkCard("127.0.0.1", 8801));
     SetChnCodeMode(0);
-    printf("  %-50s\n", "SetChnCodeMode(0)");
-    if (device != NULL) {
-        char text[512];
-        snprintf(text, sizeof text, "MapComPort(%d, \"%s\")", port, device);
-        printf("  %-50s -> %d\n", text, MapComPort(port, device));
-    }
+    printf("  SetChnCodeMode(0)\n");
+    if (device != NULL) printf("  MapComPort(%d, \"%s\") -> %d\n", port, device, MapComPort(port, device));
 
     printf("\nUDP to %s (net mode 1)\n", ip);
     DeviceControlNet(ip, 1);
+    ContentNet(ip, 1);
 
     printf("\nTCP to %s port 8900 (net mode 2)\n", ip);
     DeviceControlNet(ip, 2);
+    ContentNet(ip, 2);
 
     if (device != NULL) {
         printf("\nRS232 on COM%d = %s (line type 1)\n", port, device);
         DeviceControlCom(address, 1, port, baud);
-        printf("\nRS485 on COM%d, card address \"%s\" (line type 2; start, stop and brightness are not\n"
-               "offered on RS485 and give 1 without sending)\n",
-               port, address);
+        ContentCom(address, 1, port, baud);
+        printf("\nRS485 on COM%d, card address \"%s\" (line type 2)\n", port, address);
         DeviceControlCom(address, 2, port, baud);
+        ContentCom(address, 2, port, baud);
     }
 
-    printf("\n%d call(s), %d confirmed\n", g_calls, g_confirmed);
-    return 0;
+    printf("\n%d call(s): %d confirmed, %d not offered on their line (1, nothing sent), %d other result(s)\n",
+           g_calls, g_confirmed, g_notOffered, g_unexpected);
+    return g_unexpected == 0 ? 0 : 1;
 }
