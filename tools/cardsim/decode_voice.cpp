@@ -60,7 +60,11 @@ void DecodeVoice(std::span<const std::uint8_t> payload, bool withTrailer, Decode
     PutText(d.fields, "text", speech.subspan(at));
     PutText(d.fields, "speech", speech);
     const std::string spoken = GbkToUtf8(speech.data() + at, speech.size() - at);
-    d.summary = "voice \"" + TextOf(speech.subspan(at)) + "\"";
+    std::string tags;
+    if (const Json* v = d.fields.find("volume")) tags += " volume " + std::to_string(v->num());
+    if (const Json* p = d.fields.find("sound_prefix")) tags += " sound " + std::to_string(p->num());
+    if (const Json* t = d.fields.find("voice_tag")) tags += " voice " + std::to_string(t->num());
+    d.summary = "voice \"" + TextOf(speech.subspan(at)) + "\"" + (tags.empty() ? "" : " (" + tags.substr(1) + ")");
     d.effects.push_back([spoken](CardState& s) {
         s.voice.push(spoken);
         if (s.voice.size() > 20) {
