@@ -99,6 +99,15 @@ TEST_F(CardSimProgram, EveryImmediateCommandIsDecodedAsSent) {
              return SendMulInternalText_Net(welcome, ip, 1, 64, 16, 13, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 2, 2);
          },
          {"\"name\":\"content batch\"", "\"text\":\"a\"", "\"text\":\"欢迎光临\"", "\"last\":true"}},
+        {"a batch of 1708 bytes in two datagrams",
+         [&] {
+             const std::string long500(500, 'x');
+             for (int i = 1; i < 3; ++i) {
+                 SendMulInternalText_Net(long500.c_str(), ip, 1, 64, 16, 20 + i, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, i, 3);
+             }
+             return SendMulInternalText_Net(long500.c_str(), ip, 1, 64, 16, 23, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 3, 3);
+         },
+         {"\"channel\":\"udp\"", "\"bytes\":1708", "\"uid\":\"000000021\"", "\"uid\":\"000000023\""}},
         {"collected data", [&] { return SendCollectionData_Net("2015", ip, 2, 41, 5, 2, 7); },
          {"\"type_no\":41", "\"text\":\"2015\"", "\"extra\":[5,2,7]"}},
         {"voice with tags", [&] { return PlayVoice2_Net(welcome, ip, "", 1, 3, 5, 1, 2); },
@@ -150,6 +159,7 @@ TEST_F(CardSimProgram, EveryImmediateCommandIsDecodedAsSent) {
             EXPECT_NE(lines.back().find(piece), std::string::npos) << c.what << ": " << piece << "\n" << lines.back();
         }
     }
+    EXPECT_EQ(Count(card, {"\"event\":\"error\""}), 0u);
     const std::string state = CardSimProcess::ReadFile(card.state());
     for (const char* piece : {"\"000000013\": {", "\"41\": {", "\"10\": {", "\"欢迎光临\"", "\"3\": {"}) {
         EXPECT_NE(state.find(piece), std::string::npos) << piece << "\n" << state;
