@@ -43,8 +43,9 @@
  *   - TCP (net mode 2): the connect is bounded by SendTimeOut + ReceiveTimeOut ms (default
  *     200); the card must greet first within ReceiveTimeOut; each frame is followed by a
  *     40 ms pause; then the reply is awaited for ReceiveTimeOut. One attempt is made.
- *   - Server connection (net mode 3): each frame is followed by a 20 ms pause; the reply
- *     must be there by then (the frames are sent once more if it is not).
+ *   - Server connection (net mode 3): each frame is followed by a 20 ms pause, then the
+ *     reply is awaited up to ReceiveTimeOut; without one the frames are sent once more and
+ *     the reply awaited again (result 2 if it still does not come).
  *   - Serial: with t = ReceiveTimeOut at the moment the port was opened, a read ends when
  *     the line stays silent t/5 ms after a byte, or after 256 * t/20 + t/5 ms in all; a
  *     reply that arrives in pieces is read on for up to t/2 ms more so it is judged whole.

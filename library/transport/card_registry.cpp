@@ -5,8 +5,11 @@
 namespace tavex {
 
 CardRegistry& CardRegistry::Instance() {
-    static CardRegistry registry;
-    return registry;
+    // Never destroyed: server threads stopped at unload, and host threads still sending
+    // while the process exits, may reach it after other statics are gone. The records'
+    // sockets are closed by Clear() when the servers stop.
+    static CardRegistry* const registry = new CardRegistry;
+    return *registry;
 }
 
 std::shared_ptr<CardRecord> CardRegistry::FindCard(std::string_view ip) {

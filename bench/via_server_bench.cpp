@@ -1,0 +1,133 @@
+// Sends over the card connection server: one StartPlay to each of 64 connected cards,
+// from one thread and from 8 threads. Each exchange costs at least the 20 ms pause after
+// the frame, so sends to different cards must overlap for the 8-thread run to be faster.
+// Compare items_per_second (sends per second): with threads the reported time is the wall
+// time divided by the iterations of all threads together.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/settings.h"
+#include "platform/platform.h"
+#include "tavex.h"
+#include "transport/card_registry.h"
+#include "transport/net_send.h"
+
+namespace {
+
+constexpr int kCards = 64;
+constexpr std::uint16_t kServerPort = 19079;
+constexpr std::size_t kGreetingSize = 42;
+
+// Cards connect from 127.0.60.1 .. 127.0.60.64, so each has its own IP text.
+std::uint32_t CardAddress(int index) {
+    return (127u << 24) | (60u << 8) | static_cast<std::uint32_t>(index + 1);
+}
+
+const std::uint8_t kConfirm[] = {0xFE, 0x5C, 0x4B, 0x89, 0x14, 0, 0, 0, 0x31, 0,
+                                 0,    0,    0,    1,    0,    0, 0, '1',  0xFF, 0xFF};
+
+// A card that connected to the server and confirms every frame at once. Lives until the
+// process ends; its thread stops when the library closes the connection at exit.
+struct Card {
+    std::string ip;
+    tavex::platform::SocketHandle socket = tavex::platform::kInvalidSocket;
+
+    bool Join() {
+        const auto deadline = tavex::platform::monotonic_ms() + 5000;
+        for (;;) {
+            socket = tavex::platform::open_tcp_socket();
+            if (tavex::platform::bind_socket(socket, {CardAddress(index), 0}) &&
+                tavex::platform::connect_socket(socket, {CardAddress(index), kServerPort}, 1000) ==
+                    tavex::platform::ConnectOutcome::Connected) {
+                break;
+            }
+            tavex::platform::close_socket(socket);
+            if (tavex::platform::monotonic_ms() > deadline) return false;
+            tavex::platform::sleep_ms(5);
+        }
+        std::uint8_t greeting[kGreetingSize];
+        std::size_t got = 0;
+        while (got < kGreetingSize) {
+            const auto received =
+                tavex::platform::receive_bytes(socket, greeting + got, kGreetingSize - got, 2000);
+            if (received.status != tavex::platform::ReceiveStatus::Data) return false;
+            got += received.bytes;
+        }
+        tavex::platform::send_bytes(socket, kConfirm, sizeof kConfirm, 1000);
+        std::thread([this] { Answer(); }).detach();
+        return true;
+    }
+
+    void Answer() {
+        std::uint8_t buffer[3000];
+        for (;;) {
+            const auto received = tavex::platform::receive_bytes(socket, buffer, sizeof buffer, 200);
+            if (received.status == tavex::platform::ReceiveStatus::TimedOut) continue;
+            if (received.status != tavex::platform::ReceiveStatus::Data) return;
+            tavex::platform::send_bytes(socket, kConfirm, sizeof kConfirm, 1000);
+        }
+    }
+
+    int index = 0;
+};
+
+std::vector<Card*>& Cards() {
+    static std::vector<Card*> cards;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        SetTimeOut(500, 500);
+        OpenServer(kServerPort);
+        for (int i = 0; i < kCards; ++i) {
+            auto* card = new Card;
+            card->index = i;
+            card->ip = tavex::platform::format_ipv4(CardAddress(i));
+            if (!card->Join()) {
+                std::fprintf(stderr, "card %s could not join the server\n", card->ip.c_str());
+                std::exit(1);
+            }
+            cards.push_back(card);
+        }
+        const auto deadline = tavex::platform::monotonic_ms() + 5000;
+        while (tavex::CardRegistry::Instance().Size() < static_cast<std::size_t>(kCards)) {
+            if (tavex::platform::monotonic_ms() > deadline) {
+                std::fprintf(stderr, "cards were not all registered\n");
+                std::exit(1);
+            }
+            tavex::platform::sleep_ms(1);
+        }
+    });
+    return cards;
+}
+
+std::atomic<int> g_failedSends{0};
+
+void BM_ViaServerSendTo64Cards(benchmark::State& state) {
+    const auto& cards = Cards();
+    const int threads = state.threads();
+    const int first = state.thread_index();
+    std::int64_t sends = 0;
+    for (auto _ : state) {
+        // The threads share the 64 cards between them; together they reach each once.
+        for (int c = first; c < kCards; c += threads) {
+            if (StartPlay_Net(cards[static_cast<std::size_t>(c)]->ip.c_str(),
+                              tavex::kNetModeViaServer) != 0) {
+                g_failedSends.fetch_add(1);
+            }
+            ++sends;
+        }
+    }
+    state.SetItemsProcessed(sends);
+    if (first == 0) state.counters["failed"] = g_failedSends.exchange(0);
+}
+
+BENCHMARK(BM_ViaServerSendTo64Cards)->Threads(1)->Threads(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

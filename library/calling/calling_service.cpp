@@ -1,0 +1,10 @@
+#include "calling/calling_service.h"
+
+namespace tavex {
+
+CallingServiceState& CallingService() {
+    static CallingServiceState state;
+    return state;
+}
+
+}  // namespace tavex

@@ -1,0 +1,2 @@
+// A voice module that loads but lacks the entry.
+extern "C" __attribute__((visibility("default"))) int PlayPrompt(int prompt) { return prompt; }

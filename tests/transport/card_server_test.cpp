@@ -1,0 +1,483 @@
+// The card connection server against real card connections on loopback: each fake card
+// is a TCP client bound to its own 127.0.0.N, so the server sees that address as its IP.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include "core/settings.h"
+#include "platform/platform.h"
+#include "support/fake_card.h"
+#include "tavex.h"
+#include "transport/card_registry.h"
+#include "transport/card_server.h"
+#include "transport/net_send.h"
+
+namespace tavex {
+namespace {
+
+constexpr int kWaitMs = 3000;  // generous deadline for things that normally take a few ms
+constexpr std::size_t kGreetingSize = 42;
+
+std::uint32_t LoopbackAddress(int lastByte) {
+    return (127u << 24) | static_cast<std::uint32_t>(lastByte);
+}
+
+std::string LoopbackText(int lastByte) { return "127.0.0." + std::to_string(lastByte); }
+
+template <typename Condition>
+bool WaitUntil(Condition condition, int timeoutMs = kWaitMs) {
+    const auto deadline = platform::monotonic_ms() + timeoutMs;
+    while (!condition()) {
+        if (platform::monotonic_ms() >= deadline) return false;
+        std::this_thread::yield();
+        platform::sleep_ms(1);
+    }
+    return true;
+}
+
+// The card's "accepted" answer (to the greeting and to every command).
+const test::Bytes kAccepted = test::CardReply(0x31, '1');
+
+// A card that opens its own connection to the host's server.
+class ConnectingCard {
+public:
+    explicit ConnectingCard(int lastByte) : lastByte_(lastByte) {}
+    ~ConnectingCard() {
+        StopAnswering();
+        Disconnect();
+    }
+
+    std::string Ip() const { return LoopbackText(lastByte_); }
+
+    platform::ConnectOutcome Connect(std::uint16_t port) {
+        Disconnect();
+        socket_ = platform::open_tcp_socket();
+        if (socket_ == platform::kInvalidSocket) return platform::ConnectOutcome::Failed;
+        platform::set_reuse_address(socket_);
+        if (!platform::bind_socket(socket_, {LoopbackAddress(lastByte_), 0})) {
+            return platform::ConnectOutcome::Failed;
+        }
+        return platform::connect_socket(socket_, {LoopbackAddress(lastByte_), port}, kWaitMs);
+    }
+
+    // Connects (retrying while the server is not listening yet), reads the greeting and
+    // (if asked) answers it. Returns the greeting.
+    std::vector<std::uint8_t> Join(std::uint16_t port, bool answerGreeting = true) {
+        const auto deadline = platform::monotonic_ms() + kWaitMs;
+        while (Connect(port) != platform::ConnectOutcome::Connected) {
+            if (platform::monotonic_ms() >= deadline) return {};
+            platform::sleep_ms(1);
+        }
+        auto greeting = Read(kGreetingSize);
+        if (answerGreeting) Send(kAccepted);
+        return greeting;
+    }
+
+    void Disconnect() {
+        platform::close_socket(socket_);
+        socket_ = platform::kInvalidSocket;
+    }
+
+    std::vector<std::uint8_t> Read(std::size_t count, int timeoutMs = kWaitMs) {
+        std::vector<std::uint8_t> bytes(count);
+        std::size_t got = 0;
+        const auto deadline = platform::monotonic_ms() + timeoutMs;
+        while (got < count) {
+            const auto left = static_cast<int>(deadline - platform::monotonic_ms());
+            if (left <= 0) break;
+            const auto received = platform::receive_bytes(socket_, bytes.data() + got, count - got, left);
+            if (received.status != platform::ReceiveStatus::Data) break;
+            got += received.bytes;
+        }
+        bytes.resize(got);
+        return bytes;
+    }
+
+    void Send(const std::vector<std::uint8_t>& bytes) {
+        platform::send_bytes(socket_, bytes.data(), bytes.size(), kWaitMs);
+    }
+
+    // Answers each receive with status "1", replyDelayMs after it arrived; goes on reading
+    // meanwhile, so arrival times are when the bytes came.
+    void AnswerFrames(int replyDelayMs) {
+        answering_ = true;
+        responder_ = std::thread([this, replyDelayMs] {
+            std::uint8_t buffer[3000];
+            std::deque<std::int64_t> repliesDue;
+            while (answering_) {
+                const auto now = platform::monotonic_ms();
+                while (!repliesDue.empty() && repliesDue.front() <= now) {
+                    Send(kAccepted);
+                    repliesDue.pop_front();
+                }
+                int wait = 10;
+                if (!repliesDue.empty()) wait = static_cast<int>(std::min<std::int64_t>(wait, repliesDue.front() - now));
+                const auto received = platform::receive_bytes(socket_, buffer, sizeof buffer, wait);
+                if (received.status == platform::ReceiveStatus::TimedOut) continue;
+                if (received.status != platform::ReceiveStatus::Data) break;
+                const auto arrived = platform::monotonic_ms();
+                repliesDue.push_back(arrived + replyDelayMs);
+                std::lock_guard<std::mutex> lock(framesLock_);
+                frames_.emplace_back(buffer, buffer + received.bytes);
+                arrivals_.push_back(arrived);
+            }
+        });
+    }
+
+    void StopAnswering() {
+        answering_ = false;
+        if (responder_.joinable()) responder_.join();
+    }
+
+    // What each receive brought, and when.
+    std::vector<std::vector<std::uint8_t>> Frames() {
+        std::lock_guard<std::mutex> lock(framesLock_);
+        return frames_;
+    }
+    std::vector<std::int64_t> Arrivals() {
+        std::lock_guard<std::mutex> lock(framesLock_);
+        return arrivals_;
+    }
+
+    // True when the server closed this card's connection within the deadline.
+    bool SeesEndOfConnection() {
+        std::uint8_t buffer[1024];
+        const auto deadline = platform::monotonic_ms() + kWaitMs;
+        for (;;) {
+            const auto left = static_cast<int>(deadline - platform::monotonic_ms());
+            if (left <= 0) return false;
+            const auto received = platform::receive_bytes(socket_, buffer, sizeof buffer, left);
+            if (received.status == platform::ReceiveStatus::Closed ||
+                received.status == platform::ReceiveStatus::Failed) {
+                return true;
+            }
+            if (received.status == platform::ReceiveStatus::TimedOut) return false;
+        }
+    }
+
+private:
+    int lastByte_;
+    platform::SocketHandle socket_ = platform::kInvalidSocket;
+    std::atomic<bool> answering_{false};
+    std::mutex framesLock_;
+    std::vector<std::vector<std::uint8_t>> frames_;
+    std::vector<std::int64_t> arrivals_;
+    std::thread responder_;
+};
+
+bool Registered(const std::string& ip) {
+    return WaitUntil([&] { return CardRegistry::Instance().FindCard(ip) != nullptr; });
+}
+
+class CardServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetSettings();
+        SetTimeOut(100, 50);
+    }
+    void TearDown() override {
+        EXPECT_EQ(CloseServer(), 0);
+        ResetSettings();
+    }
+};
+
+TEST(ServerGreeting, FrameCarriesClockDigitsBetweenFixedTexts) {
+    const auto greeting = BuildServerGreeting("2024031505143005");
+    ASSERT_TRUE(greeting);
+    const std::vector<std::uint8_t> expected = {
+        0xFE, 0x5C, 0x4B, 0x89, 0x2A, 0, 0, 0, 0x62, 0, 0, 0, 0, 0x17, 0, 0, 0,
+        '1', '#', '2', '0', '2', '4', '0', '3', '1', '5', '0', '5', '1', '4', '3', '0', '0', '5',
+        '#', '0', '5', '0', '#', 0xFF, 0xFF};
+    EXPECT_EQ(greeting->bytes(), expected);
+}
+
+TEST_F(CardServerTest, NewCardIsGreetedWithTheClockAndRegistered) {
+    ASSERT_EQ(OpenServer(19060), 0);
+    EXPECT_EQ(ServerPort(), 19060);
+    ConnectingCard card(60);
+    // Not answering the greeting must not keep the card out of the registry.
+    const auto greeting = card.Join(19060, /*answerGreeting=*/false);
+
+    ASSERT_EQ(greeting.size(), kGreetingSize);
+    const std::vector<std::uint8_t> header = {0xFE, 0x5C, 0x4B, 0x89, 0x2A, 0, 0, 0, 0x62,
+                                              0,    0,    0,    0,    0x17, 0, 0, 0};
+    EXPECT_EQ(std::vector<std::uint8_t>(greeting.begin(), greeting.begin() + 17), header);
+    const std::string payload(greeting.begin() + 17, greeting.begin() + 40);
+    EXPECT_EQ(payload.substr(0, 2), "1#");
+    EXPECT_EQ(payload.substr(18), "#050#");
+    const std::string digits = payload.substr(2, 16);
+    for (char c : digits) ASSERT_TRUE(c >= '0' && c <= '9') << digits;
+    const auto field = [&](int at) { return std::stoi(digits.substr(at, 2)); };
+    EXPECT_GE(std::stoi(digits.substr(0, 4)), 2000);
+    EXPECT_TRUE(field(4) >= 1 && field(4) <= 12) << digits;
+    EXPECT_TRUE(field(6) >= 1 && field(6) <= 31) << digits;
+    EXPECT_TRUE(field(8) >= 0 && field(8) <= 6) << digits;  // day of the week, Sunday 00
+    EXPECT_TRUE(field(10) <= 23 && field(12) <= 59 && field(14) <= 60) << digits;
+    EXPECT_EQ(greeting[40], 0xFF);
+    EXPECT_EQ(greeting[41], 0xFF);
+
+    ASSERT_TRUE(Registered(card.Ip()));
+    auto& registry = CardRegistry::Instance();
+    EXPECT_EQ(registry.Size(), 1u);
+    // The address is matched as the whole text, byte for byte.
+    EXPECT_EQ(registry.FindCard("127.0.0.6"), nullptr);
+    EXPECT_EQ(registry.FindCard("127.0.0.600"), nullptr);
+    EXPECT_EQ(registry.FindCard("127.0.0.060"), nullptr);
+}
+
+TEST_F(CardServerTest, ReconnectReplacesTheRecordAndClosesTheOldConnection) {
+    ASSERT_EQ(OpenServer(19061), 0);
+    ConnectingCard first(61);
+    ASSERT_EQ(first.Join(19061).size(), kGreetingSize);
+    ASSERT_TRUE(Registered(first.Ip()));
+    const auto oldRecord = CardRegistry::Instance().FindCard(first.Ip());
+
+    ConnectingCard again(61);
+    ASSERT_EQ(again.Join(19061).size(), kGreetingSize);
+    ASSERT_TRUE(WaitUntil([&] { return CardRegistry::Instance().FindCard(again.Ip()) != oldRecord; }));
+
+    EXPECT_EQ(CardRegistry::Instance().Size(), 1u);
+    EXPECT_NE(CardRegistry::Instance().FindCard(again.Ip()), nullptr);
+    EXPECT_FALSE(oldRecord->Active);
+    EXPECT_TRUE(first.SeesEndOfConnection());
+}
+
+TEST_F(CardServerTest, TwoCardsGiveTwoRecordsInOrderOfConnection) {
+    ASSERT_EQ(OpenServer(19062), 0);
+    ConnectingCard a(62), b(63);
+    ASSERT_EQ(a.Join(19062).size(), kGreetingSize);
+    ASSERT_TRUE(Registered(a.Ip()));
+    ASSERT_EQ(b.Join(19062).size(), kGreetingSize);
+    ASSERT_TRUE(Registered(b.Ip()));
+
+    EXPECT_EQ(CardRegistry::Instance().Addresses(), (std::vector<std::string>{a.Ip(), b.Ip()}));
+}
+
+TEST_F(CardServerTest, ViaServerSendTravelsOverTheCardsConnection) {
+    ASSERT_EQ(OpenServer(19063), 0);
+    ConnectingCard card(64);
+    ASSERT_EQ(card.Join(19063).size(), kGreetingSize);
+    ASSERT_TRUE(Registered(card.Ip()));
+    card.AnswerFrames(0);
+
+    EXPECT_EQ(StartPlay_Net(card.Ip().c_str(), kNetModeViaServer), 0);
+    card.StopAnswering();
+    ASSERT_EQ(card.Frames().size(), 1u);
+    const std::vector<std::uint8_t> startPlay = {0xFE, 0x5C, 0x4B, 0x89, 0x13, 0, 0, 0, 0x51, 0,
+                                                 0,    0,    0,    0,    0,    0, 0, 0xFF, 0xFF};
+    EXPECT_EQ(card.Frames()[0], startPlay);
+
+    // An address that never connected: nothing to send over, result 1.
+    EXPECT_EQ(StartPlay_Net("127.0.0.79", kNetModeViaServer), 1);
+}
+
+TEST_F(CardServerTest, CloseServerStopsEverythingAndTheSamePortOpensAgain) {
+    ASSERT_EQ(OpenServer(19064), 0);
+    ConnectingCard card(65);
+    ASSERT_EQ(card.Join(19064).size(), kGreetingSize);
+    ASSERT_TRUE(Registered(card.Ip()));
+    const auto record = CardRegistry::Instance().FindCard(card.Ip());
+
+    EXPECT_EQ(CloseServer(), 0);
+    EXPECT_EQ(RunningCardServers(), 0u);
+    EXPECT_EQ(CardRegistry::Instance().Size(), 0u);
+    EXPECT_FALSE(record->Active);
+    EXPECT_TRUE(card.SeesEndOfConnection());
+    ConnectingCard late(66);
+    EXPECT_EQ(late.Connect(19064), platform::ConnectOutcome::Refused);
+
+    // The server closed the card connection first, so the port has connections in
+    // TIME_WAIT; it must still open again.
+    ASSERT_EQ(OpenServer(19064), 0);
+    ASSERT_EQ(late.Join(19064).size(), kGreetingSize);
+    EXPECT_TRUE(Registered(late.Ip()));
+    EXPECT_EQ(RunningCardServers(), 1u);
+}
+
+TEST_F(CardServerTest, PortInUseEndsTheNewServerAndLeavesTheRegistryAlone) {
+    // Another program listens on the port.
+    const auto other = platform::open_tcp_socket();
+    platform::set_reuse_address(other);
+    ASSERT_TRUE(platform::bind_socket(other, {0, 19065}));
+    ASSERT_TRUE(platform::listen_socket(other, 5));
+
+    ASSERT_EQ(OpenServer(19066), 0);
+    ConnectingCard card(68);
+    ASSERT_EQ(card.Join(19066).size(), kGreetingSize);
+    ASSERT_TRUE(Registered(card.Ip()));
+
+    EXPECT_EQ(OpenServer(19065), 0);
+    // The server on the busy port ends on its own; the first keeps serving and its
+    // record was not dropped by a server that never listened.
+    EXPECT_TRUE(WaitUntil([] { return RunningCardServers() == 1u; }));
+    EXPECT_NE(CardRegistry::Instance().FindCard(card.Ip()), nullptr);
+    platform::close_socket(other);
+}
+
+TEST_F(CardServerTest, SecondServerOnAnotherPortSharesTheRegistry) {
+    ASSERT_EQ(OpenServer(19067), 0);
+    ConnectingCard early(69);
+    ASSERT_EQ(early.Join(19067).size(), kGreetingSize);
+    ASSERT_TRUE(Registered(early.Ip()));
+    const auto dropped = CardRegistry::Instance().FindCard(early.Ip());
+
+    ASSERT_EQ(OpenServer(19068), 0);
+    // A server that starts listening empties the registry and closes what it drops.
+    ConnectingCard viaSecond(70);
+    ASSERT_EQ(viaSecond.Join(19068).size(), kGreetingSize);
+    ASSERT_TRUE(Registered(viaSecond.Ip()));
+    EXPECT_FALSE(dropped->Active);
+    EXPECT_TRUE(early.SeesEndOfConnection());
+
+    ConnectingCard viaFirst(71);
+    ASSERT_EQ(viaFirst.Join(19067).size(), kGreetingSize);
+    ASSERT_TRUE(Registered(viaFirst.Ip()));
+    EXPECT_EQ(CardRegistry::Instance().Addresses(),
+              (std::vector<std::string>{viaSecond.Ip(), viaFirst.Ip()}));
+    EXPECT_EQ(RunningCardServers(), 2u);
+
+    // One CloseServer stops both.
+    EXPECT_EQ(CloseServer(), 0);
+    EXPECT_EQ(RunningCardServers(), 0u);
+    EXPECT_TRUE(viaSecond.SeesEndOfConnection());
+    EXPECT_TRUE(viaFirst.SeesEndOfConnection());
+}
+
+TEST_F(CardServerTest, SendsToTwoCardsRunSideBySideSendsToOneCardInTurn) {
+    // Each card answers a frame this long after it arrived.
+    constexpr int kReplyDelayMs = 200;
+    SetTimeOut(500, 500);
+    ASSERT_EQ(OpenServer(19069), 0);
+    ConnectingCard a(72), b(73);
+    for (auto* card : {&a, &b}) {
+        ASSERT_EQ(card->Join(19069).size(), kGreetingSize);
+        ASSERT_TRUE(Registered(card->Ip()));
+        card->AnswerFrames(kReplyDelayMs);
+    }
+
+    const auto timeTwoSends = [](const std::string& first, const std::string& second) {
+        std::atomic<int> results[2] = {-1, -1};
+        const auto start = platform::monotonic_ms();
+        std::thread one([&] { results[0] = StartPlay_Net(first.c_str(), kNetModeViaServer); });
+        std::thread two([&] { results[1] = StartPlay_Net(second.c_str(), kNetModeViaServer); });
+        one.join();
+        two.join();
+        EXPECT_EQ(results[0].load(), 0);
+        EXPECT_EQ(results[1].load(), 0);
+        return platform::monotonic_ms() - start;
+    };
+
+    // Two cards: about the time of one exchange, well under two in a row (> 400 ms).
+    const auto twoCards = timeTwoSends(a.Ip(), b.Ip());
+    EXPECT_GE(twoCards, kReplyDelayMs);
+    EXPECT_LT(twoCards, 2 * kReplyDelayMs - 40) << "sends to different cards waited for each other";
+
+    // One card: the second frame goes out only after the first exchange got its reply.
+    timeTwoSends(b.Ip(), b.Ip());
+    const auto arrivals = b.Arrivals();
+    ASSERT_EQ(arrivals.size(), 3u) << "frames of two exchanges arrived together";
+    EXPECT_GE(arrivals[2] - arrivals[1], kReplyDelayMs);
+}
+
+TEST(CardRegistryTest, ReplacedRecordStaysOpenUntilItsExchangeEndsWithoutBlockingLookups) {
+    auto& registry = CardRegistry::Instance();
+    registry.Clear();
+    const auto oldSocket = platform::open_udp_socket();
+    const auto newSocket = platform::open_udp_socket();
+    const auto otherSocket = platform::open_udp_socket();
+    ASSERT_TRUE(registry.Register(oldSocket, "127.0.0.74"));
+    ASSERT_TRUE(registry.Register(otherSocket, "127.0.0.75"));
+    EXPECT_FALSE(registry.Register(oldSocket, "127.0.0.74"));  // already there: nothing added
+    EXPECT_EQ(registry.Size(), 2u);
+    const auto oldRecord = registry.FindCard("127.0.0.74");
+    ASSERT_NE(oldRecord, nullptr);
+
+    std::thread replacing;
+    {
+        // An exchange with the card is under way.
+        std::lock_guard<std::mutex> exchange(oldRecord->exchangeLock);
+        replacing = std::thread([&] { registry.Register(newSocket, "127.0.0.74"); });
+        // The registry changes at once and other cards stay reachable ...
+        ASSERT_TRUE(WaitUntil([&] {
+            const auto now = registry.FindCard("127.0.0.74");
+            return now != nullptr && now != oldRecord;
+        }));
+        EXPECT_NE(registry.FindCard("127.0.0.75"), nullptr);
+        // ... but the socket in use is not closed under the exchange.
+        EXPECT_TRUE(oldRecord->Active);
+        EXPECT_EQ(oldRecord->Socket, oldSocket);
+    }
+    replacing.join();
+    EXPECT_FALSE(oldRecord->Active);
+    EXPECT_EQ(oldRecord->Socket, platform::kInvalidSocket);
+
+    registry.Clear();
+    EXPECT_EQ(registry.Size(), 0u);
+    EXPECT_EQ(registry.FindCard("127.0.0.75"), nullptr);
+}
+
+std::size_t ThreadsOfThisProcess() {
+    std::size_t threads = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (const dirent* entry = readdir(tasks)) {
+            if (entry->d_name[0] != '.') ++threads;
+        }
+        closedir(tasks);
+    }
+    return threads;
+}
+
+// Loads the shared library, lets a card connect to its server and unloads it. Returns
+// the step that went wrong, 0 when none did.
+int UnloadWhileServing(const std::string& path) {
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        std::fprintf(stderr, "%s\n", dlerror());
+        return 2;
+    }
+    using OpenServerFunction = int (*)(int);
+    auto openServer = reinterpret_cast<OpenServerFunction>(dlsym(library, "OpenServer"));
+    if (openServer == nullptr) return 3;
+    openServer(19070);
+    openServer(19071);
+    ConnectingCard card(76);
+    if (card.Join(19070).size() != kGreetingSize) return 4;
+
+    if (dlclose(library) != 0) return 5;
+    // Every server thread has ended, the card connection and the ports are closed.
+    if (ThreadsOfThisProcess() != 1) return 6;
+    if (!card.SeesEndOfConnection()) return 7;
+    ConnectingCard late(77);
+    if (late.Connect(19070) != platform::ConnectOutcome::Refused) return 8;
+    if (late.Connect(19071) != platform::ConnectOutcome::Refused) return 9;
+    return 0;
+}
+
+TEST(CardServerUnload, UnloadingTheLibraryStopsItsServers) {
+    const std::string path = TAVEX_SHARED_LIBRARY_PATH;
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // In a child process: a server thread left running in unmapped code would crash it,
+    // one that never wakes would hang it (the alarm ends that).
+    EXPECT_EXIT(
+        {
+            alarm(10);
+            std::exit(UnloadWhileServing(path));
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace tavex
