@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # The run command: installs what is missing, builds, starts a virtual card on 127.0.0.2
-# and one on a serial pseudo-terminal, runs the example host program against them,
-# prints what the cards decoded, and stops the cards.
+# (listening on UDP 8800 and TCP 8900, and connecting to the host's card server on port
+# 8902 as a card does) and one on a serial pseudo-terminal, runs the example host program
+# against them, prints what the cards decoded, and stops the cards.
 #
 #   scripts/run-demo.sh                  every command confirmed (result 0)
-#   scripts/run-demo.sh --reply refuse2  the cards refuse: results 3 (and 1 on RS485)
+#   scripts/run-demo.sh --reply refuse2  the cards refuse: result 3 (network voice: 1, its
+#                                        reply form has no refusal the library reads)
+#   scripts/run-demo.sh --reply refuse3  result 4 on the network, 1 on serial lines
 #   scripts/run-demo.sh --reply silent   the cards stay quiet: 2 on the network, 1 on serial
-#   (also refuse3, garbage, late:MS, pieces; see build/tools/tavex-cardsim --help)
+#   (also garbage, late:MS, pieces; see build/tools/tavex-cardsim --help)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,7 +17,7 @@ reply=accept
 while [ $# -gt 0 ]; do
   case "$1" in
     --reply) reply="${2:?--reply needs a policy}"; shift 2 ;;
-    -h|--help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "run-demo: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -24,9 +27,10 @@ scripts/install-deps
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j2 --target tavex-cardsim tavex-host-example
 
-cardsim=build/tools/tavex-cardsim
-host=build/tools/tavex-host-example
-out=build/demo
+cardsim=$PWD/build/tools/tavex-cardsim
+host=$PWD/build/tools/tavex-host-example
+out=$PWD/build/demo
+server_port=8902
 rm -rf "$out"
 mkdir -p "$out"
 
@@ -63,15 +67,16 @@ start_card() {
   exit 1
 }
 
-start_card network --address 127.0.0.2
+start_card network --address 127.0.0.2 --listen --connect 127.0.0.1:$server_port
 start_card serial --serial --link "$out/ttyCARD" --rs485-address 1
 echo "== virtual cards"
 sed 's/^/  /' "$out/network.out" "$out/serial.out"
 
 echo
-echo "== example host program (build/tools/tavex-host-example 127.0.0.2 1 $out/ttyCARD 1)"
+echo "== example host program (run in $out, where the calling service writes cs_logs/)"
+echo "   tavex-host-example --server $server_port 127.0.0.2 1 $out/ttyCARD 1"
 status=0
-"$host" 127.0.0.2 1 "$out/ttyCARD" 1 || status=$?
+(cd "$out" && "$host" --server "$server_port" 127.0.0.2 1 "$out/ttyCARD" 1) || status=$?
 
 stop_cards
 echo

@@ -300,7 +300,9 @@ TEST(CardSimReplies, EveryPolicyGivesTheResultTheLibraryMapsItTo) {
         {"voice accept", voice, {K::Accept, 0}, 0, 0},
         {"voice refuse2", voice, {K::Refuse2, 0}, kUnrecognised, 3},
         {"RS485 accept", shortForm, {K::Accept, 0}, kUnrecognised, 0},
-        {"RS485 refuse2", shortForm, {K::Refuse2, 0}, kUnrecognised, 1},
+        {"RS485 refuse2", shortForm, {K::Refuse2, 0}, 3, 3},
+        {"RS485 refuse3", shortForm, {K::Refuse3, 0}, 4, 1},
+        {"RS485 voice refuse2", voiceShort, {K::Refuse2, 0}, 3, 3},
         {"RS485 voice accept", voiceShort, {K::Accept, 0}, kUnrecognised, 0},
     };
     for (const auto& c : cases) {

@@ -6,14 +6,17 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "core/settings.h"
 #include "protocol/reply_judgement.h"
 #include "protocol/standard_frame.h"
 #include "support/fake_card.h"
 #include "tavex.h"
+#include "transport/card_registry.h"
 #include "cardsim/cardsim_process.h"
 
 namespace cardsim {
@@ -164,6 +167,53 @@ TEST_F(CardSimProgram, EveryImmediateCommandIsDecodedAsSent) {
     for (const char* piece : {"\"000000013\": {", "\"41\": {", "\"10\": {", "\"欢迎光临\"", "\"3\": {"}) {
         EXPECT_NE(state.find(piece), std::string::npos) << piece << "\n" << state;
     }
+    EXPECT_EQ(card.Stop(), 0) << card.output();
+}
+
+TEST_F(CardSimProgram, ServerConnectionReachesTheCardThatConnected) {
+    SetTimeOut(100, 100);
+    ASSERT_EQ(OpenServer(19337), 0);
+    CardSimProcess card({"--address", "127.0.0.37", "--connect", "127.0.0.37:19337", "--reply", "accept,refuse2"});
+    ASSERT_TRUE(card.WaitReady()) << card.output();
+    // Registered once the server has its answer to the greeting.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!tavex::CardRegistry::Instance().FindCard("127.0.0.37") && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_NE(tavex::CardRegistry::Instance().FindCard("127.0.0.37"), nullptr) << card.output();
+
+    EXPECT_EQ(SendCoordinateText_Net("AB", "127.0.0.37", 3, 16, 8, 1, 2, 3), 0);
+    EXPECT_EQ(PlayShowPage_Net("127.0.0.37", 3, 5), 3);
+    EXPECT_EQ(Count(card, {"\"event\":\"greeting\"", "\"clock text\":\"ok\"", "\"weekday\":\"ok\""}), 1u);
+    EXPECT_EQ(Count(card, {"\"event\":\"frame\"", "\"channel\":\"server\"", "\"text\":\"AB\""}), 1u);
+    EXPECT_EQ(Count(card, {"\"event\":\"frame\"", "\"page\":5", "\"policy\":\"refuse2\""}), 1u);
+    EXPECT_EQ(CloseServer(), 0);
+    EXPECT_EQ(card.Stop(), 0) << card.output();
+}
+
+TEST_F(CardSimProgram, CallingServiceWindowsShowTheirMarkAndText) {
+    SetTimeOut(20, 20);
+    CardSimProcess card({"--serial", "--link", "{dir}/tty", "--reply", "accept,accept,refuse2"});
+    ASSERT_TRUE(card.WaitReady()) << card.output();
+    ASSERT_EQ(MapComPort(12, (card.dir() + "/tty").c_str()), 0);
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(card.dir());  // the call log goes to cs_logs/ here
+
+    EXPECT_EQ(OpenConnection("LED", 1, 12, 9600, 0, 1000, 0), 0);
+    EXPECT_EQ(InitLED(2, 0, 0, 64, 16, 1, 4), 0);  // 4 modules: 6 text bytes per screen
+    EXPECT_EQ(SendStrToLed(2, 1, "", 0, 0, "ABC"), 0);
+    EXPECT_EQ(SendStrToLed(2, 12, "", 0, 0, "\xC7\xEB" "A12345"), 0);
+    EXPECT_EQ(SendStrToLed(2, 25, "", 0, 0, "X"), 3);
+    EXPECT_EQ(CloseConnection(), 0);
+    std::filesystem::current_path(previous);
+
+    EXPECT_EQ(Count(card, {"\"name\":\"bar-screen text\"", "\"address\":1", "\"mark\":\"①\"", "\"text\":\"ABC\""}),
+              1u);
+    EXPECT_EQ(Count(card, {"\"address\":12", "\"mark\":\"?\"", "\"screens_count\":2", "\"text\":\"请A12345\""}), 1u);
+    const auto unmarked = card.Events({"\"address\":25"});
+    ASSERT_EQ(unmarked.size(), 1u);
+    EXPECT_EQ(unmarked[0].find("\"mark\""), std::string::npos);
+    EXPECT_EQ(Count(card, {"\"event\":\"error\""}), 0u);
     EXPECT_EQ(card.Stop(), 0) << card.output();
 }
 

@@ -116,13 +116,20 @@ std::vector<ReplyChunk> BuildReply(const ReplySpec& spec, const ReplyPolicy& pol
         const std::string text = "GARBAGE-REPLY-BYTES!";
         return {{0, std::vector<std::uint8_t>(text.begin(), text.end())}};
     }
-    auto bytes = ReplyBytes(spec, Status(spec, policy.kind));
+    // The short replies hold no status a judgement reads as a refusal, so a refusing card
+    // answers a bus or bar-screen frame with a standard reply.
+    ReplySpec form = spec;
+    if ((policy.kind == K::Refuse2 || policy.kind == K::Refuse3) && spec.kind != ReplySpec::Kind::Standard) {
+        form.kind = ReplySpec::Kind::Standard;
+        form.command = 0x81;
+    }
+    auto bytes = ReplyBytes(form, Status(form, policy.kind));
     if (policy.kind == K::Late) return {{policy.ms, std::move(bytes)}};
     if (policy.kind == K::Pieces) {
         // Cut inside the header and again just before the status byte: a receiver that
         // judges the first read it gets sees no verdict.
         std::vector<ReplyChunk> chunks;
-        const std::size_t statusAt = spec.kind == ReplySpec::Kind::Standard ? 17 : 6;
+        const std::size_t statusAt = form.kind == ReplySpec::Kind::Standard ? 17 : 6;
         const std::size_t cuts[] = {0, 3, statusAt, bytes.size()};
         for (std::size_t i = 0; i + 1 < std::size(cuts); ++i) {
             if (cuts[i + 1] <= cuts[i]) continue;

@@ -2,6 +2,11 @@
 // with garbage or in pieces. A comma-separated list applies its entries to the frames
 // that need an answer, one after the other; the last entry then stays in force
 // ("silent,accept" ignores the first frame and accepts the rest).
+//
+// Accepting replies take the form the library's judgements look for: a standard reply
+// (FE 5C 4B 89 ..., status at 17) to a standard frame, a short one (FE 97 ..., "1" at 6)
+// to an RS485 or bar-screen frame, FE addr .. 99 73 "O" to a short voice frame.
+// Refusals are always standard replies: only they carry a status read as a refusal.
 #pragma once
 
 #include <cstdint>

@@ -3,8 +3,10 @@
  * shared library. It sends every command the library offers to one card over UDP, TCP
  * and a serial line (RS232 and RS485) and prints each call with its result.
  *
- *   tavex-host-example [CARD-IP [COM-PORT DEVICE [RS485-ADDRESS]]]
+ *   tavex-host-example [--server PORT] [CARD-IP [COM-PORT DEVICE [RS485-ADDRESS]]]
  *
+ * --server PORT  also open the card server on PORT and send over the connection the
+ *                card opens to it (net mode 3)
  * CARD-IP        the card's address (default 127.0.0.2)
  * COM-PORT       the port number the serial calls use ("COM<n>")
  * DEVICE         the device COM<n> stands for, e.g. /dev/ttyUSB0 or a pseudo-terminal
@@ -12,7 +14,7 @@
  *
  * Without COM-PORT and DEVICE the serial calls are left out. The exit status is 0 when
  * every call was confirmed, except those the library does not offer on a line (they
- * give 1 without sending anything).
+ * give 1 without sending anything) and SendAudio (201 without a voice module).
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -25,6 +27,8 @@
 #define TEXT_TEST "\xB2\xE2\xCA\xD4"                    /* 测试 */
 /* 请 A0153 号到10号窗口: "please", green number, red rest (0x1E green, 0x1F red). */
 #define TEXT_CALL "\xC7\xEB\x1E" "A0153" "\x1F\xBA\xC5\xB5\xBD" "10" "\xBA\xC5\xB4\xB0\xBF\xDA"
+/* 请A0153号到3号窗口 without colour changes, for a window display. */
+#define TEXT_CALL_PLAIN "\xC7\xEB" "A0153" "\xBA\xC5\xB5\xBD" "3" "\xBA\xC5\xB4\xB0\xBF\xDA"
 
 static int g_calls = 0;
 static int g_confirmed = 0;
@@ -42,23 +46,44 @@ static const char* Meaning(int result) {
     case 2: return "no reply";
     case 3: return "refused (status \"2\")";
     case 4: return "refused (status \"3\")";
+    case 102: return "serial line not open";
+    case 201: return "not sent";
     default: return "?";
     }
 }
 
-/* offered: 0 when the library does not offer the command on this line (result 1). */
-static void Show(const char* call, int result, int offered) {
+/* expected: 0 for a command the card should confirm; NOT_OFFERED for one the library
+ * does not offer on this line; another value where the setup decides (no voice module). */
+#define NOT_OFFERED (-1)
+static void ShowExpecting(const char* call, int result, int expected, const char* why) {
     ++g_calls;
-    if (!offered) {
+    if (expected == NOT_OFFERED) {
         ++g_notOffered;
         printf("  %-62s -> %d  not offered on this line\n", call, result);
         if (result != 1) ++g_unexpected;
+    } else if (expected != 0) {
+        printf("  %-62s -> %d  %s (%s)\n", call, result, Meaning(result), why);
+        if (result != expected) ++g_unexpected;
     } else {
         if (result == 0) ++g_confirmed;
         else ++g_unexpected;
         printf("  %-62s -> %d  %s\n", call, result, Meaning(result));
     }
     fflush(stdout);
+}
+
+/* A batch item before the last: kept by the library, sent with the last item. */
+static void ShowKept(const char* call, int result) {
+    ++g_calls;
+    if (result == 0) ++g_confirmed;
+    else ++g_unexpected;
+    printf("  %-62s -> %d  %s\n", call, result, result == 0 ? "kept for the batch, nothing sent yet" : Meaning(result));
+    fflush(stdout);
+}
+
+/* offered: 0 when the library does not offer the command on this line (result 1). */
+static void Show(const char* call, int result, int offered) {
+    ShowExpecting(call, result, offered ? 0 : NOT_OFFERED, "");
 }
 
 static void DeviceControlNet(const char* ip, int m) {
@@ -75,14 +100,14 @@ static void ContentNet(const char* ip, int m) {
          SendInternalText_Net("AB", ip, m, 192, 64, 1, 0, 9, 1, 1, 3, 1, 3, 1, 0, 0), 1);
     Show(CALL_TEXT("SendInternalText_Net_Custom(\"欢迎光临\", \"%s\", %d, ..., uid 2, 1)", ip, m),
          SendInternalText_Net_Custom(TEXT_WELCOME, ip, m, 192, 64, 2, 1, 9, 1, 1, 3, 1, 3, 1, 1), 1);
-    Show(CALL_TEXT("SendMulInternalText_Net(\"first\", \"%s\", %d, ..., 1, 2)", ip, m),
-         SendMulInternalText_Net("first", ip, m, 192, 64, 3, 0, 9, 1, 1, 3, 1, 3, 1, 0, 0, 1, 2), 1);
+    ShowKept(CALL_TEXT("SendMulInternalText_Net(\"first\", \"%s\", %d, ..., 1, 2)", ip, m),
+         SendMulInternalText_Net("first", ip, m, 192, 64, 3, 0, 9, 1, 1, 3, 1, 3, 1, 0, 0, 1, 2));
     Show(CALL_TEXT("SendMulInternalText_Net(\"second\", \"%s\", %d, ..., 2, 2)", ip, m),
          SendMulInternalText_Net("second", ip, m, 192, 64, 4, 0, 9, 1, 1, 3, 1, 3, 1, 0, 0, 2, 2), 1);
     Show(CALL_TEXT("SendCollectionData_Net(\"2015\", \"%s\", %d, 41, 1, 1, 1)", ip, m),
          SendCollectionData_Net("2015", ip, m, 41, 1, 1, 1), 1);
-    Show(CALL_TEXT("SendMulCollectionData_Net(\"21.5\", \"%s\", %d, 42, ..., 1, 2)", ip, m),
-         SendMulCollectionData_Net("21.5", ip, m, 42, 0, 1, 1, 1, 1, 2), 1);
+    ShowKept(CALL_TEXT("SendMulCollectionData_Net(\"21.5\", \"%s\", %d, 42, ..., 1, 2)", ip, m),
+         SendMulCollectionData_Net("21.5", ip, m, 42, 0, 1, 1, 1, 1, 2));
     Show(CALL_TEXT("SendMulCollectionData_Net(\"63%%\", \"%s\", %d, 43, ..., 2, 2)", ip, m),
          SendMulCollectionData_Net("63%", ip, m, 43, 0, 1, 1, 1, 2, 2), 1);
     Show(CALL_TEXT("PlayVoice_Net(\"欢迎光临\", \"%s\", \"1\", %d, 1)", ip, m),
@@ -120,14 +145,14 @@ static void ContentCom(const char* a, int line, int port, int baud) {
     const int rs232 = line != 2;
     Show(CALL_TEXT("SendInternalText_Com(\"AB\", \"%s\", %d, %d, %d, 192, 64, uid 5, ...)", a, line, port, baud),
          SendInternalText_Com("AB", a, line, port, baud, 192, 64, 5, 0, 1, 1, 0, 3, 2, 3, 1, 0, 0), 1);
-    Show(CALL_TEXT("SendMulInternalText_Com(\"first\", \"%s\", %d, %d, %d, ..., 1, 2)", a, line, port, baud),
-         SendMulInternalText_Com("first", a, line, port, baud, 192, 64, 6, 0, 1, 1, 0, 3, 2, 3, 1, 0, 0, 1, 2), 1);
+    ShowKept(CALL_TEXT("SendMulInternalText_Com(\"first\", \"%s\", %d, %d, %d, ..., 1, 2)", a, line, port, baud),
+         SendMulInternalText_Com("first", a, line, port, baud, 192, 64, 6, 0, 1, 1, 0, 3, 2, 3, 1, 0, 0, 1, 2));
     Show(CALL_TEXT("SendMulInternalText_Com(\"second\", \"%s\", %d, %d, %d, ..., 2, 2)", a, line, port, baud),
          SendMulInternalText_Com("second", a, line, port, baud, 192, 64, 7, 0, 1, 1, 0, 3, 2, 3, 1, 0, 0, 2, 2), 1);
     Show(CALL_TEXT("SendCollectionData_Com(\"2015\", \"%s\", %d, %d, %d, 41, 1, 1, 1)", a, line, port, baud),
          SendCollectionData_Com("2015", a, line, port, baud, 41, 1, 1, 1), 1);
-    Show(CALL_TEXT("SendMulCollectionData_Com(\"21.5\", \"%s\", %d, %d, %d, 42, ..., 1, 2)", a, line, port, baud),
-         SendMulCollectionData_Com("21.5", a, line, port, baud, 42, 0, 1, 1, 1, 1, 2), 1);
+    ShowKept(CALL_TEXT("SendMulCollectionData_Com(\"21.5\", \"%s\", %d, %d, %d, 42, ..., 1, 2)", a, line, port, baud),
+         SendMulCollectionData_Com("21.5", a, line, port, baud, 42, 0, 1, 1, 1, 1, 2));
     Show(CALL_TEXT("SendMulCollectionData_Com(\"63%%\", \"%s\", %d, %d, %d, 43, ..., 2, 2)", a, line, port, baud),
          SendMulCollectionData_Com("63%", a, line, port, baud, 43, 0, 1, 1, 1, 2, 2), 1);
     Show(CALL_TEXT("PlayVoice_Com(\"欢迎光临\", \"%s\", %d, %d, %d)", a, line, port, baud),
@@ -145,17 +170,44 @@ static void ContentCom(const char* a, int line, int port, int baud) {
          SendContent2BarScreen_Com(TEXT_TEST, line, port, baud, 0, 1, 4, 1, 1, 0, 0, 0, 1, 1, 0, 0, 0), rs232);
 }
 
+/* The calling-service family: window displays on the same serial line. */
+static void CallingService(int port, int baud) {
+    Show(CALL_TEXT("OpenConnection(\"LED\", 1, %d, %d, 0, 1000, 0)", port, baud),
+         OpenConnection("LED", 1, port, baud, 0, 1000, 0), 1);
+    Show("InitLED(2, 0, 0, 192, 16, 1, 12)", InitLED(2, 0, 0, 192, 16, 1, 12), 1);
+    Show("SetLedShowStyle(2, \"\", 1, 0, 2, 0)", SetLedShowStyle(2, "", 1, 0, 2, 0), 1);
+    Show("SendStrToLed(2, 1, \"\", 0, 0, \"ABC\")", SendStrToLed(2, 1, "", 0, 0, "ABC"), 1);
+    Show("SendStrToLed(2, 3, \"\", 0, 0, \"请A0153号到3号窗口\")",
+         SendStrToLed(2, 3, "", 0, 0, TEXT_CALL_PLAIN), 1);
+    Show("GetDeviceStatus(\"\")", GetDeviceStatus(""), 1);
+    ShowExpecting("SendAudio(1, 1, \"A0153\", 3)", SendAudio(1, 1, "A0153", 3), 201, "no voice module installed");
+    Show("ClearLED(2)", ClearLED(2), 1);
+    Show("CloseConnection()", CloseConnection(), 1);
+}
+
 int main(int argc, char** argv) {
-    const char* ip = argc > 1 ? argv[1] : "127.0.0.2";
-    const int port = argc > 2 ? atoi(argv[2]) : 0;
-    const char* device = argc > 3 ? argv[3] : NULL;
-    const char* address = argc > 4 ? argv[4] : "1";
+    /* "--server PORT" anywhere: open the card server on PORT and also send over the
+     * connection the card opens to it (net mode 3). */
+    int serverPort = 0;
+    const char* args[8] = {argv[0]};
+    int count = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (strcmp(argv[i], "--server") == 0 && i + 1 < argc) {
+            serverPort = atoi(argv[++i]);
+        } else if (count < 8) {
+            args[count++] = argv[i];
+        }
+    }
+    const char* ip = count > 1 ? args[1] : "127.0.0.2";
+    const int port = count > 2 ? atoi(args[2]) : 0;
+    const char* device = count > 3 ? args[3] : NULL;
+    const char* address = count > 4 ? args[4] : "1";
     const int baud = 9600;
-    if (argc > 1 && (strcmp(argv[1], "-h") == 0 || strcmp(argv[1], "--help") == 0)) {
-        printf("usage: %s [CARD-IP [COM-PORT DEVICE [RS485-ADDRESS]]]\n", argv[0]);
+    if (count > 1 && (strcmp(args[1], "-h") == 0 || strcmp(args[1], "--help") == 0)) {
+        printf("usage: %s [--server PORT] [CARD-IP [COM-PORT DEVICE [RS485-ADDRESS]]]\n", argv[0]);
         return 0;
     }
-    if (argc > 2 && (port < 1 || device == NULL)) {
+    if (count > 2 && (port < 1 || device == NULL)) {
         fprintf(stderr, "%s: COM-PORT must be 1 or more and be followed by a DEVICE\n", argv[0]);
         return 2;
     }
@@ -170,6 +222,8 @@ int main(int argc, char** argv) {
     SetChnCodeMode(0);
     printf("  SetChnCodeMode(0)\n");
     if (device != NULL) printf("  MapComPort(%d, \"%s\") -> %d\n", port, device, MapComPort(port, device));
+    /* Opened first: the card has connected by the time the server section runs. */
+    if (serverPort > 0) printf("  OpenServer(%d) -> %d\n", serverPort, OpenServer(serverPort));
 
     printf("\nUDP to %s (net mode 1)\n", ip);
     DeviceControlNet(ip, 1);
@@ -179,6 +233,13 @@ int main(int argc, char** argv) {
     DeviceControlNet(ip, 2);
     ContentNet(ip, 2);
 
+    if (serverPort > 0) {
+        printf("\nServer connection: the card %s connected to port %d (net mode 3)\n", ip, serverPort);
+        DeviceControlNet(ip, 3);
+        ContentNet(ip, 3);
+        Show("CloseServer()", CloseServer(), 1);
+    }
+
     if (device != NULL) {
         printf("\nRS232 on COM%d = %s (line type 1)\n", port, device);
         DeviceControlCom(address, 1, port, baud);
@@ -186,9 +247,11 @@ int main(int argc, char** argv) {
         printf("\nRS485 on COM%d, card address \"%s\" (line type 2)\n", port, address);
         DeviceControlCom(address, 2, port, baud);
         ContentCom(address, 2, port, baud);
+        printf("\nCalling service on COM%d (window displays; writes its log to cs_logs/)\n", port);
+        CallingService(port, baud);
     }
 
-    printf("\n%d call(s): %d confirmed, %d not offered on their line (1, nothing sent), %d other result(s)\n",
+    printf("\n%d call(s): %d confirmed, %d not offered on their line (1, nothing sent), %d unexpected result(s)\n",
            g_calls, g_confirmed, g_notOffered, g_unexpected);
     return g_unexpected == 0 ? 0 : 1;
 }
