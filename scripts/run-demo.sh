@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# The run command: installs what is missing, builds, starts a virtual card on 127.0.0.2
+# (listening on UDP 8800 and TCP 8900, and connecting to the host's card server on port
+# 8902 as a card does) and one on a serial pseudo-terminal, runs the example host program
+# against them, prints what the cards decoded, and stops the cards.
+#
+#   scripts/run-demo.sh                  every command confirmed (result 0)
+#   scripts/run-demo.sh --reply refuse2  the cards refuse: result 3 (network voice: 1, its
+#                                        reply form has no refusal the library reads)
+#   scripts/run-demo.sh --reply refuse3  result 4 on the network, 1 on serial lines
+#   scripts/run-demo.sh --reply silent   the cards stay quiet: 2 on the network, 1 on serial
+#   (also garbage, late:MS, pieces; see build/tools/tavex-cardsim --help)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+reply=accept
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --reply) reply="${2:?--reply needs a policy}"; shift 2 ;;
+    -h|--help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "run-demo: unknown argument $1" >&2; exit 2 ;;
+  esac
+done
+
+scripts/install-deps
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j2 --target tavex-cardsim tavex-host-example
+
+cardsim=$PWD/build/tools/tavex-cardsim
+host=$PWD/build/tools/tavex-host-example
+out=$PWD/build/demo
+server_port=8902
+rm -rf "$out"
+mkdir -p "$out"
+
+pids=()
+stop_cards() {
+  for pid in "${pids[@]}"; do
+    kill -TERM "$pid" 2>/dev/null || true
+  done
+  for pid in "${pids[@]}"; do
+    wait "$pid" 2>/dev/null || true
+  done
+  pids=()
+}
+trap stop_cards EXIT
+
+# Starts a card and waits until it says it is ready.
+start_card() {
+  local name=$1
+  shift
+  "$cardsim" "$@" --reply "$reply" --events "$out/$name-events.jsonl" --log "$out/$name.log" \
+    --state "$out/$name-state.json" >"$out/$name.out" 2>&1 &
+  local pid=$!
+  pids+=("$pid")
+  for _ in $(seq 1 200); do
+    grep -q "ready" "$out/$name.out" 2>/dev/null && return 0
+    if ! kill -0 "$pid" 2>/dev/null; then
+      echo "run-demo: the $name card did not start:" >&2
+      cat "$out/$name.out" >&2
+      exit 1
+    fi
+    sleep 0.05
+  done
+  echo "run-demo: the $name card did not get ready" >&2
+  exit 1
+}
+
+start_card network --address 127.0.0.2 --listen --connect 127.0.0.1:$server_port
+start_card serial --serial --link "$out/ttyCARD" --rs485-address 1
+echo "== virtual cards"
+sed 's/^/  /' "$out/network.out" "$out/serial.out"
+
+echo
+echo "== example host program (run in $out, where the calling service writes cs_logs/)"
+echo "   tavex-host-example --server $server_port 127.0.0.2 1 $out/ttyCARD 1"
+status=0
+(cd "$out" && "$host" --server "$server_port" 127.0.0.2 1 "$out/ttyCARD" 1) || status=$?
+
+stop_cards
+echo
+echo "== what the network card decoded ($out/network.log)"
+sed 's/^/  /' "$out/network.log"
+echo
+echo "== what the serial card decoded ($out/serial.log)"
+sed 's/^/  /' "$out/serial.log"
+echo
+echo "Events as JSON lines: $out/*-events.jsonl; the cards' state: $out/*-state.json"
+# With the cards accepting, every offered command must have been confirmed.
+if [ "$reply" = accept ]; then exit "$status"; fi

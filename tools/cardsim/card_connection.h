@@ -1,0 +1,48 @@
+// The card-initiated line: the card connects to a host's card server (from its own
+// address, so the server files it under that address), reads the server's greeting
+// (command 0x62, "1#" + 16 clock digits + "#050#"), answers it, then serves the
+// frames that come over the connection. It connects again when the server goes away.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "cardsim/card.h"
+#include "cardsim/event_log.h"
+#include "cardsim/event_loop.h"
+#include "cardsim/options.h"
+#include "cardsim/stream_channel.h"
+
+namespace cardsim {
+
+class CardConnection {
+public:
+    CardConnection(EventLoop& loop, Card& card, EventLog& log, const Options& options);
+    ~CardConnection();
+    CardConnection(const CardConnection&) = delete;
+    CardConnection& operator=(const CardConnection&) = delete;
+
+    // Checks that the card's address can be used; the connection itself is tried
+    // until the server listens.
+    bool Start(std::string& error, int& exitCode);
+
+private:
+    void TryConnect();
+    void OnReadable(short revents);
+    void Drop(const char* why);
+    bool OnItem(const SplitItem& item);
+
+    EventLoop& loop_;
+    Card& card_;
+    EventLog& log_;
+    const Options& options_;
+    std::string serverIp_;
+    int serverPort_ = 0;
+    int fd_ = -1;
+    bool greeted_ = false;
+    bool waitingReported_ = false;
+    std::unique_ptr<StreamChannel> channel_;
+    EventLoop::TimerId retry_ = 0;
+};
+
+}  // namespace cardsim

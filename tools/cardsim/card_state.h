@@ -1,0 +1,46 @@
+// What a card keeps: screen, brightness, page, relays, texts and values, clock,
+// program and images. Decoders change it through their effects; it is written as JSON
+// with --state.
+#pragma once
+
+#include <array>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "cardsim/json.h"
+
+namespace cardsim {
+
+struct RelayState {
+    std::optional<int> state;  // 1 or 2 as switched
+    std::optional<int> delay;  // 1..16
+};
+
+struct CardState {
+    std::optional<bool> screenOn;
+    std::optional<int> brightnessOption;
+    std::optional<int> brightnessLevel;
+    std::optional<int> page;
+    std::array<RelayState, 8> relays;
+    std::map<std::string, Json> contents;    // content items by UID (internal text, date-time, templates)
+    std::map<int, Json> collected;           // collected values by type number
+    std::optional<std::string> clock;        // last clock set, "YYYY-MM-DD hh:mm:ss"
+    Json program;                            // the last program index
+    std::map<std::string, Json> imageGroups; // by UID
+    Json imagePlay;                          // last play-image-group command
+    Json multimedia;                         // last multimedia transfer
+    std::map<int, Json> lines;               // queue-calling lines by window
+    Json voice = Json::array();              // texts spoken, newest last
+    Json coordinateTexts = Json::array();
+    std::map<int, Json> barScreens;          // by display address
+    long long framesAccepted = 0;
+    long long framesRejected = 0;
+
+    Json ToJson() const;
+};
+
+// Writes the state atomically (temporary file, then rename). false on failure.
+bool WriteStateFile(const CardState& state, const std::string& path);
+
+}  // namespace cardsim

@@ -1,0 +1,103 @@
+// Play and device control: start/stop playing, show page, relays, brightness.
+// Every value byte travels with its complement.
+#include "cardsim/card_state.h"
+#include "cardsim/decode_util.h"
+
+namespace cardsim {
+namespace {
+
+// Reads a value and its complement; a broken pair is a failed check.
+int Pair(Reader& r, Decoded& d, const std::string& what) {
+    const std::uint8_t v = r.u8();
+    const std::uint8_t c = r.u8();
+    if ((v ^ 0xFF) != c) {
+        Check(d, "complement", false,
+              "bad complement for " + what + ": " + Hex(&v, 1) + " followed by " + Hex(&c, 1));
+    }
+    return v;
+}
+
+void DecodeRelays(std::span<const std::uint8_t> payload, Decoded& d) {
+    Reader r(payload);
+    Json changes = Json::array();
+    bool anySwitch = false, anyDelay = false;
+    std::string summary;
+    for (int relay = 1; relay <= 8; ++relay) {
+        const int v = Pair(r, d, "relay " + std::to_string(relay));
+        if (v == 0xFF) continue;
+        Json change = Json::object();
+        change["relay"] = relay;
+        change["value"] = HexByte(static_cast<unsigned>(v));
+        if (v == 0xFC || v == 0xFD) {
+            const int state = v == 0xFC ? 1 : 2;
+            change["state"] = state;
+            anySwitch = true;
+            summary += " relay " + std::to_string(relay) + " state " + std::to_string(state);
+            d.effects.push_back([relay, state](CardState& s) { s.relays[relay - 1].state = state; });
+        } else if (v >= 0xB0 && v <= 0xBF) {
+            const int delay = v - 0xAF;
+            change["delay"] = delay;
+            anyDelay = true;
+            summary += " relay " + std::to_string(relay) + " delay " + std::to_string(delay);
+            d.effects.push_back([relay, delay](CardState& s) { s.relays[relay - 1].delay = delay; });
+        } else {
+            Check(d, "relay value", false,
+                  "relay " + std::to_string(relay) + " value " + HexByte(static_cast<unsigned>(v)) +
+                      " is neither a switch nor a delay");
+        }
+        changes.push(std::move(change));
+    }
+    Check(d, "payload", r.done(), "relay payload longer than 16 bytes");
+    d.fields["relays"] = std::move(changes);
+    d.name = anySwitch && !anyDelay ? "relay switch"
+             : anyDelay && !anySwitch ? "relay delay"
+             : anySwitch && anyDelay ? "relay switch and delay"
+                                     : "relay (no relay addressed)";
+    d.summary = d.name + (summary.empty() ? "" : ":" + summary);
+}
+
+}  // namespace
+
+void DecodeControl(std::uint8_t command, std::span<const std::uint8_t> payload, Decoded& d) {
+    Reader r(payload);
+    switch (command) {
+    case 0x51:
+        d.name = d.summary = "start playing";
+        d.effects.push_back([](CardState& s) { s.screenOn = true; });
+        break;
+    case 0x52:
+        d.name = d.summary = "stop playing";
+        d.effects.push_back([](CardState& s) { s.screenOn = false; });
+        break;
+    case 0x66: {
+        d.name = "play show page";
+        const int page = Pair(r, d, "page");
+        Check(d, "payload", r.done(), "show page payload longer than 2 bytes");
+        d.fields["page"] = page;
+        d.summary = "play show page " + std::to_string(page);
+        d.effects.push_back([page](CardState& s) { s.page = page; });
+        break;
+    }
+    case 0x61:
+        DecodeRelays(payload, d);
+        break;
+    case 0x76: {
+        d.name = "brightness";
+        const int option = Pair(r, d, "option");
+        const int level = Pair(r, d, "level");
+        Check(d, "payload", r.done(), "brightness payload longer than 4 bytes");
+        d.fields["option"] = option;
+        d.fields["level"] = level;
+        d.summary = "brightness: option " + std::to_string(option) + ", level " + std::to_string(level);
+        d.effects.push_back([option, level](CardState& s) {
+            s.brightnessOption = option;
+            s.brightnessLevel = level;
+        });
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+}  // namespace cardsim

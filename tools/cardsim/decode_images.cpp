@@ -1,0 +1,75 @@
+// Playing stored image groups (0x67, RS485 code 0x35) and multimedia fragments
+// (0x6C short form, 0x78 long form).
+#include "cardsim/card_state.h"
+#include "cardsim/decode_util.h"
+
+namespace cardsim {
+
+void DecodePlayImageGroup(std::span<const std::uint8_t> payload, Decoded& d) {
+    d.name = "play image group";
+    Reader r(payload);
+    const std::uint8_t group = r.u8();
+    const std::uint8_t complement = r.u8();
+    Check(d, "complement", (group ^ 0xFF) == complement, "bad complement for the image group byte");
+    const std::uint8_t flag = r.u8();
+    const std::uint8_t mode = r.u8();
+    Check(d, "play", r.u8() == 0, "byte 4 is not zero");
+    Json& f = d.fields;
+    f["group"] = group;
+    f["p9_zero"] = flag == 1;
+    f["mode"] = HexByte(mode);
+    f["p3"] = r.u8();
+    f["p4"] = r.le16();
+    f["p5"] = r.le16();
+    f["p6"] = r.u8();
+    f["p7"] = r.u8();
+    f["p8"] = r.u8();
+    Check(d, "payload", r.done(), "play payload longer than 13 bytes");
+    Check(d, "play", flag <= 1 && (mode == 0x00 || mode == 0x05 || mode == 0x50), "flag or mode byte out of range");
+    d.summary = "play image group " + std::to_string(group) + " (mode " + HexByte(mode) + ")";
+    Json stored = f;
+    d.effects.push_back([stored](CardState& s) { s.imagePlay = stored; });
+}
+
+void DecodeMultimedia(std::uint8_t command, std::span<const std::uint8_t> payload, Decoded& d) {
+    const bool longForm = command == 0x78;
+    d.name = longForm ? "multimedia (long form)" : "multimedia (short form)";
+    Reader r(payload);
+    Json& f = d.fields;
+    if (longForm) {
+        f["x"] = r.le16() * 8;
+        f["y"] = r.le16();
+        f["width"] = r.le16() * 8;
+        f["height"] = r.le16();
+        Check(d, "multimedia", r.le16() == 0, "bytes 25..26 are not zero");
+    } else {
+        f["a10"] = r.u8();
+        f["a11"] = r.u8();
+        Check(d, "multimedia", r.le16() == 0, "bytes 19..20 are not zero");
+    }
+    const unsigned count = r.le16();
+    const unsigned number = r.le16();
+    const std::size_t bytes = r.left();
+    f["fragment_count"] = count;
+    f["fragment_no"] = number;
+    f["fragment_bytes"] = static_cast<unsigned>(bytes);
+    Check(d, "fragment", count >= 1 && number < count,
+          "fragment " + std::to_string(number) + " of " + std::to_string(count) + " (numbered from 0)");
+    d.summary = d.name + ": fragment " + std::to_string(number + 1) + "/" + std::to_string(count) + " (" +
+                std::to_string(bytes) + " bytes)";
+    const Json header = f;
+    d.effects.push_back([header, number, count, bytes](CardState& s) {
+        if (number == 0 || s.multimedia.is_null()) {
+            s.multimedia = header;
+            s.multimedia.erase("fragment_no");
+            s.multimedia.erase("fragment_bytes");
+            s.multimedia["fragments_received"] = 0;
+            s.multimedia["bytes"] = 0;
+        }
+        s.multimedia["fragments_received"] = s.multimedia["fragments_received"].num() + 1;
+        s.multimedia["bytes"] = s.multimedia["bytes"].num() + static_cast<long long>(bytes);
+        s.multimedia["complete"] = number + 1 == count;
+    });
+}
+
+}  // namespace cardsim

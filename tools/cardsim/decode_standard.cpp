@@ -1,0 +1,80 @@
+// The standard frame: header and trailer checks, then the command's payload decoder.
+#include "cardsim/decode_util.h"
+
+namespace cardsim {
+
+void DecodeStandardFrame(std::span<const std::uint8_t> frame, Decoded& d) {
+    Reader r(frame);
+    r.take(4);  // the splitter only hands over frames that start with the magic
+    const std::uint32_t total = r.le32();
+    const std::uint8_t command = r.u8();
+    const std::uint8_t sub = r.u8();
+    const auto reserved = r.take(3);
+    const std::uint32_t payloadLength = r.le32();
+    d.command = command;
+    d.fields["command"] = HexByte(command);
+    d.fields["sub_command"] = sub;
+
+    Check(d, "length", total == frame.size() && payloadLength + 19 == total,
+          "bad length: frame of " + std::to_string(frame.size()) + " bytes announces " +
+              std::to_string(total) + " in all and a payload of " + std::to_string(payloadLength));
+    if (!d.ok()) return;
+    const auto payload = frame.subspan(17, payloadLength);
+    Check(d, "trailer", frame[17 + payloadLength] == 0xFF && frame[18 + payloadLength] == 0xFF,
+          "bad trailer: " + Hex(frame.data() + 17 + payloadLength, 2) + " instead of ffff");
+
+    // Multimedia frames carry fixed bytes 19 32 5E 00 at 9..12; all others zero at 10..12.
+    const bool multimedia = command == 0x6C || command == 0x78;
+    if (multimedia) {
+        Check(d, "header", sub == 0x19 && reserved[0] == 0x32 && reserved[1] == 0x5E && reserved[2] == 0,
+              "bad header: multimedia bytes 9..12 are not 19 32 5e 00");
+    } else {
+        Check(d, "header", reserved[0] == 0 && reserved[1] == 0 && reserved[2] == 0,
+              "bad header: bytes 10..12 are not zero");
+    }
+    if (!d.ok()) return;
+
+    d.reply.kind = ReplySpec::Kind::Standard;
+    d.reply.command = 0x81;
+    switch (command) {
+    case 0x51:
+    case 0x52:
+    case 0x61:
+    case 0x66:
+    case 0x76:
+        DecodeControl(command, payload, d);
+        if (command == 0x51 || command == 0x52) {
+            Check(d, "payload", payload.empty(), "unexpected payload of " + std::to_string(payload.size()) + " bytes");
+        }
+        break;
+    case 0x31:
+        d.reply.command = 0x31;
+        DecodeContent(payload, d);
+        break;
+    case 0x22: DecodeProgramIndex(payload, d); break;
+    case 0x60: DecodeCoordinateText(payload, d); break;
+    case 0x62: DecodeGreeting(payload, d); break;
+    case 0x63: DecodeClockCheck(payload, d); break;
+    case 0x64: DecodeLineUp(payload, d); break;
+    case 0x65: DecodeCollected(payload, d); break;
+    case 0x67: DecodePlayImageGroup(payload, d); break;
+    case 0x68:
+        d.reply.command = 0x68;
+        d.reply.acceptWithO = true;
+        d.fields["forward_port"] = sub;
+        DecodeVoice(payload, true, d);
+        break;
+    case 0x6C:
+    case 0x78:
+        d.reply.command = command;
+        DecodeMultimedia(command, payload, d);
+        break;
+    default:
+        d.name = "unknown command";
+        d.errors.push_back("unknown command " + HexByte(command));
+        break;
+    }
+    if (!d.summary.empty()) d.summary = HexByte(command) + " " + d.summary;
+}
+
+}  // namespace cardsim

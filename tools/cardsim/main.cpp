@@ -1,0 +1,110 @@
+// tavex-cardsim: a virtual controller card for developing and testing without hardware.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "cardsim/card.h"
+#include "cardsim/card_connection.h"
+#include "cardsim/event_log.h"
+#include "cardsim/event_loop.h"
+#include "cardsim/net_listener.h"
+#include "cardsim/options.h"
+#include "cardsim/serial_line.h"
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void OnSignal(int signal) {
+    const unsigned char s = static_cast<unsigned char>(signal);
+    const ssize_t ignored = write(g_signalPipe[1], &s, 1);
+    (void)ignored;
+}
+
+int Fail(const std::string& message, int code) {
+    std::fprintf(stderr, "tavex-cardsim: %s\n", message.c_str());
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace cardsim;
+    Options options;
+    bool help = false;
+    std::string error;
+    if (!ParseOptions(argc, argv, options, help, error)) {
+        std::fprintf(stderr, "tavex-cardsim: %s\n\n%s", error.c_str(), UsageText());
+        return kExitUsage;
+    }
+    if (help) {
+        std::fputs(UsageText(), stdout);
+        return kExitOk;
+    }
+
+    if (pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return Fail("cannot create the signal pipe", kExitStartFailed);
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    EventLog log;
+    if (!log.Open(options.eventsPath, options.logPath, error)) return Fail(error, kExitStartFailed);
+
+    DecodeOptions decode;
+    decode.ownAddress = tavex::ParseRs485Address(options.rs485Address);
+    decode.anyAddress = options.anyAddress;
+    Card card(decode, options.reply, options.statePath, log);
+    card.SaveState();
+
+    EventLoop loop;
+    loop.Watch(g_signalPipe[0], POLLIN, [&](short) {
+        unsigned char s = 0;
+        while (read(g_signalPipe[0], &s, 1) == 1) {
+        }
+        loop.Stop();
+    });
+
+    std::unique_ptr<NetListener> listener;
+    std::unique_ptr<SerialLine> serial;
+    std::unique_ptr<CardConnection> connection;
+    int exitCode = kExitStartFailed;
+    if (options.listen) {
+        listener = std::make_unique<NetListener>(loop, card, log, options);
+        if (!listener->Start(error, exitCode)) return Fail(error, exitCode);
+    }
+    if (options.serial) {
+        serial = std::make_unique<SerialLine>(loop, card, log, options);
+        if (!serial->Start(error, exitCode)) return Fail(error, exitCode);
+    }
+    if (!options.connect.empty()) {
+        connection = std::make_unique<CardConnection>(loop, card, log, options);
+        if (!connection->Start(error, exitCode)) return Fail(error, exitCode);
+    }
+
+    Json ready = Json::object();
+    ready["event"] = "ready";
+    ready["pid"] = static_cast<long>(getpid());
+    ready["reply"] = options.replyText;
+    log.Status(ready, "ready (pid " + std::to_string(getpid()) + ", reply " + options.replyText + ")");
+
+    if (!loop.Run()) return Fail("the event loop failed", kExitStartFailed);
+
+    connection.reset();
+    serial.reset();
+    listener.reset();
+    card.SaveState();
+    Json stopped = Json::object();
+    stopped["event"] = "shutdown";
+    stopped["frames_accepted"] = card.State().framesAccepted;
+    stopped["frames_rejected"] = card.State().framesRejected;
+    log.Status(stopped, "stopped after " + std::to_string(card.State().framesAccepted) + " frame(s) accepted, " +
+                            std::to_string(card.State().framesRejected) + " rejected");
+    return kExitOk;
+}
