@@ -218,7 +218,27 @@ TAVEX_API int TAVEX_CALL SendContent2BarScreen_Com(const char* text, int lineTyp
                                                    int moveOut, int stopTime, int speed, int flashStart,
                                                    int flashLength, int powerOffSave);
 
-/* ---------------------------------------------------------------- display programs */
+/* ---------------------------------------------------------------- display programs
+ * One program per process, built in memory and sent whole: pages (AddShowPage), each with
+ * areas (AddArea, x and width in pixels, sent in units of 8), each with templates (the
+ * AddTemplate_ calls, which always add to the named page's last area). Builders return
+ * 0, or 1 with the program unchanged: no such page, no area yet, a second area while the
+ * last one is still empty, or a null text. Adding an existing page number again empties
+ * that page in place. Collected-data and line-up templates get a random material number
+ * 1..999999, distinct within the program (the host's rand() sequence is not touched).
+ * AddTemplate_ImageGroup takes one or more image paths joined by ",".
+ *
+ * SendTemplateData_Net checks the whole program first and returns 1 without any traffic
+ * when a page has no area, an area no template, an internal text is empty, an image group
+ * has no path, an area's x/8, y, width/8 or height is outside 0..999, a uid is outside
+ * 0..999999999, or the index or a template would not fit one frame (the index takes 39
+ * bytes per template, at most 2981 in all; a text template at most 2916 text bytes).
+ * It then sends the index frame (once more after 10 ms if it fails) and one frame per
+ * template (once more at once if it fails; a second failure stops the program and is
+ * returned). An image-group template
+ * sends all its images as one group; its failure (1 for an unreadable image) does not
+ * stop the program and counts only if it is the last template. On 0 the program is
+ * emptied; on any other result it is kept unchanged and can be sent again.            */
 TAVEX_API int TAVEX_CALL AddShowPage(int pageNo, const char* startTime, const char* endTime, int pageParam);
 TAVEX_API int TAVEX_CALL AddArea(int pageNo, int x, int y, int width, int height);
 TAVEX_API int TAVEX_CALL AddTemplate_InternalText(int pageNo, const char* text, int uid, int colourMode, int p1,
@@ -234,7 +254,19 @@ TAVEX_API int TAVEX_CALL AddTemplate_LineUp(int pageNo, const char* text, int a3
                                             int a8);
 TAVEX_API int TAVEX_CALL SendTemplateData_Net(const char* ip, int mode);
 
-/* ---------------------------------------------------------------- image groups and multimedia */
+/* ---------------------------------------------------------------- image groups and multimedia
+ * Images are BMP files (uncompressed, 1/4/8/16/24/32 bits per pixel, either row order)
+ * or PNG files (transparent parts count as black), converted for the area width x height
+ * from the top-left corner; a colour component <= 80 sets its plane's bit, and pixels
+ * beyond the image set every bit. colourMode 0 single, 1 double, 2 full colour (others count as 0).
+ * SendImageGroup_: call once per image with imageNo 1..imageCount; calls before the last
+ * only collect and return 0, the last sends the whole group in 2048-byte fragments. 1 and
+ * nothing sent for an image that cannot be read (an open group is then dropped), for an
+ * imageNo above 1 without an open group and for an image larger than the first one.
+ * A new imageNo 1, SendMultimedia_Net and SendTemplateData_Net drop an open group.
+ * SendImageGroup_Com takes the serial arguments in the order of PlayImageGroup_Com.
+ * SendMultimedia_Net sends one image in 960-byte fragments, each answered on its own,
+ * and returns the last fragment's result (longForm: low byte non-zero for the long form). */
 TAVEX_API int TAVEX_CALL SendImageGroup_Net(const char* path, const char* ip, int mode, int width, int height,
                                             int uid, int colourMode, int b10, int b11, int b12, int sel35,
                                             int flag34, int imageNo, int imageCount);

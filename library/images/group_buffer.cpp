@@ -1,0 +1,10 @@
+#include "images/group_buffer.h"
+
+namespace tavex {
+
+GroupBuffer& TheGroupBuffer() {
+    static GroupBuffer buffer;
+    return buffer;
+}
+
+}  // namespace tavex

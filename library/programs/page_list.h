@@ -1,0 +1,82 @@
+// The display program under construction: pages, their areas, the areas' templates.
+// One process-wide tree, filled by the building exports and sent as a whole.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace tavex {
+
+// One character per kind of template; it is also the kind written into the program index.
+using TemplateKind = char;
+inline constexpr TemplateKind kTemplateDateTime = '1';
+inline constexpr TemplateKind kTemplateLineUp = '5';
+inline constexpr TemplateKind kTemplateCollectData = '6';
+inline constexpr TemplateKind kTemplateInternalText = '7';
+// Image groups: single, double and full colour.
+inline constexpr TemplateKind kTemplateImageGroup = '8';
+inline constexpr TemplateKind kTemplateImageGroupDouble = '9';
+inline constexpr TemplateKind kTemplateImageGroupFull = ':';
+
+bool IsImageGroupKind(TemplateKind kind);
+TemplateKind ImageGroupKindFor(int colourMode);
+
+struct ImageEntry {
+    int Position = 0;  // 1-based, in list order
+    std::string Path;
+};
+
+// Fields a kind's building export does not set stay 0 or empty.
+struct TemplateItem {
+    TemplateKind Kind = 0;
+    std::string Text;
+    int Uid = 0;
+    int ColourMode = 0;
+    int TypeNo = 0;
+    std::array<int, 3> HeadBytes{};
+    std::array<int, 3> Extra{};
+    std::array<int, 11> DateTimeValues{};  // ten layout values, then the value for byte 12
+    int LineUpFirst = 0;
+    int LineUpLast = 0;  // stored, never sent
+    std::vector<ImageEntry> ImageList;
+    int AreaPosition = 0;  // 1-based place in its area when added; stored only
+};
+
+struct ShowArea {
+    int PageNo = 0;
+    int X = 0;
+    int Y = 0;
+    int Width = 0;
+    int Height = 0;
+    std::vector<TemplateItem> Templates;
+};
+
+struct ShowPage {
+    int PageNo = 0;
+    std::string StartTime;  // e.g. "00:00", copied verbatim into the index
+    std::string EndTime;
+    int PageParam = 0;  // stored only
+    std::vector<ShowArea> Areas;
+};
+
+using PageList = std::vector<ShowPage>;
+
+// The one program of the process. Not locked: one thread builds and sends at a time.
+PageList& ThePageList();
+
+// The first page with that number, or null.
+ShowPage* FindPage(PageList& pages, int pageNo);
+
+// The area new templates of that page go to: its last one; null when the page is
+// missing or has no area.
+ShowArea* TemplateTarget(PageList& pages, int pageNo);
+
+// A random material number 1..999999 that no template of the program carries yet, so
+// two materials never overwrite each other on the card.
+int DrawMaterialUid(const PageList& pages);
+
+// A random program number 1..99999999.
+int DrawProgramNumber();
+
+}  // namespace tavex

@@ -1,0 +1,127 @@
+#include "programs/template_send.h"
+
+#include <string_view>
+
+#include "core/export_guard.h"
+#include "images/image_group_send.h"
+#include "platform/platform.h"
+#include "programs/program_index.h"
+#include "programs/template_content.h"
+#include "protocol/send_result.h"
+#include "protocol/standard_frame.h"
+#include "tavex.h"
+#include "transport/net_send.h"
+
+namespace tavex {
+namespace {
+
+constexpr std::uint8_t kCommandProgramIndex = 0x22;
+constexpr std::uint8_t kCommandContent = 0x31;
+constexpr int kIndexRetryPauseMs = 10;
+
+bool TemplateAcceptable(const TemplateItem& item) {
+    if (item.Uid < 0 || item.Uid > kMaxTemplateUid) return false;
+    if (item.Kind == kTemplateInternalText && item.Text.empty()) return false;
+    if (IsImageGroupKind(item.Kind) && item.ImageList.empty()) return false;
+    return true;
+}
+
+int SendOne(std::string_view ip, int netMode, const FrameRecord& frame) {
+    return SendFramesNet(ip, netMode, FrameList{frame});
+}
+
+// Every image of the template goes out as one group, images 1..n of n. An image that
+// cannot be read ends the template with 1.
+int SendImageGroupTemplate(std::string_view ip, int netMode, const ImageGroupStep& step) {
+    const TemplateItem& item = *step.item;
+    const int count = static_cast<int>(item.ImageList.size());
+    int result = SendResult::Failed;
+    for (int i = 0; i < count; ++i) {
+        const ImageGroupItem values{step.area->Width, step.area->Height, item.Uid,        item.ColourMode,
+                                    item.HeadBytes[0], item.HeadBytes[1], item.HeadBytes[2], 1,
+                                    1,                 i + 1,             count};
+        result = ImageGroupSend(ip, netMode, item.ImageList[static_cast<std::size_t>(i)].Path, values);
+        if (i + 1 < count && result != SendResult::Confirmed) return SendResult::Failed;
+    }
+    return result;
+}
+
+}  // namespace
+
+std::optional<ProgramPlan> PlanProgram(const PageList& pages, int programNumber) {
+    if (pages.empty()) return std::nullopt;
+    int templates = 0;
+    for (const ShowPage& page : pages) {
+        if (page.Areas.empty()) return std::nullopt;
+        for (const ShowArea& area : page.Areas) {
+            if (area.Templates.empty() || !AreaFitsIndex(area)) return std::nullopt;
+            for (const TemplateItem& item : area.Templates) {
+                if (!TemplateAcceptable(item)) return std::nullopt;
+                ++templates;
+            }
+        }
+    }
+
+    ProgramPlan plan;
+    const std::string index = ProgramIndex(pages, programNumber);
+    const auto indexFrame = BuildFrame(RecordOf(reinterpret_cast<const std::uint8_t*>(index.data()),
+                                                index.size()), kCommandProgramIndex, 0);
+    if (!indexFrame) return std::nullopt;
+    plan.index = *indexFrame;
+
+    // Sequence numbers run across the whole program, image groups included; the last
+    // template of the last area of the last page carries the closing mark.
+    plan.steps.reserve(static_cast<std::size_t>(templates));
+    int sequenceNo = 0;
+    for (const ShowPage& page : pages) {
+        for (const ShowArea& area : page.Areas) {
+            for (const TemplateItem& item : area.Templates) {
+                ++sequenceNo;
+                if (IsImageGroupKind(item.Kind)) {
+                    plan.steps.emplace_back(ImageGroupStep{&item, &area});
+                    continue;
+                }
+                const auto content = EncodeTemplateContent(item, area, sequenceNo, sequenceNo == templates);
+                if (!content) return std::nullopt;
+                const auto frame = BuildFrame(*content, kCommandContent, 0);
+                if (!frame) return std::nullopt;
+                plan.steps.emplace_back(*frame);
+            }
+        }
+    }
+    return plan;
+}
+
+}  // namespace tavex
+
+using namespace tavex;
+
+TAVEX_API int TAVEX_CALL SendTemplateData_Net(const char* ip, int mode) {
+    return Guarded(SendResult::Failed, [&] {
+        if (ip == nullptr) return SendResult::Failed;
+        PageList& pages = ThePageList();
+        const auto plan = PlanProgram(pages, DrawProgramNumber());
+        if (!plan) return SendResult::Failed;
+
+        int result = SendOne(ip, mode, plan->index);
+        if (result != SendResult::Confirmed) {
+            platform::sleep_ms(kIndexRetryPauseMs);
+            result = SendOne(ip, mode, plan->index);
+            if (result != SendResult::Confirmed) return result;
+        }
+
+        // A content frame gets one more try at once and stops the walk if that fails too;
+        // an image group is not retried here and does not stop the walk.
+        for (const ProgramStep& step : plan->steps) {
+            if (const auto* frame = std::get_if<FrameRecord>(&step)) {
+                result = SendOne(ip, mode, *frame);
+                if (result != SendResult::Confirmed) result = SendOne(ip, mode, *frame);
+                if (result != SendResult::Confirmed) return result;
+            } else {
+                result = SendImageGroupTemplate(ip, mode, std::get<ImageGroupStep>(step));
+            }
+        }
+        if (result == SendResult::Confirmed) pages.clear();
+        return result;
+    });
+}
