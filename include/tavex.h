@@ -282,7 +282,19 @@ TAVEX_API int TAVEX_CALL PlayImageGroup_Com(const char* rs485Address, int lineTy
 TAVEX_API int TAVEX_CALL SendMultimedia_Net(const char* path, const char* ip, int mode, int longForm, int x,
                                             int y, int width, int height, int colourMode, int a10, int a11);
 
-/* ---------------------------------------------------------------- calling-service family */
+/* ---------------------------------------------------------------- calling-service family
+ * Queue-calling window displays on one serial line (the same port object the `_Com`
+ * exports use). OpenConnection opens "COM<port>" at baudRate (0, or 102 if it did not
+ * open) and binds the outside voice module (libVoicePlay.so through the dynamic loader's
+ * normal search on Linux; VoicePlay.dll from the application directory or System32 on
+ * Windows, never the current directory). Only LED type 2 acts: InitLED sets the window
+ * width (width / 16 modules), SetLedShowStyle the effect, SendStrToLed sends one text to
+ * one window (one attempt; 0 accepted, 1 no or unaccepted reply, 2 read failed, 3 refused,
+ * 201 not sent: line not open, write failed, text too large), ClearLED blanks every window
+ * written to. SendAudio passes its arguments to the voice module's "SendAudio" entry and
+ * returns its result, or 201 when no entry is bound. Every call is logged to
+ * cs_logs/CallingService<yyyymmdd>.log under the current working directory; logging
+ * never fails a call. One thread at a time.                                             */
 TAVEX_API int TAVEX_CALL OpenConnection(const char* deviceModel, int portType, int port, int baudRate,
                                         int connectionType, int timeout, signed char extendedPort);
 TAVEX_API int TAVEX_CALL CloseConnection(void);
