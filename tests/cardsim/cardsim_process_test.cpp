@@ -12,12 +12,15 @@
 #include <thread>
 
 #include "core/settings.h"
+#include "images/bitmap_to_planes.h"
 #include "protocol/reply_judgement.h"
 #include "protocol/standard_frame.h"
 #include "support/fake_card.h"
+#include "support/test_images.h"
 #include "tavex.h"
 #include "transport/card_registry.h"
 #include "cardsim/cardsim_process.h"
+#include "cardsim/json.h"
 
 namespace cardsim {
 namespace {
@@ -244,6 +247,113 @@ TEST_F(CardSimProgram, ReplyPoliciesGiveEveryResultCode) {
         EXPECT_EQ(PlayShowPage_Com("1", 1, port, 9600, 2), c.serial) << c.reply;
         EXPECT_EQ(card.Stop(), 0) << c.reply << card.output();
     }
+}
+
+// The state file on one line: indentation and line breaks dropped, ": " kept.
+std::string CompactState(const CardSimProcess& card) {
+    const std::string pretty = CardSimProcess::ReadFile(card.state());
+    std::string compact;
+    for (std::size_t i = 0; i < pretty.size(); ++i) {
+        if (pretty[i] != '\n') {
+            compact += pretty[i];
+            continue;
+        }
+        while (i + 1 < pretty.size() && pretty[i + 1] == ' ') ++i;
+    }
+    return compact;
+}
+
+// From "key": up to the next key of the same level that follows it in the file.
+std::string Section(const std::string& state, const std::string& key, const std::string& nextKey) {
+    const auto begin = state.find("\"" + key + "\": ");
+    if (begin == std::string::npos) return {};
+    const auto end = state.find("\"" + nextKey + "\": ", begin);
+    return state.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+}
+
+TEST_F(CardSimProgram, DisplayProgramArrivesAsIndexAndMaterials) {
+    CardSimProcess card({"--address", "127.0.0.120", "--listen"});
+    ASSERT_TRUE(card.WaitReady()) << card.output();
+    ASSERT_EQ(AddShowPage(1, "00:00", "24:00", 0), 0);
+    ASSERT_EQ(AddArea(1, 16, 8, 64, 32), 0);
+    ASSERT_EQ(AddTemplate_InternalText(1, "AB", 301, 1, 9, 1, 1, 3, 1, 3, 0), 0);
+    ASSERT_EQ(AddArea(1, 0, 40, 128, 16), 0);
+    ASSERT_EQ(AddTemplate_CollectData(1, "t", 41, 0, 1, 2, 3), 0);
+    ASSERT_EQ(AddShowPage(2, "08:00", "18:00", 0), 0);
+    ASSERT_EQ(AddArea(2, 0, 0, 96, 16), 0);
+    ASSERT_EQ(AddTemplate_DateTime(2, 302, 0, 2, 3, 4, 5, 6, 7, 8, 1, 30, 100, 2, 0), 0);
+    ASSERT_EQ(AddTemplate_LineUp(2, "w", 1, 0, 1, 2, 7, 0), 0);
+    ASSERT_EQ(SendTemplateData_Net("127.0.0.120", 1), 0);
+
+    const auto index = card.Events({"\"event\":\"frame\"", "\"name\":\"program index\""});
+    ASSERT_EQ(index.size(), 1u);
+    for (const char* piece : {"\"start\":\"00:00\",\"end\":\"24:00\"", "\"start\":\"08:00\",\"end\":\"18:00\"",
+                              "{\"uid\":\"000000301\",\"kind\":\"7\",\"x\":16,\"y\":8,\"width\":64,\"height\":32}",
+                              "\"kind\":\"6\",\"x\":0,\"y\":40,\"width\":128,\"height\":16}",
+                              "{\"uid\":\"000000302\",\"kind\":\"1\",\"x\":0,\"y\":0,\"width\":96,\"height\":16}",
+                              "\"kind\":\"5\",\"x\":0,\"y\":0,\"width\":96,\"height\":16}"}) {
+        EXPECT_NE(index[0].find(piece), std::string::npos) << piece << "\n" << index[0];
+    }
+    // One content frame per template, numbered in sending order, the last one closing.
+    const struct {
+        const char* kind;
+        const char* sequence;
+        const char* last;
+    } materials[] = {{"\"kind\":\"7\"", "\"sequence_no\":1", "\"last\":false"},
+                     {"\"kind\":\"6\"", "\"sequence_no\":2", "\"last\":false"},
+                     {"\"kind\":\"1\"", "\"sequence_no\":3", "\"last\":false"},
+                     {"\"kind\":\"5\"", "\"sequence_no\":4", "\"last\":true"}};
+    for (const auto& m : materials) {
+        EXPECT_EQ(Count(card, {"\"event\":\"frame\"", "\"command\":\"0x31\"", m.kind, m.sequence, m.last}), 1u)
+            << m.kind;
+    }
+    EXPECT_EQ(Count(card, {"\"event\":\"error\""}), 0u);
+
+    // The state holds the program with each template's material.
+    const std::string program = Section(CompactState(card), "program", "image_groups");
+    ASSERT_NE(program.find("\"materials\": {"), std::string::npos) << program;
+    const std::string held = program.substr(program.find("\"materials\": {"));
+    for (const char* piece : {"\"000000301\": {\"uid\": \"000000301\"", "\"text\": \"AB\"", "\"colour_mode\": 1",
+                              "\"type_no\": 41", "\"extra\": \"1123\"", "\"000000302\": {\"uid\": \"000000302\"",
+                              "\"layout\": [2,3,4,5,6,7,8,1,30,100]", "\"first\": 7", "\"extra\": \"12\""}) {
+        EXPECT_NE(held.find(piece), std::string::npos) << piece << "\n" << held;
+    }
+    EXPECT_EQ(held.find(": null"), std::string::npos) << held;  // no template without its material
+    EXPECT_EQ(card.Stop(), 0) << card.output();
+}
+
+TEST_F(CardSimProgram, ImageGroupPlanesAreKeptAsConverted) {
+    CardSimProcess card({"--address", "127.0.0.121", "--listen"});
+    ASSERT_TRUE(card.WaitReady()) << card.output();
+    tavex::test::TempDir dir;
+    tavex::test::TestImage first(64, 32), second(64, 32);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            if ((x / 8 + y / 8) % 2 == 0) first.at(x, y) = tavex::test::kBlack;
+            if (x < 16) second.at(x, y) = {255, 0, 0};  // red: only the green plane set
+        }
+    }
+    const std::string a = dir.Write("a.bmp", tavex::test::EncodeBmp(first));
+    const std::string b = dir.Write("b.bmp", tavex::test::EncodeBmp(second));
+    // 2 x 64 x 128 double-colour pixels: 4096 bytes, two fragments of 2048.
+    EXPECT_EQ(SendImageGroup_Net(a.c_str(), "127.0.0.121", 1, 128, 64, 77, 1, 9, 1, 1, 1, 1, 1, 2), 0);
+    EXPECT_EQ(SendImageGroup_Net(b.c_str(), "127.0.0.121", 1, 128, 64, 77, 1, 9, 1, 1, 1, 1, 2, 2), 0);
+
+    EXPECT_EQ(Count(card, {"\"event\":\"frame\"", "\"fragment_no\":1", "\"fragment_bytes\":2048",
+                           "\"policy\":\"none\""}), 1u);
+    EXPECT_EQ(Count(card, {"\"event\":\"frame\"", "\"fragment_no\":2", "\"last\":true", "\"policy\":\"accept\""}),
+              1u);
+    const std::string group = Section(CompactState(card), "000000077", "image_play");
+    for (const char* piece : {"\"colour_mode\": 1", "\"image_count\": 2", "\"fragment_count\": 2",
+                              "\"fragments_received\": 2", "\"complete\": true", "\"pixels_per_image\": 8192"}) {
+        EXPECT_NE(group.find(piece), std::string::npos) << piece << "\n" << group;
+    }
+    const auto planesA = tavex::BitmapToPlanes(a, 1, 128, 64);
+    const auto planesB = tavex::BitmapToPlanes(b, 1, 128, 64);
+    ASSERT_TRUE(planesA && planesB);
+    const std::string planes = "\"planes\": [\"" + Hex(*planesA) + "\",\"" + Hex(*planesB) + "\"]";
+    EXPECT_NE(group.find(planes), std::string::npos) << group;
+    EXPECT_EQ(card.Stop(), 0) << card.output();
 }
 
 int ConnectTcp(const char* ip, int port) {

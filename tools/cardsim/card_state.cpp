@@ -11,7 +11,64 @@ Json Opt(const std::optional<T>& value) {
     return value ? Json(*value) : Json();
 }
 
+// Area geometry the program index gives each template, by UID.
+void AddGeometry(Json& group, const Json& program, const std::string& uid) {
+    const Json* pages = program.find("pages");
+    if (!pages) return;
+    for (const Json& page : pages->items()) {
+        const Json* templates = page.find("templates");
+        if (!templates) continue;
+        for (const Json& t : templates->items()) {
+            const Json* id = t.find("uid");
+            if (!id || id->str() != uid) continue;
+            if (const Json* width = t.find("width")) group["width"] = *width;
+            if (const Json* height = t.find("height")) group["height"] = *height;
+            return;
+        }
+    }
+}
+
+long long NumberOr(const Json& header, const char* key, long long fallback) {
+    const Json* value = header.find(key);
+    return value ? value->num() : fallback;
+}
+
 }  // namespace
+
+void ImageTransfer::Add(unsigned fragmentNo, unsigned firstNo, unsigned count, const Json& first,
+                        std::span<const std::uint8_t> data) {
+    if (fragmentNo == firstNo || fragmentCount == 0) {
+        *this = ImageTransfer{};
+        header = first;
+        fragmentCount = count;
+        inOrder = fragmentNo == firstNo;
+    } else if (fragmentNo != firstNo + fragmentsReceived || count != fragmentCount) {
+        inOrder = false;
+    }
+    ++fragmentsReceived;
+    planes.insert(planes.end(), data.begin(), data.end());
+}
+
+Json ImageTransfer::ToJson() const {
+    Json j = header;
+    j["fragment_count"] = fragmentCount;
+    j["fragments_received"] = fragmentsReceived;
+    j["complete"] = complete();
+    j["bytes"] = static_cast<unsigned long>(planes.size());
+    const long long count = NumberOr(header, "image_count", 1);
+    const std::size_t images = count > 0 ? static_cast<std::size_t>(count) : 1;
+    const std::size_t perImage = planes.size() / images;
+    // Image groups name their colour mode; multimedia only its area (long form).
+    if (header.find("colour_mode")) {
+        j["pixels_per_image"] = static_cast<unsigned long>(perImage * 8 / static_cast<std::size_t>(NumberOr(header, "colour_mode", 0) + 1));
+    } else if (const long long pixels = NumberOr(header, "width", 0) * NumberOr(header, "height", 0); pixels > 0) {
+        j["plane_count"] = static_cast<unsigned long>(planes.size() * 8 / static_cast<std::size_t>(pixels));
+    }
+    Json list = Json::array();
+    for (std::size_t i = 0; i < images && perImage > 0; ++i) list.push(Hex(planes.data() + i * perImage, perImage));
+    j["planes"] = std::move(list);
+    return j;
+}
 
 Json CardState::ToJson() const {
     Json j = Json::object();
@@ -47,18 +104,27 @@ Json CardState::ToJson() const {
                     if (!uid) continue;
                     auto found = contents.find(uid->str());
                     auto image = imageGroups.find(uid->str());
-                    materials[uid->str()] = found != contents.end()   ? found->second
-                                            : image != imageGroups.end() ? image->second
-                                                                         : Json();
+                    Json material;
+                    if (found != contents.end()) {
+                        material = found->second;
+                    } else if (image != imageGroups.end()) {
+                        material = image->second.ToJson();
+                        AddGeometry(material, program, uid->str());
+                    }
+                    materials[uid->str()] = std::move(material);
                 }
             }
         }
     }
     j["program"] = prog;
     Json& groups = j["image_groups"] = Json::object();
-    for (const auto& [uid, group] : imageGroups) groups[uid] = group;
+    for (const auto& [uid, group] : imageGroups) {
+        Json g = group.ToJson();
+        AddGeometry(g, program, uid);
+        groups[uid] = std::move(g);
+    }
     j["image_play"] = imagePlay;
-    j["multimedia"] = multimedia;
+    j["multimedia"] = multimedia ? multimedia->ToJson() : Json();
     Json& lineList = j["lines"] = Json::object();
     for (const auto& [window, line] : lines) lineList[std::to_string(window)] = line;
     j["voice"] = voice;

@@ -4,9 +4,12 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "cardsim/json.h"
 
@@ -15,6 +18,22 @@ namespace cardsim {
 struct RelayState {
     std::optional<int> state;  // 1 or 2 as switched
     std::optional<int> delay;  // 1..16
+};
+
+// An image group or multimedia picture put together from its fragments, in the order
+// they came; the planes are shown as hex, one string per image of a group.
+struct ImageTransfer {
+    Json header = Json::object();  // what the first fragment said
+    unsigned fragmentCount = 0;
+    unsigned fragmentsReceived = 0;
+    bool inOrder = true;  // every fragment had the next number
+    std::vector<std::uint8_t> planes;
+
+    // Starts again on a first fragment (or a fragment of a transfer never begun).
+    void Add(unsigned fragmentNo, unsigned firstNo, unsigned count, const Json& first,
+             std::span<const std::uint8_t> data);
+    bool complete() const { return fragmentCount > 0 && fragmentsReceived == fragmentCount && inOrder; }
+    Json ToJson() const;
 };
 
 struct CardState {
@@ -27,9 +46,9 @@ struct CardState {
     std::map<int, Json> collected;           // collected values by type number
     std::optional<std::string> clock;        // last clock set, "YYYY-MM-DD hh:mm:ss"
     Json program;                            // the last program index
-    std::map<std::string, Json> imageGroups; // by UID
-    Json imagePlay;                          // last play-image-group command
-    Json multimedia;                         // last multimedia transfer
+    std::map<std::string, ImageTransfer> imageGroups;  // by UID
+    Json imagePlay;                                    // last play-image-group command
+    std::optional<ImageTransfer> multimedia;           // last multimedia picture
     std::map<int, Json> lines;               // queue-calling lines by window
     Json voice = Json::array();              // texts spoken, newest last
     Json coordinateTexts = Json::array();

@@ -2,6 +2,7 @@
 // line-up templates, image-group fragments. A batch is several records back to back;
 // only the last ends with "-1,".
 #include <cstdlib>
+#include <vector>
 
 #include "cardsim/card_state.h"
 #include "cardsim/decode_util.h"
@@ -189,21 +190,14 @@ bool DecodeRecord(Reader& r, Decoded& d, Json& records, std::string& summary) {
 
     const Json stored = item;
     if (kind == '8') {
-        const unsigned fragmentNo = t6, fragmentCount = t4, bytes = static_cast<unsigned>(data.size());
-        const unsigned images = variant;
-        d.effects.push_back([uid, fragmentNo, fragmentCount, bytes, images](CardState& s) {
-            Json& group = s.imageGroups[uid];
-            if (fragmentNo == 1 || group.is_null()) {
-                group = Json::object();
-                group["images"] = images;
-                group["fragment_count"] = fragmentCount;
-                group["fragments_received"] = 0;
-                group["bytes"] = 0;
-            }
-            group["fragments_received"] = group["fragments_received"].num() + 1;
-            group["bytes"] = group["bytes"].num() + bytes;
-            group["complete"] = fragmentNo == fragmentCount &&
-                                group["fragments_received"].num() == static_cast<long long>(fragmentCount);
+        const unsigned fragmentNo = t6, fragmentCount = t4;
+        Json header = Json::object();
+        for (const char* key : {"head", "switch_flag", "option_digit", "colour_mode", "image_count"}) {
+            header[key] = *item.find(key);
+        }
+        std::vector<std::uint8_t> bytes(data.begin(), data.end());
+        d.effects.push_back([uid, fragmentNo, fragmentCount, header, bytes](CardState& s) {
+            s.imageGroups[uid].Add(fragmentNo, 1, fragmentCount, header, bytes);
         });
         // The card answers an image group once its last fragment is in.
         if (!last) d.reply.kind = ReplySpec::Kind::None;

@@ -1,5 +1,7 @@
 // Playing stored image groups (0x67, RS485 code 0x35) and multimedia fragments
 // (0x6C short form, 0x78 long form).
+#include <vector>
+
 #include "cardsim/card_state.h"
 #include "cardsim/decode_util.h"
 
@@ -57,18 +59,17 @@ void DecodeMultimedia(std::uint8_t command, std::span<const std::uint8_t> payloa
           "fragment " + std::to_string(number) + " of " + std::to_string(count) + " (numbered from 0)");
     d.summary = d.name + ": fragment " + std::to_string(number + 1) + "/" + std::to_string(count) + " (" +
                 std::to_string(bytes) + " bytes)";
-    const Json header = f;
-    d.effects.push_back([header, number, count, bytes](CardState& s) {
-        if (number == 0 || s.multimedia.is_null()) {
-            s.multimedia = header;
-            s.multimedia.erase("fragment_no");
-            s.multimedia.erase("fragment_bytes");
-            s.multimedia["fragments_received"] = 0;
-            s.multimedia["bytes"] = 0;
-        }
-        s.multimedia["fragments_received"] = s.multimedia["fragments_received"].num() + 1;
-        s.multimedia["bytes"] = s.multimedia["bytes"].num() + static_cast<long long>(bytes);
-        s.multimedia["complete"] = number + 1 == count;
+    Json header = f;
+    header.erase("fragment_no");
+    header.erase("fragment_bytes");
+    header.erase("fragment_count");
+    header.erase("sub_command");
+    header["form"] = longForm ? "long" : "short";
+    const auto data = r.rest();
+    std::vector<std::uint8_t> planes(data.begin(), data.end());
+    d.effects.push_back([header, number, count, planes](CardState& s) {
+        if (!s.multimedia) s.multimedia.emplace();
+        s.multimedia->Add(number, 0, count, header, planes);
     });
 }
 

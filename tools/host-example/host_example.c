@@ -170,6 +170,102 @@ static void ContentCom(const char* a, int line, int port, int baud) {
          SendContent2BarScreen_Com(TEXT_TEST, line, port, baud, 0, 1, 4, 1, 1, 0, 0, 0, 1, 1, 0, 0, 0), rs232);
 }
 
+/* Two small pictures for the image calls, written by the example itself so that it
+ * needs no files: 64 x 32 pixels, 24-bit, bottom-up rows. */
+#define IMAGE_A "tavex-example-a.bmp"
+#define IMAGE_B "tavex-example-b.bmp"
+#define IMAGE_W 64
+#define IMAGE_H 32
+
+static void PutLe(unsigned char* at, unsigned long value, int bytes) {
+    for (int i = 0; i < bytes; ++i) at[i] = (unsigned char)(value >> (8 * i));
+}
+
+/* pattern 0: black and white 8 x 8 checks; pattern 1: red, green and blue bars on white. */
+static int WriteBitmap(const char* path, int pattern) {
+    enum { ROW = IMAGE_W * 3, DATA = ROW * IMAGE_H, HEAD = 54 };
+    static unsigned char file[HEAD + DATA];
+    memset(file, 0, sizeof file);
+    file[0] = 'B';
+    file[1] = 'M';
+    PutLe(file + 2, sizeof file, 4);
+    PutLe(file + 10, HEAD, 4);
+    PutLe(file + 14, 40, 4);
+    PutLe(file + 18, IMAGE_W, 4);
+    PutLe(file + 22, IMAGE_H, 4); /* positive height: the last row comes first */
+    PutLe(file + 26, 1, 2);
+    PutLe(file + 28, 24, 2);
+    PutLe(file + 34, DATA, 4);
+    for (int y = 0; y < IMAGE_H; ++y) {
+        unsigned char* row = file + HEAD + (IMAGE_H - 1 - y) * ROW;
+        for (int x = 0; x < IMAGE_W; ++x) {
+            unsigned char red = 255, green = 255, blue = 255;
+            if (pattern == 0) {
+                if (((x / 8) + (y / 8)) % 2 == 0) red = green = blue = 0;
+            } else if (y >= 8 && y < 24) {
+                const int bar = x / 16; /* red, green, blue, white */
+                if (bar == 0) green = blue = 0;
+                if (bar == 1) red = blue = 0;
+                if (bar == 2) red = green = 0;
+            }
+            row[x * 3] = blue; /* BMP keeps blue, green, red */
+            row[x * 3 + 1] = green;
+            row[x * 3 + 2] = red;
+        }
+    }
+    FILE* f = fopen(path, "wb");
+    if (f == NULL) return 0;
+    const int written = fwrite(file, 1, sizeof file, f) == sizeof file;
+    return fclose(f) == 0 && written;
+}
+
+/* A program of two pages: internal text, collected data and date-time on page 1 (one
+ * area each), a queue-calling line and an image group of both pictures on page 2. */
+static void ProgramNet(const char* ip, int m) {
+    Show("AddShowPage(1, \"00:00\", \"24:00\", 0)", AddShowPage(1, "00:00", "24:00", 0), 1);
+    Show("AddArea(1, 0, 0, 64, 32)", AddArea(1, 0, 0, 64, 32), 1);
+    Show("AddTemplate_InternalText(1, \"欢迎光临\", 301, 0, 9, 1, 1, 3, 1, 3, 0)",
+         AddTemplate_InternalText(1, TEXT_WELCOME, 301, 0, 9, 1, 1, 3, 1, 3, 0), 1);
+    Show("AddArea(1, 64, 0, 64, 16)", AddArea(1, 64, 0, 64, 16), 1);
+    Show("AddTemplate_CollectData(1, \"temperature\", 41, 0, 1, 2, 3)",
+         AddTemplate_CollectData(1, "temperature", 41, 0, 1, 2, 3), 1);
+    Show("AddArea(1, 64, 16, 128, 16)", AddArea(1, 64, 16, 128, 16), 1);
+    Show("AddTemplate_DateTime(1, 302, 0, 1,1,1,1,1,1,0,1,1,1, 2, 0)",
+         AddTemplate_DateTime(1, 302, 0, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 2, 0), 1);
+    Show("AddShowPage(2, \"08:00\", \"18:00\", 0)", AddShowPage(2, "08:00", "18:00", 0), 1);
+    Show("AddArea(2, 0, 0, 128, 16)", AddArea(2, 0, 0, 128, 16), 1);
+    Show("AddTemplate_LineUp(2, \"window 1\", 1, 0, 1, 2, 1, 0)", AddTemplate_LineUp(2, "window 1", 1, 0, 1, 2, 1, 0),
+         1);
+    Show("AddArea(2, 0, 16, 64, 32)", AddArea(2, 0, 16, 64, 32), 1);
+    Show("AddTemplate_ImageGroup(2, \"" IMAGE_A "," IMAGE_B "\", 303, 1, 9, 1, 1)",
+         AddTemplate_ImageGroup(2, IMAGE_A "," IMAGE_B, 303, 1, 9, 1, 1), 1);
+    Show(CALL_TEXT("SendTemplateData_Net(\"%s\", %d)", ip, m), SendTemplateData_Net(ip, m), 1);
+}
+
+static void ImagesNet(const char* ip, int m) {
+    ShowKept(CALL_TEXT("SendImageGroup_Net(\"%s\", \"%s\", %d, 64, 32, uid 20, 0, ..., 1, 2)", IMAGE_A, ip, m),
+             SendImageGroup_Net(IMAGE_A, ip, m, 64, 32, 20, 0, 9, 1, 1, 1, 1, 1, 2));
+    Show(CALL_TEXT("SendImageGroup_Net(\"%s\", \"%s\", %d, 64, 32, uid 20, 0, ..., 2, 2)", IMAGE_B, ip, m),
+         SendImageGroup_Net(IMAGE_B, ip, m, 64, 32, 20, 0, 9, 1, 1, 1, 1, 2, 2), 1);
+    Show(CALL_TEXT("PlayImageGroup_Net(\"%s\", %d, 1, 1, 0, 0, 0, 0, 0, 0, 1, 0)", ip, m),
+         PlayImageGroup_Net(ip, m, 1, 1, 0, 0, 0, 0, 0, 0, 1, 0), 1);
+    Show(CALL_TEXT("SendMultimedia_Net(\"%s\", \"%s\", %d, 1, 0, 0, 64, 32, 2, 0, 0)", IMAGE_B, ip, m),
+         SendMultimedia_Net(IMAGE_B, ip, m, 1, 0, 0, 64, 32, 2, 0, 0), 1);
+    Show(CALL_TEXT("SendMultimedia_Net(\"%s\", \"%s\", %d, 0, 0, 0, 128, 64, 2, 1, 3)", IMAGE_A, ip, m),
+         SendMultimedia_Net(IMAGE_A, ip, m, 0, 0, 0, 128, 64, 2, 1, 3), 1);
+}
+
+static void ImagesCom(const char* a, int line, int port, int baud) {
+    ShowKept(CALL_TEXT("SendImageGroup_Com(\"%s\", \"%s\", %d, %d, %d, 64, 32, uid 21, 1, ..., 1, 2)", IMAGE_A, a,
+                       line, port, baud),
+             SendImageGroup_Com(IMAGE_A, a, line, port, baud, 64, 32, 21, 1, 9, 1, 1, 1, 1, 1, 2));
+    Show(CALL_TEXT("SendImageGroup_Com(\"%s\", \"%s\", %d, %d, %d, 64, 32, uid 21, 1, ..., 2, 2)", IMAGE_B, a, line,
+                   port, baud),
+         SendImageGroup_Com(IMAGE_B, a, line, port, baud, 64, 32, 21, 1, 9, 1, 1, 1, 1, 2, 2), 1);
+    Show(CALL_TEXT("PlayImageGroup_Com(\"%s\", %d, %d, %d, 1, 1, 0, 0, 0, 0, 0, 0, 1, 0)", a, line, port, baud),
+         PlayImageGroup_Com(a, line, port, baud, 1, 1, 0, 0, 0, 0, 0, 0, 1, 0), 1);
+}
+
 /* The calling-service family: window displays on the same serial line. */
 static void CallingService(int port, int baud) {
     Show(CALL_TEXT("OpenConnection(\"LED\", 1, %d, %d, 0, 1000, 0)", port, baud),
@@ -225,18 +321,27 @@ int main(int argc, char** argv) {
     /* Opened first: the card has connected by the time the server section runs. */
     if (serverPort > 0) printf("  OpenServer(%d) -> %d\n", serverPort, OpenServer(serverPort));
 
+    printf("  writing the pictures %s and %s (64 x 32, 24-bit) -> %s\n", IMAGE_A, IMAGE_B,
+           WriteBitmap(IMAGE_A, 0) && WriteBitmap(IMAGE_B, 1) ? "done" : "failed");
+
     printf("\nUDP to %s (net mode 1)\n", ip);
     DeviceControlNet(ip, 1);
     ContentNet(ip, 1);
+    ProgramNet(ip, 1);
+    ImagesNet(ip, 1);
 
     printf("\nTCP to %s port 8900 (net mode 2)\n", ip);
     DeviceControlNet(ip, 2);
     ContentNet(ip, 2);
+    ProgramNet(ip, 2);
+    ImagesNet(ip, 2);
 
     if (serverPort > 0) {
         printf("\nServer connection: the card %s connected to port %d (net mode 3)\n", ip, serverPort);
         DeviceControlNet(ip, 3);
         ContentNet(ip, 3);
+        ProgramNet(ip, 3);
+        ImagesNet(ip, 3);
         Show("CloseServer()", CloseServer(), 1);
     }
 
@@ -244,9 +349,11 @@ int main(int argc, char** argv) {
         printf("\nRS232 on COM%d = %s (line type 1)\n", port, device);
         DeviceControlCom(address, 1, port, baud);
         ContentCom(address, 1, port, baud);
+        ImagesCom(address, 1, port, baud);
         printf("\nRS485 on COM%d, card address \"%s\" (line type 2)\n", port, address);
         DeviceControlCom(address, 2, port, baud);
         ContentCom(address, 2, port, baud);
+        ImagesCom(address, 2, port, baud);
         printf("\nCalling service on COM%d (window displays; writes its log to cs_logs/)\n", port);
         CallingService(port, baud);
     }
