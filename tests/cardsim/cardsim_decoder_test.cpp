@@ -75,11 +75,11 @@ TEST(CardSimDecoder, ReadsWhatTheLibrarySends) {
         Bytes frame;
         const char* name;
         std::vector<std::string> fields;  // pieces of the fields' JSON
-        ReplySpec::Kind reply;
+        ReplyShape::Kind reply;
         std::uint8_t replyCommand;
     };
-    const auto S = ReplySpec::Kind::Standard;
-    const auto Short = ReplySpec::Kind::Short;
+    const auto S = ReplyShape::Kind::Standard;
+    const auto Short = ReplyShape::Kind::Short;
     const Case cases[] = {
         {"start", Frame({}, 0x51), "start playing", {}, S, 0x81},
         {"page 3", Frame({0x03, 0xFC}, 0x66), "play show page", {"\"page\":3"}, S, 0x81},
@@ -101,7 +101,7 @@ TEST(CardSimDecoder, ReadsWhatTheLibrarySends) {
                0x31),
          "date and time", {"\"layout\":[1,1,1,1,1,1,0,1,1,1]", "\"last\":true"}, S, 0x31},
         {"image fragment 1 of 2", Frame(ImageFragment(1, 2), 0x31), "image-group fragment",
-         {"\"fragment_no\":1", "\"fragment_count\":2"}, ReplySpec::Kind::None, 0},
+         {"\"fragment_no\":1", "\"fragment_count\":2"}, ReplyShape::Kind::None, 0},
         {"image fragment 2 of 2", Frame(ImageFragment(2, 2), 0x31), "image-group fragment",
          {"\"fragment_no\":2", "\"last\":true"}, S, 0x31},
         {"collected 2015", Frame(HexBytes("29 00 11 11 04 32 30 31 35"), 0x65), "collected data",
@@ -146,7 +146,7 @@ TEST(CardSimDecoder, ReadsWhatTheLibrarySends) {
         {"RS485 voice",
          tavex::BuildVoiceRs485Frame(tavex::RecordOf(Concat(HexBytes("FD 00 04 01 00"), {'A', 'B'}).data(), 7), "1")
              ->bytes(),
-         "voice", {"\"text\":\"AB\""}, ReplySpec::Kind::VoiceShort, 0},
+         "voice", {"\"text\":\"AB\""}, ReplyShape::Kind::VoiceShort, 0},
         {"bar screen defaults",
          HexBytes("FE 00 00 2D 97 49 FF 55 AA 00 81 04 01 FF FF 00 01 00 00 01 00 01 00 01 00 00 00 00 00 00 B2 01 E2 "
                   "01 CA 01 D4 01 20 01 20 01 20 01 20 01 39"),
@@ -208,7 +208,7 @@ TEST(CardSimDecoder, BrokenFramesAreErrorsWithoutReplyOrEffect) {
         const Decoded d = Decode(c.frame);
         ASSERT_FALSE(d.ok()) << c.what;
         EXPECT_NE(d.errors.front().find(c.error), std::string::npos) << c.what << ": " << d.errors.front();
-        EXPECT_EQ(d.reply.kind, ReplySpec::Kind::None) << c.what;
+        EXPECT_EQ(d.reply.kind, ReplyShape::Kind::None) << c.what;
         EXPECT_TRUE(d.effects.empty()) << c.what;
     }
 
@@ -216,7 +216,7 @@ TEST(CardSimDecoder, BrokenFramesAreErrorsWithoutReplyOrEffect) {
     const Decoded other = Decode(page, "2");
     EXPECT_TRUE(other.ok());
     EXPECT_TRUE(other.ignored);
-    EXPECT_EQ(other.reply.kind, ReplySpec::Kind::None);
+    EXPECT_EQ(other.reply.kind, ReplyShape::Kind::None);
     EXPECT_TRUE(other.effects.empty());
     EXPECT_TRUE(Decode(Rs485({0x03, 0xFC}, 0x36, "1_2_3_4_5_6_7_8"), "1_2_3_4_5_6_7_8").ok());
 }
@@ -275,23 +275,23 @@ TEST(CardSimSplitter, FindsFramesInAnyCutAndSkipsWhatCannotBeOne) {
 }
 
 TEST(CardSimReplies, EveryPolicyGivesTheResultTheLibraryMapsItTo) {
-    ReplySpec plain;
-    plain.kind = ReplySpec::Kind::Standard;
-    ReplySpec voice = plain;
+    ReplyShape plain;
+    plain.kind = ReplyShape::Kind::Standard;
+    ReplyShape voice = plain;
     voice.command = 0x68;
     voice.acceptWithO = true;
-    ReplySpec shortForm;
-    shortForm.kind = ReplySpec::Kind::Short;
+    ReplyShape shortForm;
+    shortForm.kind = ReplyShape::Kind::Short;
     shortForm.formByte = 0x98;
     shortForm.command = 0x36;
-    ReplySpec voiceShort;
-    voiceShort.kind = ReplySpec::Kind::VoiceShort;
+    ReplyShape voiceShort;
+    voiceShort.kind = ReplyShape::Kind::VoiceShort;
     voiceShort.address = 1;
     using K = ReplyPolicy::Kind;
     constexpr int kUnrecognised = -1;  // the network judgement lets the next attempt run
     const struct {
         const char* what;
-        ReplySpec spec;
+        ReplyShape shape;
         ReplyPolicy policy;
         int net;  // network result, kUnrecognised for "next attempt"
         int com;  // serial result
@@ -310,7 +310,7 @@ TEST(CardSimReplies, EveryPolicyGivesTheResultTheLibraryMapsItTo) {
         {"RS485 voice accept", voiceShort, {K::Accept, 0}, kUnrecognised, 0},
     };
     for (const auto& c : cases) {
-        const auto chunks = BuildReply(c.spec, c.policy);
+        const auto chunks = BuildReply(c.shape, c.policy);
         ASSERT_FALSE(chunks.empty()) << c.what;
         Bytes all;
         for (const auto& chunk : chunks) all.insert(all.end(), chunk.bytes.begin(), chunk.bytes.end());

@@ -23,8 +23,8 @@ protected:
 };
 
 TEST_F(DeviceControl, NetworkFramesByteExact) {
-    test::FakeUdpCard card("127.0.0.17", 8800, test::AlwaysReply(CardReply(0x81, '1')));
-    const char* ip = "127.0.0.17";
+    test::FakeUdpCard card("127.0.1.17", 8800, test::AlwaysReply(CardReply(0x81, '1')));
+    const char* ip = "127.0.1.17";
     const std::string pairs = " FF 00 FF 00 FF 00 FF 00 FF 00 FF 00 FF 00 FF 00";
     struct Case {
         const char* name;
@@ -63,7 +63,7 @@ TEST_F(DeviceControl, NetworkFramesByteExact) {
 }
 
 TEST_F(DeviceControl, NullTextsAreRefusedWithoutTraffic) {
-    test::FakeUdpCard card("127.0.0.18", 8800, test::AlwaysReply(CardReply(0x81, '1')));
+    test::FakeUdpCard card("127.0.1.18", 8800, test::AlwaysReply(CardReply(0x81, '1')));
     EXPECT_EQ(StartPlay_Net(nullptr, 1), 1);
     EXPECT_EQ(StopPlay_Net(nullptr, 2), 1);
     EXPECT_EQ(PlayShowPage_Net(nullptr, 1, 1), 1);

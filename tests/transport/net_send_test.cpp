@@ -40,23 +40,23 @@ FrameRecord FrameOfLength(std::size_t length) {
 }
 
 TEST_F(NetSend, UdpSendsOneDatagramFromTheConfiguredPortAndJudgesTheReply) {
-    FakeUdpCard card("127.0.0.2", 8800, test::AlwaysReply(CardReply(0x81, '1')));
+    FakeUdpCard card("127.0.1.2", 8800, test::AlwaysReply(CardReply(0x81, '1')));
     BindNetworkCard("127.0.0.1", 18802);
-    EXPECT_EQ(StartPlay_Net("127.0.0.2", 1), SendResult::Confirmed);
+    EXPECT_EQ(StartPlay_Net("127.0.1.2", 1), SendResult::Confirmed);
     ASSERT_EQ(card.Datagrams().size(), 1u);
     EXPECT_EQ(card.Datagrams()[0], kStartFrame);
     EXPECT_EQ(card.SourcePorts()[0], 18802);
 }
 
 TEST_F(NetSend, UdpCutsLongFramesIntoDatagramsOf1408) {
-    FakeUdpCard card("127.0.0.3", 8800, test::AlwaysReply(CardReply(0x31, '1')));
+    FakeUdpCard card("127.0.1.3", 8800, test::AlwaysReply(CardReply(0x31, '1')));
     struct Case {
         std::size_t frame;
         std::vector<std::size_t> datagrams;
     } cases[] = {{1408, {1408}}, {1409, {1408, 1}}, {3000, {1408, 1408, 184}}};
     std::size_t seen = 0;
     for (const auto& c : cases) {
-        EXPECT_EQ(SendFramesNet("127.0.0.3", 1, FrameList{FrameOfLength(c.frame)}), SendResult::Confirmed);
+        EXPECT_EQ(SendFramesNet("127.0.1.3", 1, FrameList{FrameOfLength(c.frame)}), SendResult::Confirmed);
         ASSERT_TRUE(card.WaitForDatagrams(seen + c.datagrams.size()));
         const auto datagrams = card.Datagrams();
         for (std::size_t i = 0; i < c.datagrams.size(); ++i) {
@@ -88,7 +88,7 @@ TEST_F(NetSend, UdpAttemptsAndResults) {
     };
     int address = 10;
     for (const auto& c : cases) {
-        const std::string ip = "127.0.0." + std::to_string(address++);
+        const std::string ip = "127.0.1." + std::to_string(address++);
         int received = 0;
         FakeUdpCard card(ip, 8800, [&](const Bytes&) { return c.answer(received++); });
         SetReSendTimes(2);
@@ -98,10 +98,10 @@ TEST_F(NetSend, UdpAttemptsAndResults) {
 }
 
 TEST_F(NetSend, UdpSilentCardTakesAboutOneReceiveTimeOutPerAttempt) {
-    FakeUdpCard card("127.0.0.4");
+    FakeUdpCard card("127.0.1.4");
     SetReSendTimes(2);
     const auto start = Clock::now();
-    EXPECT_EQ(StartPlay_Net("127.0.0.4", 1), SendResult::NoReply);
+    EXPECT_EQ(StartPlay_Net("127.0.1.4", 1), SendResult::NoReply);
     const long elapsed = ElapsedMs(start);
     EXPECT_GE(elapsed, 3 * 50 - 5);
     EXPECT_LT(elapsed, 3 * 50 + 1500);
@@ -110,39 +110,39 @@ TEST_F(NetSend, UdpSilentCardTakesAboutOneReceiveTimeOutPerAttempt) {
 TEST_F(NetSend, UdpIgnoresRepliesFromOtherAddresses) {
     BindNetworkCard("127.0.0.1", 18805);
     // The card stays silent; a stranger answers for it while the library waits.
-    FakeUdpCard card("127.0.0.5", 8800, [](const Bytes&) {
-        test::SendDatagramFrom("127.0.0.6", "127.0.0.1", 18805, CardReply(0x81, '1'));
+    FakeUdpCard card("127.0.1.5", 8800, [](const Bytes&) {
+        test::SendDatagramFrom("127.0.1.6", "127.0.0.1", 18805, CardReply(0x81, '1'));
         return std::optional<Bytes>();
     });
-    EXPECT_EQ(StartPlay_Net("127.0.0.5", 1), SendResult::NoReply);
+    EXPECT_EQ(StartPlay_Net("127.0.1.5", 1), SendResult::NoReply);
     EXPECT_EQ(card.Datagrams().size(), 1u);
 }
 
 TEST_F(NetSend, LocalAddressThatIsNoIpv4TextLetsTheSystemChoose) {
-    FakeUdpCard card("127.0.0.7", 8800, test::AlwaysReply(CardReply(0x81, '1')));
+    FakeUdpCard card("127.0.1.7", 8800, test::AlwaysReply(CardReply(0x81, '1')));
     BindNetworkCard("not an address", 18807);
-    EXPECT_EQ(StartPlay_Net("127.0.0.7", 1), SendResult::Confirmed);
-    BindNetworkCard("127.0.0.8", 18808);  // one of the host's own addresses
-    EXPECT_EQ(StartPlay_Net("127.0.0.7", 1), SendResult::Confirmed);
+    EXPECT_EQ(StartPlay_Net("127.0.1.7", 1), SendResult::Confirmed);
+    BindNetworkCard("127.0.1.8", 18808);  // one of the host's own addresses
+    EXPECT_EQ(StartPlay_Net("127.0.1.7", 1), SendResult::Confirmed);
     EXPECT_EQ(card.SourcePorts().back(), 18808);
 }
 
 TEST_F(NetSend, AnyNetModeButTwoAndThreeIsUdp) {
-    FakeUdpCard card("127.0.0.9", 8800, test::AlwaysReply(CardReply(0x81, '1')));
-    for (int mode : {0, 1, 4, -1}) EXPECT_EQ(StartPlay_Net("127.0.0.9", mode), SendResult::Confirmed) << mode;
+    FakeUdpCard card("127.0.1.9", 8800, test::AlwaysReply(CardReply(0x81, '1')));
+    for (int mode : {0, 1, 4, -1}) EXPECT_EQ(StartPlay_Net("127.0.1.9", mode), SendResult::Confirmed) << mode;
     EXPECT_EQ(card.Datagrams().size(), 4u);
 }
 
 TEST_F(NetSend, BadAddressesAreRefusedWithoutTraffic) {
-    for (const char* ip : {"", "300.1.1.1", "127.0.0", "127.0.0.1.5", " 127.0.0.2", "localhost"}) {
+    for (const char* ip : {"", "300.1.1.1", "127.0.0", "127.0.1.1.5", " 127.0.1.2", "localhost"}) {
         EXPECT_EQ(StartPlay_Net(ip, 1), SendResult::Failed) << ip;
     }
     EXPECT_EQ(StartPlay_Net(nullptr, 1), SendResult::Failed);
 }
 
 TEST_F(NetSend, TcpClientGreetedCardConfirms) {
-    FakeTcpCard card("127.0.0.11", 8900, {true, test::AlwaysReply(CardReply(0x81, '1'))});
-    EXPECT_EQ(StartPlay_Net("127.0.0.11", 2), SendResult::Confirmed);
+    FakeTcpCard card("127.0.1.11", 8900, {true, test::AlwaysReply(CardReply(0x81, '1'))});
+    EXPECT_EQ(StartPlay_Net("127.0.1.11", 2), SendResult::Confirmed);
     ASSERT_EQ(card.Frames().size(), 1u);
     EXPECT_EQ(card.Frames()[0], kStartFrame);
 }
@@ -150,15 +150,15 @@ TEST_F(NetSend, TcpClientGreetedCardConfirms) {
 TEST_F(NetSend, TcpClientMakesOneAttempt) {
     SetReSendTimes(3);
     // Nothing listens: refused at once.
-    EXPECT_EQ(StartPlay_Net("127.0.0.12", 2), SendResult::Failed);
+    EXPECT_EQ(StartPlay_Net("127.0.1.12", 2), SendResult::Failed);
     // A card that never greets: no frame goes out.
-    FakeTcpCard mute("127.0.0.13", 8900, {false, test::AlwaysReply(CardReply(0x81, '1'))});
-    EXPECT_EQ(StartPlay_Net("127.0.0.13", 2), SendResult::NoReply);
+    FakeTcpCard mute("127.0.1.13", 8900, {false, test::AlwaysReply(CardReply(0x81, '1'))});
+    EXPECT_EQ(StartPlay_Net("127.0.1.13", 2), SendResult::NoReply);
     EXPECT_TRUE(mute.Frames().empty());
     EXPECT_EQ(mute.Connections(), 1);
     // A greeting card that does not answer: one connection, the frame sent once.
-    FakeTcpCard silent("127.0.0.14", 8900, {true, test::NeverReply()});
-    EXPECT_EQ(StartPlay_Net("127.0.0.14", 2), SendResult::NoReply);
+    FakeTcpCard silent("127.0.1.14", 8900, {true, test::NeverReply()});
+    EXPECT_EQ(StartPlay_Net("127.0.1.14", 2), SendResult::NoReply);
     EXPECT_EQ(silent.Frames().size(), 1u);
     EXPECT_EQ(silent.Connections(), 1);
 }
@@ -166,15 +166,15 @@ TEST_F(NetSend, TcpClientMakesOneAttempt) {
 TEST_F(NetSend, TcpCardThatHangsUpDoesNotRaiseSigpipe) {
     // The card greets and closes; the library writes into a dead connection. With SIGPIPE
     // at its default action this test process would die here.
-    FakeTcpCard card("127.0.0.15", 8900, {true, test::NeverReply(), true});
+    FakeTcpCard card("127.0.1.15", 8900, {true, test::NeverReply(), true});
     FrameList frames(3, FrameOfLength(3000));
-    const int result = SendFramesNet("127.0.0.15", 2, frames);
+    const int result = SendFramesNet("127.0.1.15", 2, frames);
     EXPECT_TRUE(result == SendResult::NoReply || result == SendResult::Failed);
 }
 
 TEST_F(NetSend, ViaServerWithoutARegisteredCardSendsNothing) {
     SetReSendTimes(2);
-    EXPECT_EQ(StartPlay_Net("127.0.0.16", 3), SendResult::Failed);
+    EXPECT_EQ(StartPlay_Net("127.0.1.16", 3), SendResult::Failed);
 }
 
 }  // namespace

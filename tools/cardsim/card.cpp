@@ -56,7 +56,7 @@ std::vector<ReplyChunk> Card::Receive(const SplitItem& item, const Origin& origi
         for (auto& effect : d.effects) effect(state_);
         ++state_.framesAccepted;
         Json reply = Json::object();
-        if (d.reply.kind == ReplySpec::Kind::None) {
+        if (d.reply.kind == ReplyShape::Kind::None) {
             reply["policy"] = "none";
             readable += " -> no reply (more to come)";
         } else {

@@ -108,7 +108,7 @@ void DecodeBarContentFrame(std::span<const std::uint8_t> frame, Decoded& d) {
                 TextOf(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(allText.data()),
                                                      allText.size())) +
                 "\" in " + std::to_string(count) + " screen(s)";
-    d.reply.kind = ReplySpec::Kind::Short;
+    d.reply.kind = ReplyShape::Kind::Short;
     d.reply.formByte = 0x49;
     d.reply.command = static_cast<std::uint8_t>(address);
     Json stored = f;
@@ -144,7 +144,7 @@ void DecodeBarSettingsFrame(std::span<const std::uint8_t> frame, Decoded& d) {
     f["switch"] = sw == 0 ? 1 : 0;
     d.summary = "bar-screen settings for " + std::to_string(address) + ": level " + std::to_string(level) +
                 ", choice " + std::to_string(choice - 1);
-    d.reply.kind = ReplySpec::Kind::Short;
+    d.reply.kind = ReplyShape::Kind::Short;
     d.reply.formByte = 0x48;
     d.reply.command = static_cast<std::uint8_t>(address);
     Json stored = f;

@@ -200,7 +200,7 @@ bool DecodeRecord(Reader& r, Decoded& d, Json& records, std::string& summary) {
             s.imageGroups[uid].Add(fragmentNo, 1, fragmentCount, header, bytes);
         });
         // The card answers an image group once its last fragment is in.
-        if (!last) d.reply.kind = ReplySpec::Kind::None;
+        if (!last) d.reply.kind = ReplyShape::Kind::None;
     } else {
         d.effects.push_back([uid, stored](CardState& s) { s.contents[uid] = stored; });
     }

@@ -85,7 +85,7 @@ void DecodeRs485Frame(std::span<const std::uint8_t> frame, const DecodeOptions& 
                     AddressText(options.ownAddress);
         return;
     }
-    d.reply.kind = ReplySpec::Kind::Short;
+    d.reply.kind = ReplyShape::Kind::Short;
     d.reply.command = code;
     d.reply.formByte = 0x98;
     switch (code) {
@@ -116,7 +116,7 @@ void DecodeRs485VoiceFrame(std::span<const std::uint8_t> frame, const DecodeOpti
                     std::to_string(options.ownAddress[7]);
         return;
     }
-    d.reply.kind = ReplySpec::Kind::VoiceShort;
+    d.reply.kind = ReplyShape::Kind::VoiceShort;
     d.reply.address = address;
     DecodeVoice(frame.subspan(6, frame.size() - 7), false, d);
     d.summary = "RS485 " + d.summary;

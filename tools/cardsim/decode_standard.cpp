@@ -34,7 +34,7 @@ void DecodeStandardFrame(std::span<const std::uint8_t> frame, Decoded& d) {
     }
     if (!d.ok()) return;
 
-    d.reply.kind = ReplySpec::Kind::Standard;
+    d.reply.kind = ReplyShape::Kind::Standard;
     d.reply.command = 0x81;
     switch (command) {
     case 0x51:

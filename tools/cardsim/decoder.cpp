@@ -47,7 +47,7 @@ Decoded DecodeFrame(FrameForm form, std::span<const std::uint8_t> frame, const D
     if (!d.ok()) {
         // A card drops a frame it cannot trust: no answer, nothing changes.
         d.effects.clear();
-        d.reply.kind = ReplySpec::Kind::None;
+        d.reply.kind = ReplyShape::Kind::None;
         if (d.summary.empty()) d.summary = d.name.empty() ? "unreadable frame" : d.name;
     }
     return d;

@@ -17,7 +17,7 @@ namespace cardsim {
 struct CardState;
 
 // How the card answers a frame it accepted (the policy chooses the status).
-struct ReplySpec {
+struct ReplyShape {
     enum class Kind {
         None,        // nothing: a part of a longer transfer, or nothing to answer
         Standard,    // FE 5C 4B 89 ... with a reply command byte, status at 17
@@ -39,7 +39,7 @@ struct Decoded {
     Json checks = Json::object();
     std::vector<std::string> errors;
     std::string summary;      // one readable line
-    ReplySpec reply;
+    ReplyShape reply;
     bool ignored = false;     // a bus frame for another card: no answer, no effect
     std::vector<std::function<void(CardState&)>> effects;
 

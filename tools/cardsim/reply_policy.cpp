@@ -43,31 +43,31 @@ bool ParseOne(const std::string& word, ReplyPolicy& p) {
     return colon == std::string::npos;
 }
 
-std::uint8_t Status(const ReplySpec& spec, ReplyPolicy::Kind kind) {
+std::uint8_t Status(const ReplyShape& shape, ReplyPolicy::Kind kind) {
     switch (kind) {
     case ReplyPolicy::Kind::Refuse2: return '2';
     case ReplyPolicy::Kind::Refuse3: return '3';
-    default: return spec.acceptWithO || spec.kind == ReplySpec::Kind::VoiceShort ? 'O' : '1';
+    default: return shape.acceptWithO || shape.kind == ReplyShape::Kind::VoiceShort ? 'O' : '1';
     }
 }
 
-std::vector<std::uint8_t> ReplyBytes(const ReplySpec& spec, std::uint8_t status) {
-    if (spec.kind == ReplySpec::Kind::Standard) {
+std::vector<std::uint8_t> ReplyBytes(const ReplyShape& shape, std::uint8_t status) {
+    if (shape.kind == ReplyShape::Kind::Standard) {
         const tavex::FrameRecord payload = tavex::RecordOf(&status, 1);
-        return tavex::BuildFrame(payload, spec.command, 0)->bytes();
+        return tavex::BuildFrame(payload, shape.command, 0)->bytes();
     }
     tavex::FrameRecord reply;
     reply.byte(0xFE);
-    if (spec.kind == ReplySpec::Kind::VoiceShort) {
-        reply.byte(spec.address);
+    if (shape.kind == ReplyShape::Kind::VoiceShort) {
+        reply.byte(shape.address);
         reply.be16(6);
         reply.byte(0x99);
         reply.byte(0x73);
     } else {
         reply.byte(0x97);
         reply.be16(6);
-        reply.byte(spec.formByte);
-        reply.byte(spec.command);
+        reply.byte(shape.formByte);
+        reply.byte(shape.command);
     }
     reply.byte(status);
     tavex::AppendXorCheck(reply);
@@ -108,9 +108,9 @@ std::string PolicyName(const ReplyPolicy& p) {
     return "?";
 }
 
-std::vector<ReplyChunk> BuildReply(const ReplySpec& spec, const ReplyPolicy& policy) {
+std::vector<ReplyChunk> BuildReply(const ReplyShape& shape, const ReplyPolicy& policy) {
     using K = ReplyPolicy::Kind;
-    if (spec.kind == ReplySpec::Kind::None || policy.kind == K::Silent) return {};
+    if (shape.kind == ReplyShape::Kind::None || policy.kind == K::Silent) return {};
     if (policy.kind == K::Garbage) {
         // Starts with neither FE nor a known reply shape, so no judgement can accept it.
         const std::string text = "GARBAGE-REPLY-BYTES!";
@@ -118,9 +118,9 @@ std::vector<ReplyChunk> BuildReply(const ReplySpec& spec, const ReplyPolicy& pol
     }
     // The short replies hold no status a judgement reads as a refusal, so a refusing card
     // answers a bus or bar-screen frame with a standard reply.
-    ReplySpec form = spec;
-    if ((policy.kind == K::Refuse2 || policy.kind == K::Refuse3) && spec.kind != ReplySpec::Kind::Standard) {
-        form.kind = ReplySpec::Kind::Standard;
+    ReplyShape form = shape;
+    if ((policy.kind == K::Refuse2 || policy.kind == K::Refuse3) && shape.kind != ReplyShape::Kind::Standard) {
+        form.kind = ReplyShape::Kind::Standard;
         form.command = 0x81;
     }
     auto bytes = ReplyBytes(form, Status(form, policy.kind));
@@ -129,7 +129,7 @@ std::vector<ReplyChunk> BuildReply(const ReplySpec& spec, const ReplyPolicy& pol
         // Cut inside the header and again just before the status byte: a receiver that
         // judges the first read it gets sees no verdict.
         std::vector<ReplyChunk> chunks;
-        const std::size_t statusAt = form.kind == ReplySpec::Kind::Standard ? 17 : 6;
+        const std::size_t statusAt = form.kind == ReplyShape::Kind::Standard ? 17 : 6;
         const std::size_t cuts[] = {0, 3, statusAt, bytes.size()};
         for (std::size_t i = 0; i + 1 < std::size(cuts); ++i) {
             if (cuts[i + 1] <= cuts[i]) continue;

@@ -32,8 +32,8 @@ struct ReplyChunk {
     std::vector<std::uint8_t> bytes;
 };
 
-// The bytes to send for a frame that asked for `spec`, under `policy`.
-std::vector<ReplyChunk> BuildReply(const ReplySpec& spec, const ReplyPolicy& policy);
+// The bytes to send for a frame that asked for `shape`, under `policy`.
+std::vector<ReplyChunk> BuildReply(const ReplyShape& shape, const ReplyPolicy& policy);
 
 class ReplyPlan {
 public:
