@@ -1,0 +1,27 @@
+// Loopback addresses and card-server ports handed out by construction, so that tests run
+// in parallel (each test is its own process under ctest) never share a socket.
+//
+// Every GoogleTest test gets a block of kSlotsPerTest addresses and ports derived from its
+// registration index in this binary, which is the same in every process of one build.
+// Addresses lie in 127.16.0.1 .. 127.127.255.254; card-server ports in 20000 .. 39999.
+// Programs outside this binary (demo, command-line, bindings, Windows legs) use their own
+// 127.2xx.0.0/16 ranges and 47xxx ports, listed in tests/README.md.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tavex::test {
+
+inline constexpr int kSlotsPerTest = 8;
+
+// The running test's registration index (0 for the first test registered).
+int TestIndex();
+
+// A loopback address that belongs to the running test alone; slot 0..kSlotsPerTest-1.
+std::string TestAddress(int slot = 0);
+
+// A TCP port for OpenServer that belongs to the running test alone.
+std::uint16_t TestServerPort(int slot = 0);
+
+}  // namespace tavex::test
