@@ -115,13 +115,32 @@ namespace Tavex
             return Terminated(bytes, what);
         }
 
-        /// <summary>A file or device path as the library opens it: the ANSI code page on Windows, UTF-8 elsewhere.</summary>
+        /// <summary>A file or device path as the library opens it: the system's ANSI code page on Windows, UTF-8 elsewhere.</summary>
         public static byte[] EncodePath(string path, string what = "path")
         {
             if (path == null) return null;
-            Encoding encoding = Path.DirectorySeparatorChar == '\\' ? Encoding.Default : new UTF8Encoding(false, true);
-            return Terminated(encoding.GetBytes(path), what);
+            Encoding encoding;
+            if (Path.DirectorySeparatorChar == '\\')
+            {
+                Encoding unused = Gbk;  // registers the code-page provider where one is needed
+                encoding = Encoding.GetEncoding(GetACP(), EncoderFallback.ExceptionFallback, DecoderFallback.ExceptionFallback);
+            }
+            else
+            {
+                encoding = new UTF8Encoding(false, true);
+            }
+            try
+            {
+                return Terminated(encoding.GetBytes(path), what);
+            }
+            catch (EncoderFallbackException e)
+            {
+                throw new ArgumentException(what + ": the character at position " + e.Index + " is not in the ANSI code page");
+            }
         }
+
+        // The code page the C runtime opens narrow paths in (Windows only; bound on first use).
+        [DllImport("kernel32.dll")] private static extern int GetACP();
 
         private static byte[] Terminated(byte[] bytes, string what)
         {
