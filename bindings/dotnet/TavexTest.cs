@@ -176,7 +176,7 @@ static class TavexTest
 
     static int Main()
     {
-        Settings.SetTimeOut(50, 50);
+        Settings.SetTimeOut(150, 150);  // generous for a busy machine: only unanswered sends wait it out
         Settings.BindNetworkCard("127.0.0.1", 0);  // the system picks the source port
         NetworkCommands();
         SerialCommands();

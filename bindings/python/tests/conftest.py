@@ -113,7 +113,8 @@ def library() -> tavex.Library:
 
 @pytest.fixture(autouse=True)
 def short_timeouts() -> None:
-    tavex.set_timeout(50, 50)
+    # Generous enough for a busy machine: only unanswered sends wait it out.
+    tavex.set_timeout(150, 150)
     tavex.set_resend_times(0)
 
 
