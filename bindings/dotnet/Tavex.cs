@@ -19,7 +19,7 @@ namespace Tavex
     public enum Result
     {
         /// <summary>The card confirmed the command.</summary>
-        Ok = 0,
+        Confirmed = 0,
         /// <summary>Failed without a usable answer (bad arguments, no socket or port, no recognised reply, not offered on the line).</summary>
         Failed = 1,
         /// <summary>No reply within the time-out, or the serial read failed.</summary>
@@ -40,7 +40,7 @@ namespace Tavex
     /// <summary>The kind of serial line.</summary>
     public enum LineType { Rs232 = 1, Rs485 = 2 }
 
-    /// <summary>A command did not return <see cref="Result.Ok"/> (only with ThrowOnFailure).</summary>
+    /// <summary>A command did not return <see cref="Result.Confirmed"/> (only with ThrowOnFailure).</summary>
     public class TavexException : Exception
     {
         public Result Result { get; private set; }
@@ -295,7 +295,7 @@ namespace Tavex
         protected Result Finish(string call, int code)
         {
             Result result = (Result)code;
-            if (ThrowOnFailure && result != Result.Ok) throw new TavexException(result, call);
+            if (ThrowOnFailure && result != Result.Confirmed) throw new TavexException(result, call);
             return result;
         }
     }

@@ -88,36 +88,36 @@ static class TavexTest
         using (var sim = new VirtualCard("--address", ip, "--listen"))
         {
             var card = new Card(ip, NetMode.Udp);
-            sim.Expect("start", card.StartPlay, Result.Ok, "\"hex\":\"fe5c4b8913000000510000000000000000ffff\"");
-            sim.Expect("page", () => card.PlayShowPage(3), Result.Ok, "\"hex\":\"fe5c4b891500000066000000000200000003fcffff\"");
-            sim.Expect("relay", () => card.RelaySwitch(2, 1), Result.Ok, "ff00fc03ff00");
-            sim.Expect("delay", () => card.RelayDelay(1, 16), Result.Ok, "bf40ff00");
-            sim.Expect("brightness", () => card.SetBright(6), Result.Ok, "0000ff06f9ffff");
-            sim.Expect("internal text", () => card.SendInternalText("欢迎光临", uid: 5), Result.Ok,
+            sim.Expect("start", card.StartPlay, Result.Confirmed, "\"hex\":\"fe5c4b8913000000510000000000000000ffff\"");
+            sim.Expect("page", () => card.PlayShowPage(3), Result.Confirmed, "\"hex\":\"fe5c4b891500000066000000000200000003fcffff\"");
+            sim.Expect("relay", () => card.RelaySwitch(2, 1), Result.Confirmed, "ff00fc03ff00");
+            sim.Expect("delay", () => card.RelayDelay(1, 16), Result.Confirmed, "bf40ff00");
+            sim.Expect("brightness", () => card.SetBright(6), Result.Confirmed, "0000ff06f9ffff");
+            sim.Expect("internal text", () => card.SendInternalText("欢迎光临", uid: 5), Result.Confirmed,
                 "\"uid\":\"000000005\"", "\"text_gbk\":\"bbb6d3adb9e2c1d9\"", "\"width\":192");
-            sim.Expect("collected", () => card.SendCollectionData("2015"), Result.Ok, "290011110432303135ffff");
-            sim.Expect("voice", () => card.PlayVoice("AB", volume: 5, soundPrefix: 1, voiceTag: 1), Result.Ok,
+            sim.Expect("collected", () => card.SendCollectionData("2015"), Result.Confirmed, "290011110432303135ffff");
+            sim.Expect("voice", () => card.PlayVoice("AB", volume: 5, soundPrefix: 1, voiceTag: 1), Result.Confirmed,
                 "\"volume\":5", "\"sound_prefix\":1", "\"voice_tag\":1", "\"text\":\"AB\"");
-            sim.Expect("line", () => card.SendLineUp("A"), Result.Ok, "01000a005300011f410007ffff");
-            sim.Expect("date", () => card.SendDateTime(uid: 456), Result.Ok, "\"uid\":\"000000456\"", "\"bytes\":86");
-            sim.Expect("clock", card.TimeCheck, Result.Ok, "\"weekday\":\"ok\"");
-            sim.Expect("coordinates", () => card.SendCoordinateText("测试", 300, 8, 1, 2, 3), Result.Ok,
+            sim.Expect("line", () => card.SendLineUp("A"), Result.Confirmed, "01000a005300011f410007ffff");
+            sim.Expect("date", () => card.SendDateTime(uid: 456), Result.Confirmed, "\"uid\":\"000000456\"", "\"bytes\":86");
+            sim.Expect("clock", card.TimeCheck, Result.Confirmed, "\"weekday\":\"ok\"");
+            sim.Expect("coordinates", () => card.SendCoordinateText("测试", 300, 8, 1, 2, 3), Result.Confirmed,
                 "802c010800000123" + "04b2e2cad4ffff");
-            sim.Expect("stop", card.StopPlay, Result.Ok, "\"hex\":\"fe5c4b8913000000520000000000000000ffff\"");
+            sim.Expect("stop", card.StopPlay, Result.Confirmed, "\"hex\":\"fe5c4b8913000000520000000000000000ffff\"");
             int before = sim.Frames().Count;
             var program = new Program().AddPage(1).AddArea(1, 0, 0, 64, 16).AddInternalText(1, "AB", uid: 301)
                 .AddArea(1, 64, 0, 64, 16).AddDateTime(1, uid: 302);
-            Check(card.Send(program) == Result.Ok, "program sent");
+            Check(card.Send(program) == Result.Confirmed, "program sent");
             var sent = sim.Frames().Skip(before).ToList();
             Check(sent.Count == 3 && sent[0].Contains("\"name\":\"program index\"") && sent[2].Contains("\"last\":true"),
                 "program: index and two materials");
 
             var tcp = new Card(ip, NetMode.Tcp);
-            sim.Expect("page over TCP", () => tcp.PlayShowPage(3), Result.Ok, "\"channel\":\"tcp\"", "03fcffff");
+            sim.Expect("page over TCP", () => tcp.PlayShowPage(3), Result.Confirmed, "\"channel\":\"tcp\"", "03fcffff");
 
             // Raw declarations reach the card as well.
             sim.Expect("raw", () => (Result)Native.PlayImageGroup_Net(Text.Encode(ip), 1, 1, 1, 0, 1, 2, 1, 1, 0, 1, 0),
-                Result.Ok, "01fe0005000001000200010100ffff");
+                Result.Confirmed, "01fe0005000001000200010100ffff");
 
             ExpectThrows<ArgumentException>("emoji", () => card.SendInternalText("A😀"), "U+1F600", "position 1", "GBK");
             ExpectThrows<ArgumentException>("euro", () => card.SendLineUp("5 €"), "'€'", "U+20AC", "position 2");
@@ -134,12 +134,12 @@ static class TavexTest
         using (var sim = new VirtualCard("--serial", "--link", "{dir}/tty"))
         {
             var line = new SerialLine(61, 9600, device: sim.Link);
-            sim.Expect("serial page", () => line.PlayShowPage(4), Result.Ok, "\"channel\":\"serial\"",
+            sim.Expect("serial page", () => line.PlayShowPage(4), Result.Confirmed, "\"channel\":\"serial\"",
                 "\"hex\":\"fe5c4b891500000066000000000200000004fbffff\"");
-            sim.Expect("bar screen", () => line.SendBarScreenContent("测试", screenAddress: 3, colour: 2), Result.Ok,
+            sim.Expect("bar screen", () => line.SendBarScreenContent("测试", screenAddress: 3, colour: 2), Result.Confirmed,
                 "\"address\":3", "\"text\":\"测试\"");
             var rs485 = new SerialLine(61, 9600, LineType.Rs485, "1");
-            sim.Expect("RS485 page", () => rs485.PlayShowPage(3), Result.Ok, "\"form\":\"rs485\"", "\"page\":3");
+            sim.Expect("RS485 page", () => rs485.PlayShowPage(3), Result.Confirmed, "\"form\":\"rs485\"", "\"page\":3");
             int before = sim.Frames().Count;
             Check(rs485.StartPlay() == Result.Failed, "RS485 start is not offered");
             rs485.ThrowOnFailure = true;

@@ -18,7 +18,7 @@ class CallingService:
     ``send_str_to_led``. Every call is logged under ``cs_logs/`` in the current working
     directory. One thread at a time.
 
-    Results are ``Result.OK``, ``LINE_NOT_OPEN`` (102) or ``NOT_SENT`` (201), and for
+    Results are ``Result.CONFIRMED``, ``LINE_NOT_OPEN`` (102) or ``NOT_SENT`` (201), and for
     texts also ``FAILED``, ``NO_REPLY`` and ``REFUSED``; with ``raise_errors=True`` the
     matching ``TavexError`` is raised instead.
     """
@@ -33,7 +33,7 @@ class CallingService:
 
     def _finish(self, name: str, code: int) -> Result:
         result = Result(code)
-        if self.raise_errors and result != Result.OK:
+        if self.raise_errors and result != Result.CONFIRMED:
             raise error_for(result, name)
         return result
 
@@ -78,7 +78,7 @@ class CallingService:
             "SendStrToLed", led_type, led_no, encode_text(logic_id, "logic id"), where, cols, encode_text(text)))
 
     def get_device_status(self, status: Text = "") -> Result:
-        """Logged only; returns OK."""
+        """Logged only; returns CONFIRMED."""
         return self._finish("GetDeviceStatus", self.library.call("GetDeviceStatus", encode_text(status, "status")))
 
     def send_audio(self, audio_type: int, audio_no: int, queue_no: Text, window_no: int) -> int:

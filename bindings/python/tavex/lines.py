@@ -63,7 +63,7 @@ class _Line:
 
     def _finish(self, name: str, code: int) -> Result:
         result = Result(code)
-        if self.raise_errors and result != Result.OK:
+        if self.raise_errors and result != Result.CONFIRMED:
             raise error_for(result, name)
         return result
 
@@ -142,11 +142,11 @@ class _Line:
         if not items:
             raise ValueError("a batch needs at least one item")
         total = len(items)
-        result = Result.OK
+        result = Result.CONFIRMED
         for index, item in enumerate(items, start=1):
             text, *values = arguments(item)
             result = self._send(stem, text, *values, index, total)
-            if result != Result.OK:
+            if result != Result.CONFIRMED:
                 break  # a refused item: the last call would not send what was collected
         return result
 
@@ -171,11 +171,11 @@ class _Line:
         encoded = [encode_path(p, "image path") for p in paths]
         if not encoded:
             raise ValueError("an image group needs at least one image")
-        result = Result.OK
+        result = Result.CONFIRMED
         for number, path in enumerate(encoded, start=1):
             result = self._send("SendImageGroup", path, width, height, uid, colour_mode, b10, b11, b12, sel35,
                                 flag34, number, len(encoded))
-            if result != Result.OK:
+            if result != Result.CONFIRMED:
                 break
         return result
 
@@ -190,7 +190,7 @@ class Card(_Line):
 
     >>> card = Card("192.168.0.231", line=UDP)
     >>> card.play_show_page(3)
-    <Result.OK: 0>
+    <Result.CONFIRMED: 0>
 
     Methods return a ``Result``; with ``raise_errors=True`` they raise the matching
     ``TavexError`` subclass instead of returning a failure.

@@ -127,8 +127,8 @@ class Program:
                 raise ValueError(f"{name}{args!r} was refused by the library")
         _held_pages.update(self._pages)
         result = Result(library.call("SendTemplateData_Net", card._ip, card.line))
-        if result == Result.OK:
+        if result == Result.CONFIRMED:
             _held_pages.clear()
-        if (card.raise_errors if raise_errors is None else raise_errors) and result != Result.OK:
+        if (card.raise_errors if raise_errors is None else raise_errors) and result != Result.CONFIRMED:
             raise error_for(result, "SendTemplateData_Net")
         return result

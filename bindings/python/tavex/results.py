@@ -8,7 +8,7 @@ from enum import IntEnum
 class Result(IntEnum):
     """What a sending export returned."""
 
-    OK = 0
+    CONFIRMED = 0
     """The card confirmed the command."""
     FAILED = 1
     """Failed without a usable answer: refused arguments, no socket or port, connection
@@ -18,7 +18,7 @@ class Result(IntEnum):
     """No reply within the time-out (network), or reading the serial port failed."""
     REFUSED = 3
     """The card refused the command (status "2")."""
-    REFUSED_STATUS_3 = 4
+    REFUSED_STATUS3 = 4
     """The card refused the command (status "3", network only)."""
     LINE_NOT_OPEN = 102
     """Calling-service family: the serial line did not open."""
@@ -38,7 +38,7 @@ class Result(IntEnum):
 
 
 class TavexError(Exception):
-    """A sending export did not return OK; ``result`` holds what it returned."""
+    """A sending export did not return CONFIRMED; ``result`` holds what it returned."""
 
     result: Result
 
@@ -77,7 +77,7 @@ _ERRORS: dict[int, type[TavexError]] = {
     Result.FAILED: SendFailed,
     Result.NO_REPLY: NoReply,
     Result.REFUSED: CardRefused,
-    Result.REFUSED_STATUS_3: CardRefusedStatus3,
+    Result.REFUSED_STATUS3: CardRefusedStatus3,
     Result.LINE_NOT_OPEN: LineNotOpen,
     Result.NOT_SENT: NotSent,
 }
@@ -89,7 +89,7 @@ def error_for(result: int, call: str = "") -> TavexError:
 
 
 def check(result: int, call: str = "") -> Result:
-    """Returns ``Result.OK`` for 0 and raises the matching ``TavexError`` otherwise."""
+    """Returns ``Result.CONFIRMED`` for 0 and raises the matching ``TavexError`` otherwise."""
     if result != 0:
         raise error_for(result, call)
-    return Result.OK
+    return Result.CONFIRMED

@@ -46,7 +46,7 @@ def map_com_port(port: int, device: PathLike | None, *, library: Library | None 
     path = None if device is None else encode_path(device, "device path")
     if _lib(library).call("MapComPort", port, path) != 0:
         raise ValueError(f"COM{port} cannot be mapped to {device!r} (port below 1 or path too long)")
-    return Result.OK
+    return Result.CONFIRMED
 
 
 def open_server(port: int, *, library: Library | None = None) -> Result:

@@ -58,16 +58,16 @@ def test_texts_and_numbers_the_library_cannot_take_are_refused_before_sending(ne
 
 def test_gbk_texts_arrive_as_their_bytes(net_card):
     card = tavex.Card(net_card.address)
-    assert card.send_coordinate_text("é测试", 0, 0) == tavex.Result.OK
-    assert card.send_coordinate_text(b"\xb2\xe2\xca\xd4", 0, 0) == tavex.Result.OK  # already GBK
+    assert card.send_coordinate_text("é测试", 0, 0) == tavex.Result.CONFIRMED
+    assert card.send_coordinate_text(b"\xb2\xe2\xca\xd4", 0, 0) == tavex.Result.CONFIRMED  # already GBK
     assert [e["fields"]["text"] for e in net_card.events('"name":"coordinate text"')] == ["é测试", "测试"]
     assert tavex.encode_text("é测试") == b"\xa8\xa6\xb2\xe2\xca\xd4"
 
 
 ERROR_CASES = [
-    ("accept", tavex.Result.OK, None),
+    ("accept", tavex.Result.CONFIRMED, None),
     ("refuse2", tavex.Result.REFUSED, tavex.CardRefused),
-    ("refuse3", tavex.Result.REFUSED_STATUS_3, tavex.CardRefusedStatus3),
+    ("refuse3", tavex.Result.REFUSED_STATUS3, tavex.CardRefusedStatus3),
     ("silent", tavex.Result.NO_REPLY, tavex.NoReply),
     ("garbage", tavex.Result.FAILED, tavex.SendFailed),
 ]
@@ -81,7 +81,7 @@ def test_each_failure_result_maps_to_its_exception(make_card, reply, result, exc
     assert outcome == result and type(outcome) is tavex.Result
     raising = tavex.Card(address, raise_errors=True)
     if exception is None:
-        assert raising.play_show_page(2) == tavex.Result.OK
+        assert raising.play_show_page(2) == tavex.Result.CONFIRMED
         return
     with pytest.raises(exception) as caught:
         raising.play_show_page(2)
@@ -101,13 +101,13 @@ def test_calling_service_codes_map_to_their_exceptions(tmp_path, monkeypatch):
     assert service.send_str_to_led(1, "A") == tavex.Result.NOT_SENT
     with pytest.raises(tavex.NotSent):
         tavex.CallingService(port, raise_errors=True).send_str_to_led(1, "A")
-    assert service.close() == tavex.Result.OK
+    assert service.close() == tavex.Result.CONFIRMED
 
 
 def test_undocumented_codes_stay_results():
     assert tavex.Result(-7).name == "CODE_-7" and tavex.Result(-7) == -7
     assert type(tavex.error_for(55)) is tavex.TavexError
-    assert tavex.check(0) == tavex.Result.OK
+    assert tavex.check(0) == tavex.Result.CONFIRMED
 
 
 def test_the_library_is_loaded_once(library):

@@ -82,14 +82,14 @@ def test_resend_reaches_a_card_that_answers_late(make_card):
     sim = make_card("--address", address, "--listen", "--reply", "silent,accept")
     card = tavex.Card(address)
     assert tavex.set_resend_times(1) == 1
-    assert card.start_play() == tavex.Result.OK
+    assert card.start_play() == tavex.Result.CONFIRMED
     assert len(sim.events('"name":"start playing"')) == 2
 
 
 def test_server_connection_reaches_the_card_that_connected(make_card):
     address = next_address()
     port = next_server_port()
-    assert tavex.open_server(port) == tavex.Result.OK
+    assert tavex.open_server(port) == tavex.Result.CONFIRMED
     try:
         sim = make_card("--address", address, "--connect", f"{address}:{port}")
         card = tavex.Card(address, line=tavex.SERVER)
@@ -101,4 +101,4 @@ def test_server_connection_reaches_the_card_that_connected(make_card):
         expect_one_frame(sim, lambda: card.play_show_page(2), '"channel":"server"', '"page":2')
         assert sim.events(event="greeting")
     finally:
-        assert tavex.close_server() == tavex.Result.OK
+        assert tavex.close_server() == tavex.Result.CONFIRMED

@@ -20,7 +20,7 @@ def test_program_arrives_as_index_and_materials(net_card, tmp_path):
                .add_line_up(2, "w", first=7)
                .add_area(2, 0, 16, 64, 32).add_image_group(2, [logo], uid=303))
     card = tavex.Card(net_card.address)
-    assert card.send_program(program) == tavex.Result.OK
+    assert card.send_program(program) == tavex.Result.CONFIRMED
 
     index = net_card.events('"name":"program index"')
     assert len(index) == 1
@@ -36,7 +36,7 @@ def test_program_arrives_as_index_and_materials(net_card, tmp_path):
     assert net_card.events(event="error") == []
 
     # Sent: the library's program is empty, and the same builder can be sent again.
-    assert card.send_program(program) == tavex.Result.OK
+    assert card.send_program(program) == tavex.Result.CONFIRMED
     assert len(net_card.events('"name":"program index"')) == 2
 
 
@@ -65,7 +65,7 @@ def test_a_failed_program_is_kept_and_sent_again(make_card):
     # Another program cannot go out while the library still holds this one's page.
     with pytest.raises(RuntimeError, match=r"\[5\]"):
         tavex.Program().add_page(6).add_area(6, 0, 0, 8, 8).add_internal_text(6, "B").send(card)
-    assert program.send(card) == tavex.Result.OK
+    assert program.send(card) == tavex.Result.CONFIRMED
     assert len(sim.events('"name":"program index"')) == 3  # twice refused, once accepted
 
 
@@ -74,14 +74,14 @@ def test_image_group_and_multimedia_arrive_whole(net_card, tmp_path):
     second = write_bmp(tmp_path / "b.bmp", 64, 32, lambda x, y: x < 16)
     card = tavex.Card(net_card.address)
     # 2 x 128 x 64 double-colour pixels: 4096 bytes, two fragments of 2048.
-    assert card.send_image_group([first, second], width=128, height=64, uid=77, colour_mode=1) == tavex.Result.OK
+    assert card.send_image_group([first, second], width=128, height=64, uid=77, colour_mode=1) == tavex.Result.CONFIRMED
     assert net_card.events('"fragment_no":1', '"fragment_bytes":2048')
     assert net_card.events('"fragment_no":2', '"last":true')
     group = net_card.state_path.read_text(encoding="utf-8")
     assert '"image_count": 2' in group and '"complete": true' in group
 
     before = len(net_card.events())
-    assert card.send_multimedia(second, width=64, height=32, colour_mode=2) == tavex.Result.OK
+    assert card.send_multimedia(second, width=64, height=32, colour_mode=2) == tavex.Result.CONFIRMED
     frames = net_card.events()[before:]
     assert frames and all(f["command"] == "0x78" for f in frames)
     # 64 x 32 full colour: 768 bytes, one fragment.

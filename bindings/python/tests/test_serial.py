@@ -102,14 +102,14 @@ def test_calling_service_writes_to_the_windows(serial_card, tmp_path, monkeypatc
     monkeypatch.chdir(tmp_path)  # the call log goes to cs_logs/ here
     service = tavex.CallingService(serial_card.com, 9600, raise_errors=True)
     with service:
-        assert service.init_led(64, cols=4) == tavex.Result.OK
-        assert service.set_led_show_style(speed=1) == tavex.Result.OK
+        assert service.init_led(64, cols=4) == tavex.Result.CONFIRMED
+        assert service.set_led_show_style(speed=1) == tavex.Result.CONFIRMED
         expect_one_frame(serial_card, lambda: service.send_str_to_led(1, "ABC"),
                          '"name":"bar-screen text"', '"address":1', '"mark":"①"', '"text":"ABC"')
         expect_one_frame(serial_card, lambda: service.send_str_to_led(12, "请A12345"),
                          '"address":12', '"text":"请A12345"')
-        assert service.get_device_status("ok") == tavex.Result.OK
-        assert service.clear_led() == tavex.Result.OK
+        assert service.get_device_status("ok") == tavex.Result.CONFIRMED
+        assert service.clear_led() == tavex.Result.CONFIRMED
         # No voice module is installed here: the prompt is not sent.
         with pytest.raises(tavex.NotSent):
             service.send_audio(1, 2, "A0153", 10)
