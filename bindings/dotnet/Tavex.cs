@@ -1,0 +1,474 @@
+// Tavex for C#: every export of libTavex.so / Tavex.dll declared for P/Invoke, texts as
+// GBK byte strings, results as an enum, and a small facade (Card, SerialLine, Program).
+//
+// Texts cross as zero-terminated GBK bytes, never as the platform's default string
+// marshalling (UTF-16, UTF-8 or the ANSI page of the machine would all send other bytes).
+// GBK must be available: on Mono the I18N CJK assembly (Debian: libmono-i18n-cjk4.0-cil),
+// on .NET Core / .NET 5+ the System.Text.Encoding.CodePages provider, which is registered
+// here when present.
+using System;
+using System.Collections.Generic;
+using System.IO;
+using System.Reflection;
+using System.Runtime.InteropServices;
+using System.Text;
+
+namespace Tavex
+{
+    /// <summary>What a sending export returned.</summary>
+    public enum Result
+    {
+        /// <summary>The card confirmed the command.</summary>
+        Confirmed = 0,
+        /// <summary>Failed without a usable answer (bad arguments, no socket or port, no recognised reply, not offered on the line).</summary>
+        Failed = 1,
+        /// <summary>No reply within the time-out, or the serial read failed.</summary>
+        NoReply = 2,
+        /// <summary>The card refused the command (status "2").</summary>
+        Refused = 3,
+        /// <summary>The card refused the command (status "3", network only).</summary>
+        RefusedStatus3 = 4,
+        /// <summary>Calling-service family: the serial line did not open.</summary>
+        LineNotOpen = 102,
+        /// <summary>Calling-service family: not sent.</summary>
+        NotSent = 201,
+    }
+
+    /// <summary>How a <see cref="Card"/> is reached.</summary>
+    public enum NetMode { Udp = 1, Tcp = 2, Server = 3 }
+
+    /// <summary>The kind of serial line.</summary>
+    public enum LineType { Rs232 = 1, Rs485 = 2 }
+
+    /// <summary>A command did not return <see cref="Result.Confirmed"/> (only with ThrowOnFailure).</summary>
+    public class TavexException : Exception
+    {
+        public Result Result { get; private set; }
+        public string Call { get; private set; }
+
+        public TavexException(Result result, string call)
+            : base(call + ": " + result + " (" + (int)result + ")")
+        {
+            Result = result;
+            Call = call;
+        }
+    }
+
+    /// <summary>Texts for the library: GBK for what a card shows, the file system's bytes for paths.</summary>
+    public static class Text
+    {
+        private static Encoding gbk;
+        private static readonly object loading = new object();
+
+        /// <summary>The strict GBK encoding (code page 936).</summary>
+        public static Encoding Gbk
+        {
+            get
+            {
+                lock (loading)
+                {
+                    if (gbk == null) gbk = LoadGbk();
+                    return gbk;
+                }
+            }
+        }
+
+        private static Encoding LoadGbk()
+        {
+            // .NET Core and .NET 5+ keep code pages in a provider that must be registered;
+            // through reflection so that this file also compiles where it does not exist.
+            Type provider = Type.GetType("System.Text.CodePagesEncodingProvider, System.Text.Encoding.CodePages");
+            MethodInfo register = typeof(Encoding).GetMethod("RegisterProvider");
+            if (provider != null && register != null)
+            {
+                object instance = provider.GetProperty("Instance").GetValue(null, null);
+                register.Invoke(null, new[] { instance });
+            }
+            try
+            {
+                return Encoding.GetEncoding(936, EncoderFallback.ExceptionFallback, DecoderFallback.ExceptionFallback);
+            }
+            catch (Exception e)
+            {
+                throw new NotSupportedException("GBK (code page 936) is not available. On Mono install the I18N CJK " +
+                    "assembly (Debian: libmono-i18n-cjk4.0-cil); on .NET Core reference System.Text.Encoding.CodePages.", e);
+            }
+        }
+
+        /// <summary>GBK bytes of <paramref name="text"/> with the terminating zero; null stays null.
+        /// A character GBK cannot carry throws ArgumentException naming it.</summary>
+        public static byte[] Encode(string text, string what = "text")
+        {
+            if (text == null) return null;
+            byte[] bytes;
+            try
+            {
+                bytes = Gbk.GetBytes(text);
+            }
+            catch (EncoderFallbackException e)
+            {
+                throw Unwritable(text, e.Index, what);
+            }
+            // Some encoders map what GBK lacks to a look-alike byte instead of failing:
+            // what does not come back unchanged cannot be written either.
+            if (Gbk.GetString(bytes) != text) throw Unwritable(text, FirstUnwritable(text), what);
+            return Terminated(bytes, what);
+        }
+
+        /// <summary>A file or device path as the library opens it: the system's ANSI code page on Windows, UTF-8 elsewhere.</summary>
+        public static byte[] EncodePath(string path, string what = "path")
+        {
+            if (path == null) return null;
+            Encoding encoding;
+            if (Path.DirectorySeparatorChar == '\\')
+            {
+                Encoding unused = Gbk;  // registers the code-page provider where one is needed
+                encoding = Encoding.GetEncoding(GetACP(), EncoderFallback.ExceptionFallback, DecoderFallback.ExceptionFallback);
+            }
+            else
+            {
+                encoding = new UTF8Encoding(false, true);
+            }
+            try
+            {
+                return Terminated(encoding.GetBytes(path), what);
+            }
+            catch (EncoderFallbackException e)
+            {
+                throw new ArgumentException(what + ": the character at position " + e.Index + " is not in the ANSI code page");
+            }
+        }
+
+        // The code page the C runtime opens narrow paths in (Windows only; bound on first use).
+        [DllImport("kernel32.dll")] private static extern int GetACP();
+
+        private static byte[] Terminated(byte[] bytes, string what)
+        {
+            int nul = Array.IndexOf(bytes, (byte)0);
+            if (nul >= 0)
+                throw new ArgumentException(what + " holds a NUL byte at position " + nul + "; the library would stop reading there");
+            byte[] terminated = new byte[bytes.Length + 1];
+            Buffer.BlockCopy(bytes, 0, terminated, 0, bytes.Length);
+            return terminated;
+        }
+
+        private static int FirstUnwritable(string text)
+        {
+            for (int i = 0; i < text.Length; i++)
+            {
+                int length = char.IsHighSurrogate(text[i]) && i + 1 < text.Length ? 2 : 1;
+                string one = text.Substring(i, length);
+                try
+                {
+                    if (Gbk.GetString(Gbk.GetBytes(one)) != one) return i;
+                }
+                catch (EncoderFallbackException)
+                {
+                    return i;
+                }
+                i += length - 1;
+            }
+            return 0;
+        }
+
+        private static ArgumentException Unwritable(string text, int index, string what)
+        {
+            index = Math.Max(0, Math.Min(index, text.Length - 1));
+            int code = char.ConvertToUtf32(text, index);
+            string character = char.ConvertFromUtf32(code);
+            return new ArgumentException(string.Format("{0}: the character '{1}' (U+{2:X4}) at position {3} cannot be written in GBK",
+                what, character, code, index));
+        }
+    }
+
+    /// <summary>Every export, declared as include/tavex.h declares it. Texts are zero-terminated
+    /// GBK byte arrays (<see cref="Text.Encode"/>); null passes a null pointer.</summary>
+    public static class Native
+    {
+        private const string Library = "Tavex";
+        private const CallingConvention Convention = CallingConvention.StdCall;
+
+        // settings
+        [DllImport(Library, CallingConvention = Convention)] public static extern void SetTimeOut(int sendTimeOut, int receiveTimeOut);
+        [DllImport(Library, CallingConvention = Convention)] public static extern void SetReceiveTimeOut(int timeOut);
+        [DllImport(Library, CallingConvention = Convention)] public static extern int SetReSendTimes(int sendTimes);
+        [DllImport(Library, CallingConvention = Convention)] public static extern int BindNetworkCard(byte[] ip, int port);
+        [DllImport(Library, CallingConvention = Convention)] public static extern void SetChnCodeMode(int codeMode);
+        [DllImport(Library, CallingConvention = Convention)] public static extern int MapComPort(int comPort, byte[] devicePath);
+        // card connection server
+        [DllImport(Library, CallingConvention = Convention)] public static extern int OpenServer(int port);
+        [DllImport(Library, CallingConvention = Convention)] public static extern int CloseServer();
+        // play and device control
+        [DllImport(Library, CallingConvention = Convention)] public static extern int StartPlay_Net(byte[] ip, int netMode);
+        [DllImport(Library, CallingConvention = Convention)] public static extern int StartPlay_Com(byte[] rs485Address, int lineType, int comPort, int baudRate);
+        [DllImport(Library, CallingConvention = Convention)] public static extern int StopPlay_Net(byte[] ip, int netMode);
+        [DllImport(Library, CallingConvention = Convention)] public static extern int StopPlay_Com(byte[] rs485Address, int lineType, int comPort, int baudRate);
+        [DllImport(Library, CallingConvention = Convention)] public static extern int PlayShowPage_Net(byte[] ip, int netMode, int page);
+        [DllImport(Library, CallingConvention = Convention)] public static extern int PlayShowPage_Com(byte[] rs485Address, int lineType, int comPort, int baudRate, int page);
+        [DllImport(Library, CallingConvention = Convention)] public static extern int RelaySwitch_Net(byte[] ip, int netMode, int relayNo, int state);
+        [DllImport(Library, CallingConvention = Convention)] public static extern int RelaySwitch_Com(byte[] rs485Address, int lineType, int comPort, int baudRate, int relayNo, int state);
+        [DllImport(Library, CallingConvention = Convention)] public static extern int RelayDelay_Net(byte[] ip, int netMode, int relayNo, int delay);
+        [DllImport(Library, CallingConvention = Convention)] public static extern int RelayDelay_Com(byte[] rs485Address, int lineType, int comPort, int baudRate, int relayNo, int delay);
+        [DllImport(Library, CallingConvention = Convention)] public static extern int SetBright_Net(byte[] ip, int netMode, int option, int level);
+        [DllImport(Library, CallingConvention = Convention)] public static extern int SetBright_Com(byte[] rs485Address, int lineType, int comPort, int baudRate, int option, int level);
+        // collected data
+        [DllImport(Library, CallingConvention = Convention)] public static extern int SendCollectionData_Net(byte[] text, byte[] ip, int netMode, int typeNo, int extra1, int extra2, int extra3);
+        [DllImport(Library, CallingConvention = Convention)] public static extern int SendCollectionData_Com(byte[] text, byte[] rs485Address, int lineType, int comPort, int baudRate, int typeNo, int extra1, int extra2, int extra3);
+        [DllImport(Library, CallingConvention = Convention)] public static extern int SendMulCollectionData_Net(byte[] text, byte[] ip, int netMode, int typeNo, int spare, int extra1, int extra2, int extra3, int index, int total);
+        [DllImport(Library, CallingConvention = Convention)] public static extern int SendMulCollectionData_Com(byte[] text, byte[] rs485Address, int lineType, int comPort, int baudRate, int typeNo, int spare, int extra1, int extra2, int extra3, int index, int total);
+        // internal text
+        [DllImport(Library, CallingConvention = Convention)] public static extern int SendInternalText_Net(byte[] text, byte[] ip, int netMode, int width, int height, int uid, int colourMode, int head1, int head2, int head3, int extra1, int extra2, int extra3, int optionDigit, int switchFlag, int rawByte);
+        [DllImport(Library, CallingConvention = Convention)] public static extern int SendInternalText_Net_Custom(byte[] text, byte[] ip, int netMode, int width, int height, int uid, int colourMode, int head1, int head2, int head3, int extra1, int extra2, int extra3, int optionDigit, int switchValue);
+        [DllImport(Library, CallingConvention = Convention)] public static extern int SendInternalText_Com(byte[] text, byte[] rs485Address, int lineType, int comPort, int baudRate, int width, int height, int uid, int colourMode, int head1, int head2, int head3, int extra1, int extra2, int extra3, int optionDigit, int switchFlag, int rawByte);
+        [DllImport(Library, CallingConvention = Convention)] public static extern int SendMulInternalText_Net(byte[] text, byte[] ip, int netMode, int width, int height, int uid, int colourMode, int head1, int head2, int head3, int extra1, int extra2, int extra3, int optionDigit, int switchFlag, int rawByte, int index, int total);
+        [DllImport(Library, CallingConvention = Convention)] public static extern int SendMulInternalText_Com(byte[] text, byte[] rs485Address, int lineType, int comPort, int baudRate, int width, int height, int uid, int colourMode, int head1, int head2, int head3, int extra1, int extra2, int extra3, int optionDigit, int switchFlag, int rawByte, int index, int total);
+        // voice
+        [DllImport(Library, CallingConvention = Convention)] public static extern int PlayVoice_Net(byte[] text, byte[] ip, byte[] rs485Address, int netMode, int forwardPort);
+        [DllImport(Library, CallingConvention = Convention)] public static extern int PlayVoice2_Net(byte[] text, byte[] ip, byte[] rs485Address, int netMode, int forwardPort, int volume, int soundPrefix, int voiceTag);
+        [DllImport(Library, CallingConvention = Convention)] public static extern int PlayVoice_Com(byte[] text, byte[] rs485Address, int lineType, int comPort, int baudRate);
+        [DllImport(Library, CallingConvention = Convention)] public static extern int PlayVoice2_Com(byte[] text, byte[] rs485Address, int lineType, int comPort, int baudRate, int volume, int soundPrefix, int voiceTag);
+        // queue-calling lines
+        [DllImport(Library, CallingConvention = Convention)] public static extern int SendLineUp_Net(byte[] text, byte[] ip, int netMode, int stopTime, int colour, int windowNo, int flash);
+        [DllImport(Library, CallingConvention = Convention)] public static extern int SendLineUp2_Net(byte[] text, byte[] ip, int netMode, int stopTime, int colour, int windowNo, int flash, int charsPerPage);
+        [DllImport(Library, CallingConvention = Convention)] public static extern int SendLineUp_Com(byte[] text, byte[] rs485Address, int lineType, int comPort, int baudRate, int stopTime, int colour, int windowNo, int flash);
+        // date, time and clock check
+        [DllImport(Library, CallingConvention = Convention)] public static extern int SendDateTime_Net(byte[] ip, int netMode, int uid, int colourMode, int d1, int d2, int d3, int d4, int d5, int d6, int d7, int d8, int d9, int d10, int head3, int rawByte);
+        [DllImport(Library, CallingConvention = Convention)] public static extern int SendDateTime_Com(byte[] rs485Address, int lineType, int comPort, int baudRate, int uid, int colourMode, int d1, int d2, int d3, int d4, int d5, int d6, int d7, int d8, int d9, int d10, int head3, int rawByte);
+        [DllImport(Library, CallingConvention = Convention)] public static extern int TimeCheck_Net(byte[] ip, int netMode);
+        [DllImport(Library, CallingConvention = Convention)] public static extern int TimeCheck_Com(byte[] rs485Address, int lineType, int comPort, int baudRate);
+        // coordinate text
+        [DllImport(Library, CallingConvention = Convention)] public static extern int SendCoordinateText_Net(byte[] text, byte[] ip, int netMode, int x, int y, int extra1, int extra2, int extra3);
+        // bar screens
+        [DllImport(Library, CallingConvention = Convention)] public static extern int SetParams4BarScreen_Com(int lineType, int comPort, int baudRate, int address, int value1, int value2, int choice, int level, int switchValue);
+        [DllImport(Library, CallingConvention = Convention)] public static extern int SendContent2BarScreen_Com(byte[] text, int lineType, int comPort, int baudRate, int address, int colour, int charsPerScreen, int totalScreens, int subScreenNo, int loopTimes, int moveIn, int moveOut, int stopTime, int speed, int flashStart, int flashLength, int powerOffSave);
+        // display programs
+        [DllImport(Library, CallingConvention = Convention)] public static extern int AddShowPage(int pageNo, byte[] startTime, byte[] endTime, int pageParam);
+        [DllImport(Library, CallingConvention = Convention)] public static extern int AddArea(int pageNo, int x, int y, int width, int height);
+        [DllImport(Library, CallingConvention = Convention)] public static extern int AddTemplate_InternalText(int pageNo, byte[] text, int uid, int colourMode, int p1, int p2, int p3, int p4, int p5, int p6, int spare);
+        [DllImport(Library, CallingConvention = Convention)] public static extern int AddTemplate_CollectData(int pageNo, byte[] text, int typeNo, int colourMode, int c1, int c2, int c3);
+        [DllImport(Library, CallingConvention = Convention)] public static extern int AddTemplate_DateTime(int pageNo, int uid, int colourMode, int d1, int d2, int d3, int d4, int d5, int d6, int d7, int d8, int d9, int d10, int d11, int spare);
+        [DllImport(Library, CallingConvention = Convention)] public static extern int AddTemplate_ImageGroup(int pageNo, byte[] imagePaths, int uid, int colourMode, int p1, int p2, int p3);
+        [DllImport(Library, CallingConvention = Convention)] public static extern int AddTemplate_LineUp(int pageNo, byte[] text, int a3, int a4, int a5, int a6, int a7, int a8);
+        [DllImport(Library, CallingConvention = Convention)] public static extern int SendTemplateData_Net(byte[] ip, int mode);
+        // image groups and multimedia
+        [DllImport(Library, CallingConvention = Convention)] public static extern int SendImageGroup_Net(byte[] path, byte[] ip, int mode, int width, int height, int uid, int colourMode, int b10, int b11, int b12, int sel35, int flag34, int imageNo, int imageCount);
+        [DllImport(Library, CallingConvention = Convention)] public static extern int SendImageGroup_Com(byte[] path, byte[] rs485Address, int lineType, int comPort, int baudRate, int width, int height, int uid, int colourMode, int b10, int b11, int b12, int sel35, int flag34, int imageNo, int imageCount);
+        [DllImport(Library, CallingConvention = Convention)] public static extern int PlayImageGroup_Net(byte[] ip, int mode, int p1, int p2, int p3, int p4, int p5, int p6, int p7, int p8, int p9, int p10);
+        [DllImport(Library, CallingConvention = Convention)] public static extern int PlayImageGroup_Com(byte[] rs485Address, int lineType, int comPort, int baudRate, int p1, int p2, int p3, int p4, int p5, int p6, int p7, int p8, int p9, int p10);
+        [DllImport(Library, CallingConvention = Convention)] public static extern int SendMultimedia_Net(byte[] path, byte[] ip, int mode, int longForm, int x, int y, int width, int height, int colourMode, int a10, int a11);
+        // calling-service family
+        [DllImport(Library, CallingConvention = Convention)] public static extern int OpenConnection(byte[] deviceModel, int portType, int port, int baudRate, int connectionType, int timeout, sbyte extendedPort);
+        [DllImport(Library, CallingConvention = Convention)] public static extern int CloseConnection();
+        [DllImport(Library, CallingConvention = Convention)] public static extern int InitLED(int ledType, int left, int top, int width, int height, int rows, int cols);
+        [DllImport(Library, CallingConvention = Convention)] public static extern int ClearLED(int ledType);
+        [DllImport(Library, CallingConvention = Convention)] public static extern int SetLedShowStyle(int ledType, byte[] logicId, int speed, int wait, int @in, int format);
+        [DllImport(Library, CallingConvention = Convention)] public static extern int SendStrToLed(int ledType, int ledNo, byte[] logicId, int where, int cols, byte[] pcString);
+        [DllImport(Library, CallingConvention = Convention)] public static extern int GetDeviceStatus(byte[] deviceStatus);
+        [DllImport(Library, CallingConvention = Convention)] public static extern int SendAudio(int audioType, int audioNo, byte[] queueNo, int wndNo);
+    }
+
+    /// <summary>The library's process-wide settings and its card connection server.</summary>
+    public static class Settings
+    {
+        /// <summary>Send and receive time-outs in milliseconds (default 100).</summary>
+        public static void SetTimeOut(int sendMs, int receiveMs) { Native.SetTimeOut(sendMs, receiveMs); }
+        /// <summary>Re-sends after an unanswered attempt (0: one attempt).</summary>
+        public static int SetReSendTimes(int times) { return Native.SetReSendTimes(times); }
+        /// <summary>Local address and port of UDP sends ("127.0.0.1": any address; port 0: the system's choice).</summary>
+        public static int BindNetworkCard(string ip, int port) { return Native.BindNetworkCard(Text.Encode(ip, "ip"), port); }
+        /// <summary>Makes COM&lt;port&gt; open <paramref name="device"/>; null removes the mapping.</summary>
+        public static void MapComPort(int port, string device)
+        {
+            if (Native.MapComPort(port, Text.EncodePath(device, "device path")) != 0)
+                throw new ArgumentException("COM" + port + " cannot be mapped to " + device);
+        }
+        public static Result OpenServer(int port) { return (Result)Native.OpenServer(port); }
+        public static Result CloseServer() { return (Result)Native.CloseServer(); }
+    }
+
+    /// <summary>Shared result handling of the facade classes.</summary>
+    public abstract class Line
+    {
+        /// <summary>Throw a <see cref="TavexException"/> instead of returning a failure.</summary>
+        public bool ThrowOnFailure { get; set; }
+
+        protected Result Finish(string call, int code)
+        {
+            Result result = (Result)code;
+            if (ThrowOnFailure && result != Result.Confirmed) throw new TavexException(result, call);
+            return result;
+        }
+    }
+
+    /// <summary>A card on the network: <c>new Card("192.168.0.231", NetMode.Udp)</c>.</summary>
+    public sealed class Card : Line
+    {
+        private readonly byte[] ip;
+        public string Ip { get; private set; }
+        public NetMode Mode { get; private set; }
+
+        public Card(string ip, NetMode mode = NetMode.Udp)
+        {
+            Ip = ip;
+            Mode = mode;
+            this.ip = Text.Encode(ip, "ip");
+        }
+
+        private int M { get { return (int)Mode; } }
+
+        public Result StartPlay() { return Finish("StartPlay_Net", Native.StartPlay_Net(ip, M)); }
+        public Result StopPlay() { return Finish("StopPlay_Net", Native.StopPlay_Net(ip, M)); }
+        public Result PlayShowPage(int page = 1) { return Finish("PlayShowPage_Net", Native.PlayShowPage_Net(ip, M, page)); }
+        public Result RelaySwitch(int relay, int state) { return Finish("RelaySwitch_Net", Native.RelaySwitch_Net(ip, M, relay, state)); }
+        public Result RelayDelay(int relay, int delay) { return Finish("RelayDelay_Net", Native.RelayDelay_Net(ip, M, relay, delay)); }
+        public Result SetBright(int level = 6, int option = 0) { return Finish("SetBright_Net", Native.SetBright_Net(ip, M, option, level)); }
+        public Result TimeCheck() { return Finish("TimeCheck_Net", Native.TimeCheck_Net(ip, M)); }
+
+        public Result SendCollectionData(string text, int typeNo = 41, int extra1 = 1, int extra2 = 1, int extra3 = 1)
+        {
+            return Finish("SendCollectionData_Net", Native.SendCollectionData_Net(Text.Encode(text), ip, M, typeNo, extra1, extra2, extra3));
+        }
+
+        public Result SendInternalText(string text, int width = 192, int height = 64, int uid = 1, int colourMode = 0,
+            int head1 = 9, int head2 = 1, int head3 = 1, int extra1 = 3, int extra2 = 1, int extra3 = 3,
+            int optionDigit = 1, int switchFlag = 0, int rawByte = 0)
+        {
+            return Finish("SendInternalText_Net", Native.SendInternalText_Net(Text.Encode(text), ip, M, width, height, uid,
+                colourMode, head1, head2, head3, extra1, extra2, extra3, optionDigit, switchFlag, rawByte));
+        }
+
+        /// <summary>Speech through the card's port <paramref name="forwardPort"/> (1, 2 RS232; 3 RS485);
+        /// a volume of -1 leaves the volume tag out.</summary>
+        public Result PlayVoice(string text, int forwardPort = 1, int volume = -1, int soundPrefix = 0, int voiceTag = 0)
+        {
+            byte[] none = Text.Encode("");
+            if (volume < 0 && soundPrefix == 0 && voiceTag == 0)
+                return Finish("PlayVoice_Net", Native.PlayVoice_Net(Text.Encode(text), ip, none, M, forwardPort));
+            return Finish("PlayVoice2_Net", Native.PlayVoice2_Net(Text.Encode(text), ip, none, M, forwardPort, volume, soundPrefix, voiceTag));
+        }
+
+        public Result SendLineUp(string text, int stopTime = 1, int colour = 1, int windowNo = 1, bool flash = false)
+        {
+            return Finish("SendLineUp_Net", Native.SendLineUp_Net(Text.Encode(text), ip, M, stopTime, colour, windowNo, flash ? 1 : 0));
+        }
+
+        public Result SendDateTime(int uid = 1, int colourMode = 0, int[] layout = null, int head3 = 2)
+        {
+            int[] d = layout ?? new[] { 1, 1, 1, 1, 1, 1, 0, 1, 1, 1 };
+            if (d.Length != 10) throw new ArgumentException("layout takes ten values");
+            return Finish("SendDateTime_Net", Native.SendDateTime_Net(ip, M, uid, colourMode, d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7], d[8], d[9], head3, 0));
+        }
+
+        public Result SendCoordinateText(string text, int x, int y, int extra1 = 1, int extra2 = 1, int extra3 = 1)
+        {
+            return Finish("SendCoordinateText_Net", Native.SendCoordinateText_Net(Text.Encode(text), ip, M, x, y, extra1, extra2, extra3));
+        }
+
+        /// <summary>Sends the BMP or PNG files as one image group for a width x height area.</summary>
+        public Result SendImageGroup(string[] paths, int width, int height, int uid = 1, int colourMode = 0)
+        {
+            if (paths == null || paths.Length == 0) throw new ArgumentException("an image group needs at least one image");
+            int result = 0;
+            for (int i = 0; i < paths.Length && result == 0; i++)
+                result = Native.SendImageGroup_Net(Text.EncodePath(paths[i]), ip, M, width, height, uid, colourMode, 9, 2, 1, 1, 0, i + 1, paths.Length);
+            return Finish("SendImageGroup_Net", result);
+        }
+
+        /// <summary>Sends a program built with <see cref="Program"/>.</summary>
+        public Result Send(Program program) { return Finish("SendTemplateData_Net", program.SendTo(ip, M)); }
+    }
+
+    /// <summary>A card on serial port COM&lt;port&gt;: RS232, or RS485 with an address.</summary>
+    public sealed class SerialLine : Line
+    {
+        private readonly byte[] address;
+        public int Port { get; private set; }
+        public int BaudRate { get; private set; }
+        public LineType Type { get; private set; }
+
+        /// <param name="device">maps the port to a device path first, e.g. "/dev/ttyUSB0"</param>
+        public SerialLine(int port, int baudRate = 9600, LineType type = LineType.Rs232, string address = "1", string device = null)
+        {
+            Port = port;
+            BaudRate = baudRate;
+            Type = type;
+            this.address = Text.Encode(address, "RS485 address");
+            if (device != null) Settings.MapComPort(port, device);
+        }
+
+        private int L { get { return (int)Type; } }
+
+        public Result StartPlay() { return Finish("StartPlay_Com", Native.StartPlay_Com(address, L, Port, BaudRate)); }
+        public Result StopPlay() { return Finish("StopPlay_Com", Native.StopPlay_Com(address, L, Port, BaudRate)); }
+        public Result PlayShowPage(int page = 1) { return Finish("PlayShowPage_Com", Native.PlayShowPage_Com(address, L, Port, BaudRate, page)); }
+        public Result RelaySwitch(int relay, int state) { return Finish("RelaySwitch_Com", Native.RelaySwitch_Com(address, L, Port, BaudRate, relay, state)); }
+        public Result SetBright(int level = 6, int option = 0) { return Finish("SetBright_Com", Native.SetBright_Com(address, L, Port, BaudRate, option, level)); }
+        public Result TimeCheck() { return Finish("TimeCheck_Com", Native.TimeCheck_Com(address, L, Port, BaudRate)); }
+
+        public Result SendCollectionData(string text, int typeNo = 41, int extra1 = 1, int extra2 = 1, int extra3 = 1)
+        {
+            return Finish("SendCollectionData_Com", Native.SendCollectionData_Com(Text.Encode(text), address, L, Port, BaudRate, typeNo, extra1, extra2, extra3));
+        }
+
+        public Result SendInternalText(string text, int width = 192, int height = 64, int uid = 1, int colourMode = 0,
+            int head1 = 9, int head2 = 1, int head3 = 1, int extra1 = 3, int extra2 = 1, int extra3 = 3,
+            int optionDigit = 1, int switchFlag = 0, int rawByte = 0)
+        {
+            return Finish("SendInternalText_Com", Native.SendInternalText_Com(Text.Encode(text), address, L, Port, BaudRate, width, height,
+                uid, colourMode, head1, head2, head3, extra1, extra2, extra3, optionDigit, switchFlag, rawByte));
+        }
+
+        public Result PlayVoice(string text) { return Finish("PlayVoice_Com", Native.PlayVoice_Com(Text.Encode(text), address, L, Port, BaudRate)); }
+
+        /// <summary>A text on a single-line bar screen (RS232 only).</summary>
+        public Result SendBarScreenContent(string text, int screenAddress = 0, int colour = 1, int charsPerScreen = 4,
+            int loopTimes = 0, int moveIn = 0, int moveOut = 0, int stopTime = 1, int speed = 1, bool powerOffSave = false)
+        {
+            return Finish("SendContent2BarScreen_Com", Native.SendContent2BarScreen_Com(Text.Encode(text), L, Port, BaudRate, screenAddress,
+                colour, charsPerScreen, 1, 1, loopTimes, moveIn, moveOut, stopTime, speed, 0, 0, powerOffSave ? 1 : 0));
+        }
+    }
+
+    /// <summary>A display program, built here step by step and handed to the library in one
+    /// go by <see cref="Card.Send"/>. Templates go to the named page's last area.</summary>
+    public sealed class Program
+    {
+        private readonly List<Func<int>> steps = new List<Func<int>>();
+
+        public Program AddPage(int pageNo, string start = "00:00", string end = "24:00")
+        {
+            byte[] s = Text.Encode(start, "start"), e = Text.Encode(end, "end");
+            steps.Add(() => Native.AddShowPage(pageNo, s, e, 0));
+            return this;
+        }
+
+        public Program AddArea(int pageNo, int x, int y, int width, int height)
+        {
+            steps.Add(() => Native.AddArea(pageNo, x, y, width, height));
+            return this;
+        }
+
+        public Program AddInternalText(int pageNo, string text, int uid = 1, int colourMode = 0,
+            int head1 = 9, int head2 = 1, int head3 = 1, int extra1 = 3, int extra2 = 1, int extra3 = 3)
+        {
+            byte[] t = Text.Encode(text);
+            steps.Add(() => Native.AddTemplate_InternalText(pageNo, t, uid, colourMode, head1, head2, head3, extra1, extra2, extra3, 0));
+            return this;
+        }
+
+        public Program AddDateTime(int pageNo, int uid = 1, int colourMode = 0)
+        {
+            steps.Add(() => Native.AddTemplate_DateTime(pageNo, uid, colourMode, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 2, 0));
+            return this;
+        }
+
+        internal int SendTo(byte[] ip, int mode)
+        {
+            for (int i = 0; i < steps.Count; i++)
+            {
+                if (steps[i]() != 0) throw new InvalidOperationException("program step " + (i + 1) + " was refused by the library");
+            }
+            return Native.SendTemplateData_Net(ip, mode);
+        }
+    }
+}
