@@ -1,13 +1,14 @@
 // Opens the real window on the display it is given (Xvfb under ctest), grabs its client
 // area from the X server to a PNG and checks that it has the window's size and is not
 // blank.
-//   pixavo_screenshot --library PATH --out FILE.png
+//   pixavo_screenshot --library PATH --out FILE.png [--tab INDEX]
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
 #include <QSet>
+#include <QTabWidget>
 #include <QTest>
 #include <QTextStream>
 
@@ -19,11 +20,13 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     const QCommandLineOption library(QStringLiteral("library"), QString(), QStringLiteral("PATH"));
     const QCommandLineOption out(QStringLiteral("out"), QString(), QStringLiteral("FILE"));
-    parser.addOptions({library, out});
+    const QCommandLineOption tab(QStringLiteral("tab"), QString(), QStringLiteral("INDEX"));
+    parser.addOptions({library, out, tab});
     parser.process(app);
     QTextStream err(stderr);
 
     PixavoWindow window(parser.value(library));
+    if (parser.isSet(tab)) window.findChild<QTabWidget*>()->setCurrentIndex(parser.value(tab).toInt());
     window.show();
     window.centre();
     if (!QTest::qWaitForWindowExposed(&window)) {

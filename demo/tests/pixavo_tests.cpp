@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "card_process.h"
+#include "led_parameters.h"
 #include "modal_catcher.h"
 #include "pixavo_window.h"
 #include "tavex.h"
@@ -318,6 +319,51 @@ private slots:
             const auto boxes = ClickAndCollect(find(a.button));
             QVERIFY2(boxes.size() == 1 && boxes[0].text.contains(QString::fromLatin1(a.name)), a.button);
         }
+    }
+
+    void hiddenTabButtons() {
+        // Their tabs are hidden, but the buttons keep their actions.
+        CardProcess card;
+        QVERIFY2(card.start({"--listen", "--address", CardIp(8)}), qPrintable(card.error()));
+        PixavoWindow* w = open();
+        pointAtCard(8);
+        const auto lineUp = ClickAndCollect(find("btnLineUpUDP"));
+        expectBox(lineUp, QStringLiteral("Pixavo"), QStringLiteral("发送成功"), QMessageBox::NoIcon, nullptr);
+        // Each piece followed by the code of its colour (red 1F, green 1E, yellow 0A), in GBK.
+        QCOMPARE(card.eventsWith({"\"window\":1", "\"flash\":false",
+                                  "\"text_gbk\":\"1dc7eb1f41303135331ebac5b5bd3130bac5b4b0bfda0a1c\""})
+                     .size(),
+                 1);
+        expectBox(ClickAndCollect(find("btnTimeCheckUDP")), kSystemNotice, QStringLiteral("校验成功"),
+                  QMessageBox::Information, nullptr);
+        const QString notice = QStringLiteral("提示");
+        expectBox(ClickAndCollect(find("btnAddPageUdp")), notice, QStringLiteral("显示页添加成功"), QMessageBox::Information, nullptr);
+        expectBox(ClickAndCollect(find("btnAddArea3216")), notice, QStringLiteral("区域添加成功"), QMessageBox::Information, nullptr);
+        expectBox(ClickAndCollect(find("btnAddText1Udp")), notice, QStringLiteral("内码文字添加成功"), QMessageBox::Information, nullptr);
+        expectBox(ClickAndCollect(find("btnAddDate")), notice, QStringLiteral("日期时间添加成功"), QMessageBox::Information, nullptr);
+        expectBox(ClickAndCollect(find("btnSendTemplateUdp")), kSystemNotice, QStringLiteral("发送成功(返回0)"),
+                  QMessageBox::Information, w);
+    }
+
+    void pureHelpers() {
+        const QByteArray pieces[3] = {"A", "B1", ""};
+        const int colours[3] = {0, 1, 2};
+        QCOMPARE(BuildCallText(pieces, colours), QByteArray("\x1D" "A\x1F" "B1\x1E" "\x0A\x1C"));
+        QCOMPARE(JoinPictureList(QStringLiteral(" a.bmp "), QString(), QStringLiteral("c.bmp")),
+                 QStringLiteral("a.bmp,c.bmp"));
+        QCOMPARE(JoinPictureList(QStringLiteral("a.bmp"), QStringLiteral("  "), QString()), QStringLiteral("a.bmp"));
+        QCOMPARE(TemplateResultText(4), QStringLiteral("显示页为空(返回4)"));
+        QVERIFY(TemplateResultText(6).isEmpty());
+        QCOMPARE(InnerCodeNumbers(QStringLiteral("00010A0BFF102030")),
+                 QStringList({"0", "1", "10", "11", "255", "16", "32", "48"}));
+        QVERIFY(InnerCodeNumbers(QStringLiteral("00010A0BFF1020")).isEmpty());
+        QCOMPARE(ScreenSize(QStringLiteral("019200000064")), qMakePair(QStringLiteral("0192"), QStringLiteral("00000064")));
+        QCOMPARE(ScreenColourName(QStringLiteral("2")), QStringLiteral("双基色"));
+        QCOMPARE(PlayStateName(QStringLiteral("0")), QStringLiteral("LED关屏"));
+        int value = 0;
+        QVERIFY(ParseDecimal(QStringLiteral(" -12 "), value) && value == -12);
+        QVERIFY(!ParseDecimal(QStringLiteral("0x10"), value));
+        QVERIFY(!ParseDecimal(QString(), value));
     }
 
     void serverButtons() {
