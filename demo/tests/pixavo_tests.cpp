@@ -3,6 +3,7 @@
 // controls are enabled. Test N uses card address 127.200.0.N, COM port N and ports
 // 47100 + N (local UDP port and card server).
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -368,9 +369,9 @@ private slots:
 
     void serverButtons() {
         CardProcess card;
-        // The first frame is refused, later ones accepted.
+        // The probe's frame is accepted, the next one refused, later ones accepted.
         QVERIFY2(card.start({"--address", CardIp(7), "--connect", QStringLiteral("127.0.0.1:%1").arg(Port(7)),
-                             "--reply", "refuse2,accept"}),
+                             "--reply", "accept,refuse2,accept"}),
                  qPrintable(card.error()));
         PixavoWindow* w = open();
         pointAtCard(7);
@@ -384,7 +385,14 @@ private slots:
         const char* serverSide[] = {"btnCollectionDataTCP", "btnInternalTextTCP", "btnPlayPageTCP",
                                     "btnVoiceTCP",          "btnOpenScreenTCP",   "btnCloseScreenTCP"};
         for (const char* b : serverSide) QVERIFY2(find(b)->isEnabled(), b);
-        QTRY_VERIFY_WITH_TIMEOUT(!card.eventsWith({"\"event\":\"greeting\""}).isEmpty(), 10000);
+        // The server files the card once it has answered the greeting; until then a send
+        // over its connection fails at once, without a frame.
+        const auto startPlay = exportOf<decltype(&::StartPlay_Net)>("StartPlay_Net");
+        const QByteArray ip = CardIp(7).toLatin1();
+        const QDeadlineTimer deadline(10000);
+        int probe = 1;
+        while ((probe = startPlay(ip.constData(), 3)) == 1 && !deadline.hasExpired()) QTest::qWait(20);
+        QCOMPARE(probe, 0);
 
         const auto refused = ClickAndCollect(find("btnCollectionDataTCP"));
         expectBox(refused, QString(), QStringLiteral("发送失败！返回码：3"), QMessageBox::Information, nullptr);
@@ -403,7 +411,7 @@ private slots:
             QVERIFY2(boxes.size() == 1 && boxes[0].text == QString::fromUtf8(a.text) && boxes[0].icon == a.icon,
                      a.button);
         }
-        QCOMPARE(card.eventsWith({"\"event\":\"frame\"", "\"channel\":\"server\""}).size(), 7);
+        QCOMPARE(card.eventsWith({"\"event\":\"frame\""}).size(), 8);
 
         QVERIFY(ClickAndCollect(find("btnColseServer")).isEmpty());
         QVERIFY(find("btnOpenServer")->isEnabled());
