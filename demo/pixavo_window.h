@@ -3,6 +3,7 @@
 // name when clicked and shows the result in a message box.
 #pragma once
 
+#include <QByteArray>
 #include <QWidget>
 
 #include <functional>
@@ -214,7 +215,6 @@ private:
     QLineEdit* flashBadBlocks_ = nullptr;
     QLineEdit* lightIntensity_ = nullptr;
 
-    friend class PixavoWindowTest;
 };
 
 // The queue-calling text: 1D, each piece followed by its colour code, then 1C.
