@@ -29,7 +29,7 @@ cmake --build build -j2 --target tavex-cardsim tavex-host-example
 
 cardsim=$PWD/build/tools/tavex-cardsim
 host=$PWD/build/tools/tavex-host-example
-out=$PWD/build/demo
+out=$PWD/build/run-demo
 server_port=8902
 rm -rf "$out"
 mkdir -p "$out"

@@ -1,0 +1,28 @@
+// Small builders for the window's labelled fields, shared by the layout files.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QComboBox;
+class QGridLayout;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QWidget;
+
+// A caption and a one-line field side by side at (row, column) and (row, column + 1).
+QLineEdit* AddLabeledEdit(QGridLayout* grid, int row, int column, const QString& name, const QString& caption,
+                          const QString& value);
+QComboBox* AddLabeledCombo(QGridLayout* grid, int row, int column, const QString& name, const QString& caption,
+                           const QStringList& items, int selected);
+QPlainTextEdit* AddLabeledMemo(QGridLayout* grid, int row, int column, const QString& name, const QString& caption,
+                               const QString& value);
+QLabel* AddNote(QGridLayout* grid, int row, int column, const QString& text);
+QGroupBox* Group(const QString& title, QWidget* parent = nullptr);
+// A grid with the window's tight margins.
+QGridLayout* TightGrid(QWidget* owner);
+
+// The nine entry and exit effects of bar screens and queue-calling windows.
+QStringList Effects();

@@ -1,0 +1,59 @@
+// Opens the real window on the display it is given (Xvfb under ctest), grabs its client
+// area from the X server to a PNG and checks that it has the window's size and is not
+// blank.
+//   pixavo_screenshot --library PATH --out FILE.png [--tab INDEX]
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QSet>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextStream>
+
+#include "pixavo_window.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Pixavo"));
+    QCommandLineParser parser;
+    const QCommandLineOption library(QStringLiteral("library"), QString(), QStringLiteral("PATH"));
+    const QCommandLineOption out(QStringLiteral("out"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption tab(QStringLiteral("tab"), QString(), QStringLiteral("INDEX"));
+    parser.addOptions({library, out, tab});
+    parser.process(app);
+    QTextStream err(stderr);
+
+    PixavoWindow window(parser.value(library));
+    if (parser.isSet(tab)) window.findChild<QTabWidget*>()->setCurrentIndex(parser.value(tab).toInt());
+    window.show();
+    window.centre();
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        err << "the window was not exposed\n";
+        return 1;
+    }
+    QApplication::processEvents();
+    const QImage shot = window.screen()->grabWindow(window.winId()).toImage();
+    if (!shot.save(parser.value(out), "PNG")) {
+        err << "cannot write " << parser.value(out) << "\n";
+        return 1;
+    }
+    if (shot.width() != PixavoWindow::kClientWidth || shot.height() != PixavoWindow::kClientHeight) {
+        err << "screenshot is " << shot.width() << "x" << shot.height() << ", expected " << PixavoWindow::kClientWidth
+            << "x" << PixavoWindow::kClientHeight << "\n";
+        return 1;
+    }
+    // Rendered captions, frames and fields give many shades; a blank grab gives one.
+    QSet<QRgb> colours;
+    for (int y = 0; y < shot.height(); y += 2) {
+        for (int x = 0; x < shot.width(); x += 2) colours.insert(shot.pixel(x, y));
+    }
+    if (colours.size() < 16) {
+        err << "screenshot looks blank (" << colours.size() << " colours)\n";
+        return 1;
+    }
+    QTextStream(stdout) << "screenshot " << parser.value(out) << ": " << shot.width() << "x" << shot.height() << ", "
+                        << colours.size() << " colours\n";
+    return 0;
+}

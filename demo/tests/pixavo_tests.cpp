@@ -1,0 +1,424 @@
+// The window driven headless (QT_QPA_PLATFORM=offscreen): real buttons clicked against
+// the virtual card, checking what the card decoded, what box was shown and which
+// controls are enabled. Test N uses card address 127.200.0.N, COM port N and ports
+// 47100 + N (local UDP port and card server).
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include "card_process.h"
+#include "led_parameters.h"
+#include "modal_catcher.h"
+#include "pixavo_window.h"
+#include "tavex.h"
+
+namespace {
+
+QString CardIp(int n) { return QStringLiteral("127.200.0.%1").arg(n); }
+int Port(int n) { return 47100 + n; }
+
+const QString kSystemNotice = QStringLiteral("系统提示");
+
+}  // namespace
+
+class PixavoWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<PixavoWindow> window_;
+
+    PixavoWindow* open(const QString& library = qEnvironmentVariable("PIXAVO_LIBRARY")) {
+        window_ = std::make_unique<PixavoWindow>(library);
+        window_->show();
+        if (!QTest::qWaitForWindowExposed(window_.get())) qFatal("window not exposed");
+        return window_.get();
+    }
+    template <typename T = QPushButton>
+    T* find(const char* name) const {
+        T* w = window_->findChild<T*>(QString::fromLatin1(name));
+        if (!w) qFatal("no control %s", name);
+        return w;
+    }
+    void set(const char* field, const QString& text) { find<QLineEdit>(field)->setText(text); }
+    template <typename Fn>
+    Fn exportOf(const char* name) const {
+        auto f = reinterpret_cast<Fn>(window_->binding().resolve(name));
+        if (!f) qFatal("library lacks %s", name);
+        return f;
+    }
+    // The window of test n talks to card n; sends go out from this test's own UDP port.
+    void pointAtCard(int n) {
+        exportOf<decltype(&::BindNetworkCard)>("BindNetworkCard")("127.0.0.1", Port(n));
+        exportOf<decltype(&::SetTimeOut)>("SetTimeOut")(400, 400);
+        set("lbEditCardIP", CardIp(n));
+        set("lbEditComPort", QString::number(n));
+    }
+    void mapSerial(int n, const CardProcess& card) {
+        const QByteArray link = (card.dir() + QStringLiteral("/tty")).toLocal8Bit();
+        QCOMPARE(exportOf<decltype(&::MapComPort)>("MapComPort")(n, link.constData()), 0);
+    }
+    static void expectBox(const QList<ShownBox>& boxes, const QString& title, const QString& text,
+                          QMessageBox::Icon icon, QWidget* owner) {
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].title, title);
+        QCOMPARE(boxes[0].text, text);
+        QCOMPARE(boxes[0].icon, icon);
+        QCOMPARE(boxes[0].owner, owner);
+    }
+    QString writePicture(const QTemporaryDir& dir, const QString& name, Qt::GlobalColor colour) {
+        QImage image(64, 32, QImage::Format_RGB32);
+        image.fill(colour);
+        const QString path = dir.filePath(name);
+        if (!image.save(path, "BMP")) qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+
+private slots:
+    void cleanup() { window_.reset(); }
+
+    void windowDefinition() {
+        PixavoWindow* w = open();
+        QCOMPARE(w->size(), QSize(951, 528));
+        QCOMPARE(w->minimumSize(), w->maximumSize());
+        QCOMPARE(w->font().pointSize(), 8);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Pixavo"));
+        auto* tabs = find<QTabWidget>("PageControl1");
+        const QStringList visible = {"实时采集", "内码文字", "点播显示页", "语音播放", "图片组", "亮度控制", "软开/关屏", "条屏内容显示"};
+        const QStringList hidden = {"排队叫号", "划分区域", "时钟校验", "正计时", "倒计时", "显示屏参数"};
+        QCOMPARE(tabs->count(), visible.size() + hidden.size());
+        for (int i = 0; i < tabs->count(); ++i) {
+            const bool shown = i < visible.size();
+            QCOMPARE(tabs->tabText(i), shown ? visible[i] : hidden[i - visible.size()]);
+            QCOMPARE(tabs->isTabVisible(i), shown);
+        }
+        QCOMPARE(tabs->tabText(tabs->currentIndex()), QStringLiteral("内码文字"));
+        const struct {
+            const char* field;
+            const char* text;
+        } defaults[] = {{"lbEditCardIP", "192.168.0.231"}, {"lbEditUID", "1"},           {"lbEditAreaWide", "192"},
+                        {"lbEditAreaHeight", "64"},        {"lbEditServerPort", "8900"}, {"lbEditComPort", "1"},
+                        {"lbEditComBaudRate", "9600"},     {"lbEditRS485Address", "1"},  {"lbEditTypeNo", "41"},
+                        {"lbEditContent", "2015"},         {"LabeledEdit21", "1"},       {"lbEditBright", "6"},
+                        {"edtPicture1", "E:\\1.bmp"},      {"edtPicture2", ""},          {"edtBarContent", "测试"}};
+        for (const auto& d : defaults) QCOMPARE(find<QLineEdit>(d.field)->text(), QString::fromUtf8(d.text));
+        QCOMPARE(find<QComboBox>("cmbRSType")->currentText(), QStringLiteral("RS232"));
+        // The library loaded: panel on, release on, load off; server side off until opened.
+        QVERIFY(find<QWidget>("pnMain")->isEnabled());
+        QVERIFY(!find("Button1")->isEnabled());
+        QVERIFY(find("Button2")->isEnabled());
+        QVERIFY(find("btnOpenServer")->isEnabled());
+        QVERIFY(!find("btnColseServer")->isEnabled());
+        for (const char* b : {"btnCollectionDataTCP", "btnInternalTextTCP", "btnPlayPageTCP", "btnVoiceTCP",
+                              "btnOpenScreenTCP", "btnCloseScreenTCP", "btnTemplateTCP", "btnLineUpTCP"}) {
+            QVERIFY2(!find(b)->isEnabled(), b);
+        }
+        QVERIFY(find<QLabel>("lblLibraryStatus")->text().contains(QStringLiteral("libTavex.so")));
+    }
+
+    void libraryMissing() {
+        PixavoWindow* w = open(QStringLiteral("/nonexistent/libTavex.so"));
+        QVERIFY(!w->binding().isLoaded());
+        QVERIFY(find<QWidget>("pnMain")->isEnabled());
+        QVERIFY(!find("Button1")->isEnabled());
+        QVERIFY(find<QLabel>("lblLibraryStatus")->text().contains(QStringLiteral("未能加载")));
+        // Command buttons do nothing, not even the conversion message.
+        set("lbEditComBaudRate", QStringLiteral("x"));
+        for (const char* b : {"Button16", "Button15", "Button6", "btnPlayPageUDP", "btnBright", "bBtnUDPSend",
+                              "btnAddPageShow", "btnSendBarContent"}) {
+            QVERIFY2(ClickAndCollect(find(b)).isEmpty(), b);
+        }
+        const auto refused = Collect([w] { w->close(); });
+        expectBox(refused, QStringLiteral("Pixavo"), QStringLiteral("动态库已加载，请点击【释放DLL】按钮后再退出！"),
+                  QMessageBox::NoIcon, nullptr);
+        QVERIFY(w->isVisible());
+        find("Button2")->click();
+        QVERIFY(Collect([w] { w->close(); }).isEmpty());
+        QVERIFY(!w->isVisible());
+    }
+
+    void loadReleaseLoadAndCloseGuard() {
+        CardProcess card;
+        QVERIFY2(card.start({"--listen", "--address", CardIp(1)}), qPrintable(card.error()));
+        PixavoWindow* w = open();
+        pointAtCard(1);
+        QVERIFY(!Collect([w] { w->close(); }).isEmpty());
+        QVERIFY(w->isVisible());
+
+        find("Button2")->click();
+        QVERIFY(!w->binding().isLoaded());
+        QVERIFY(!find<QWidget>("pnMain")->isEnabled());
+        QVERIFY(find("Button1")->isEnabled());
+        QVERIFY(!find("Button2")->isEnabled());
+
+        find("Button1")->click();
+        QVERIFY(w->binding().isLoaded());
+        QVERIFY(find<QWidget>("pnMain")->isEnabled());
+        expectBox(ClickAndCollect(find("Button15")), kSystemNotice, QStringLiteral("发送成功"),
+                  QMessageBox::Information, nullptr);
+        QCOMPARE(card.eventsWith({"\"text\":\"实时采集动态库DEMO\"", "\"width\":192"}).size(), 1);
+
+        find("Button2")->click();
+        QVERIFY(Collect([w] { w->close(); }).isEmpty());
+        QVERIFY(!w->isVisible());
+    }
+
+    void networkButtons() {
+        CardProcess card;
+        QVERIFY2(card.start({"--listen", "--address", CardIp(2)}), qPrintable(card.error()));
+        open();
+        pointAtCard(2);
+        const struct {
+            const char* button;
+            const char* text;
+            QStringList pieces;  // of the frame the card decoded
+        } cases[] = {
+            {"Button16", "发送成功", {"\"type_no\":41", "\"text\":\"2015\"", "\"extra\":[1,1,1]"}},
+            {"Button15", "发送成功", {"\"text\":\"实时采集动态库DEMO\"", "\"uid\":\"000000001\"", "\"height\":64"}},
+            {"btnPlayPageUDP", "发送成功", {"\"page\":1"}},
+            {"Button7", "发送成功", {"\"text\":\"欢迎光临\"", "\"forward_port\":1"}},
+            {"btnBright", "亮度调节成功", {"\"level\":6"}},
+        };
+        for (const auto& c : cases) {
+            const int before = card.frameCount();
+            expectBox(ClickAndCollect(find(c.button)), kSystemNotice, QString::fromUtf8(c.text),
+                      QMessageBox::Information, nullptr);
+            QVERIFY2(card.frameCount() == before + 1, c.button);
+            QVERIFY2(card.eventsWith(c.pieces).size() == 1, c.button);
+        }
+        // Required fields: an empty card IP or type number sends nothing and says nothing.
+        set("lbEditTypeNo", QString());
+        QVERIFY(ClickAndCollect(find("Button16")).isEmpty());
+        set("lbEditCardIP", QString());
+        QVERIFY(ClickAndCollect(find("btnBright")).isEmpty());
+        QCOMPARE(card.frameCount(), 5);
+    }
+
+    void serialButtons() {
+        CardProcess card;
+        QVERIFY2(card.start({"--serial", "--link", "{dir}/tty"}), qPrintable(card.error()));
+        open();
+        pointAtCard(3);
+        mapSerial(3, card);
+        const struct {
+            const char* button;
+            QString title;
+            QMessageBox::Icon icon;
+            QStringList pieces;
+        } cases[] = {
+            {"Button6", kSystemNotice, QMessageBox::Information, {"\"type_no\":41", "\"text\":\"2015\""}},
+            {"Button51", kSystemNotice, QMessageBox::Information, {"\"text\":\"实时采集动态库DEMO\""}},
+            {"btnplaypagecom", QStringLiteral("Pixavo"), QMessageBox::NoIcon, {"\"page\":1"}},
+            {"Button8", kSystemNotice, QMessageBox::Information, {"\"text\":\"欢迎光临\""}},
+            // The bar screen's defaults: red, speed 1, shown at once, kept until power-off.
+            {"btnSendBarContent", kSystemNotice, QMessageBox::Information,
+             {"\"text\":\"测试\"", "\"colour\":1", "\"speed\":1", "\"move_in\":0", "\"move_out\":0",
+              "\"power_off_save\":false"}},
+        };
+        for (const auto& c : cases) {
+            expectBox(ClickAndCollect(find(c.button)), c.title, QStringLiteral("发送成功"), c.icon, nullptr);
+            QVERIFY2(card.eventsWith(QStringList(c.pieces) << "\"channel\":\"serial\"").size() == 1, c.button);
+        }
+    }
+
+    void letterInBaudRate() {
+        CardProcess card;
+        QVERIFY2(card.start({"--serial", "--link", "{dir}/tty"}), qPrintable(card.error()));
+        PixavoWindow* w = open();
+        pointAtCard(4);
+        mapSerial(4, card);
+        set("lbEditComBaudRate", QStringLiteral("96O0"));
+        for (const char* b : {"Button6", "Button51", "btnplaypagecom", "Button8", "btnSendBarContent"}) {
+            const auto boxes = ClickAndCollect(find(b));
+            QVERIFY2(boxes.size() == 1, b);
+            QCOMPARE(boxes[0].icon, QMessageBox::Critical);
+            QCOMPARE(boxes[0].owner, w);
+            QVERIFY2(boxes[0].text.contains(QStringLiteral("“波特率”")) && boxes[0].text.contains(QStringLiteral("96O0")),
+                     qPrintable(boxes[0].text));
+        }
+        QCOMPARE(card.frameCount(), 0);
+    }
+
+    void imageGroupPictures1And3() {
+        CardProcess card;
+        QVERIFY2(card.start({"--listen", "--address", CardIp(5)}), qPrintable(card.error()));
+        open();
+        pointAtCard(5);
+        QTemporaryDir dir;
+        set("edtPicture1", writePicture(dir, QStringLiteral("dark.bmp"), Qt::black));
+        set("edtPicture2", QStringLiteral("  "));
+        set("edtPicture3", writePicture(dir, QStringLiteral("light.bmp"), Qt::white));
+        set("lbEditAreaWide", QStringLiteral("64"));
+        set("lbEditAreaHeight", QStringLiteral("32"));
+        set("lbEditUID", QStringLiteral("77"));
+        expectBox(ClickAndCollect(find("btnImageGroupTCP")), QStringLiteral("Pixavo"), QStringLiteral("发送成功！"),
+                  QMessageBox::NoIcon, nullptr);
+        // One group of two images, in the order of fields 1 and 3: dark sets every bit.
+        const QString state = card.state();
+        QVERIFY2(state.contains(QStringLiteral("\"image_count\": 2")), qPrintable(state));
+        const QString dark = QStringLiteral("\"") + QString(64 * 32 / 8 * 2, QLatin1Char('f')) + QStringLiteral("\"");
+        const QString light = QStringLiteral("\"") + QString(64 * 32 / 8 * 2, QLatin1Char('0')) + QStringLiteral("\"");
+        const auto darkAt = state.indexOf(dark);
+        const auto lightAt = state.indexOf(light);
+        QVERIFY2(darkAt >= 0 && lightAt > darkAt, qPrintable(state));
+    }
+
+    void templateSequence() {
+        CardProcess card;
+        QVERIFY2(card.start({"--listen", "--address", CardIp(6)}), qPrintable(card.error()));
+        PixavoWindow* w = open();
+        pointAtCard(6);
+        QTemporaryDir dir;
+        set("edtPicture1", QString());
+        expectBox(ClickAndCollect(find("btnAddImg")), QStringLiteral("Pixavo"), QStringLiteral("请添加图片文件路径！"),
+                  QMessageBox::NoIcon, nullptr);
+        set("edtPicture1", QStringLiteral(" ") + writePicture(dir, QStringLiteral("one.bmp"), Qt::black));
+        const QString notice = QStringLiteral("提示");
+        expectBox(ClickAndCollect(find("btnAddPageShow")), notice, QStringLiteral("显示页添加成功"),
+                  QMessageBox::Information, nullptr);
+        expectBox(ClickAndCollect(find("btnAddArea")), notice, QStringLiteral("区域添加成功"), QMessageBox::Information,
+                  nullptr);
+        expectBox(ClickAndCollect(find("btnAddImg")), notice, QStringLiteral("图片组素材添加成功"),
+                  QMessageBox::Information, nullptr);
+        expectBox(ClickAndCollect(find("bBtnUDPSend")), kSystemNotice, QStringLiteral("发送成功(返回0)"),
+                  QMessageBox::Information, w);
+        // Only picture 1: one image, no empty second path.
+        QVERIFY2(card.state().contains(QStringLiteral("\"image_count\": 1")), qPrintable(card.state()));
+        // The program went out and was emptied: sending again finds no page.
+        const auto again = ClickAndCollect(find("bBtnUDPSend"));
+        QCOMPARE(again.size(), 1);
+        QCOMPARE(again[0].icon, QMessageBox::Warning);
+        set("lbEditCardIP", QString());
+        expectBox(ClickAndCollect(find("bBtnUDPSend")), kSystemNotice, QStringLiteral("客户端IP地址不能为空"),
+                  QMessageBox::Warning, w);
+    }
+
+    void stubResultsAndMissingExports() {
+        PixavoWindow* w = open(qEnvironmentVariable("PIXAVO_STUB"));
+        QVERIFY(w->binding().isLoaded());
+        expectBox(ClickAndCollect(find("bBtnUDPSend")), kSystemNotice, QStringLiteral("未找到所提供的IP(返回5)"),
+                  QMessageBox::Warning, w);
+        for (const char* b : {"Button16", "btnAddPageShow", "btnSendBarContent"}) {
+            const auto boxes = ClickAndCollect(find(b));
+            QVERIFY2(boxes.size() == 1 && boxes[0].text.contains(QStringLiteral("未提供函数")), b);
+        }
+        // Buttons whose functions no library of ours offers: looked up, not called.
+        const struct {
+            const char* button;
+            const char* name;
+        } absent[] = {{"btnExportPackage", "BuffToTxT"},          {"btnCountUp", "CheckTimzjUDP"},
+                      {"btnExternalControl", "sendexternalcontroludp"}, {"btnReadParameter1", "LedParameterTcp"},
+                      {"btnBatchInternalText", "SendBatchInternalText"}, {"btnLineUpRS485", "SetComCallBack"}};
+        for (const auto& a : absent) {
+            const auto boxes = ClickAndCollect(find(a.button));
+            QVERIFY2(boxes.size() == 1 && boxes[0].text.contains(QString::fromLatin1(a.name)), a.button);
+        }
+    }
+
+    void hiddenTabButtons() {
+        // Their tabs are hidden, but the buttons keep their actions.
+        CardProcess card;
+        QVERIFY2(card.start({"--listen", "--address", CardIp(8)}), qPrintable(card.error()));
+        PixavoWindow* w = open();
+        pointAtCard(8);
+        const auto lineUp = ClickAndCollect(find("btnLineUpUDP"));
+        expectBox(lineUp, QStringLiteral("Pixavo"), QStringLiteral("发送成功"), QMessageBox::NoIcon, nullptr);
+        // Each piece followed by the code of its colour (red 1F, green 1E, yellow 0A), in GBK.
+        QCOMPARE(card.eventsWith({"\"window\":1", "\"flash\":false",
+                                  "\"text_gbk\":\"1dc7eb1f41303135331ebac5b5bd3130bac5b4b0bfda0a1c\""})
+                     .size(),
+                 1);
+        expectBox(ClickAndCollect(find("btnTimeCheckUDP")), kSystemNotice, QStringLiteral("校验成功"),
+                  QMessageBox::Information, nullptr);
+        const QString notice = QStringLiteral("提示");
+        expectBox(ClickAndCollect(find("btnAddPageUdp")), notice, QStringLiteral("显示页添加成功"), QMessageBox::Information, nullptr);
+        expectBox(ClickAndCollect(find("btnAddArea3216")), notice, QStringLiteral("区域添加成功"), QMessageBox::Information, nullptr);
+        expectBox(ClickAndCollect(find("btnAddText1Udp")), notice, QStringLiteral("内码文字添加成功"), QMessageBox::Information, nullptr);
+        expectBox(ClickAndCollect(find("btnAddDate")), notice, QStringLiteral("日期时间添加成功"), QMessageBox::Information, nullptr);
+        expectBox(ClickAndCollect(find("btnSendTemplateUdp")), kSystemNotice, QStringLiteral("发送成功(返回0)"),
+                  QMessageBox::Information, w);
+    }
+
+    void pureHelpers() {
+        const QByteArray pieces[3] = {"A", "B1", ""};
+        const int colours[3] = {0, 1, 2};
+        QCOMPARE(BuildCallText(pieces, colours), QByteArray("\x1D" "A\x1F" "B1\x1E" "\x0A\x1C"));
+        QCOMPARE(JoinPictureList(QStringLiteral(" a.bmp "), QString(), QStringLiteral("c.bmp")),
+                 QStringLiteral("a.bmp,c.bmp"));
+        QCOMPARE(JoinPictureList(QStringLiteral("a.bmp"), QStringLiteral("  "), QString()), QStringLiteral("a.bmp"));
+        QCOMPARE(TemplateResultText(4), QStringLiteral("显示页为空(返回4)"));
+        QVERIFY(TemplateResultText(6).isEmpty());
+        QCOMPARE(InnerCodeNumbers(QStringLiteral("00010A0BFF102030")),
+                 QStringList({"0", "1", "10", "11", "255", "16", "32", "48"}));
+        QVERIFY(InnerCodeNumbers(QStringLiteral("00010A0BFF1020")).isEmpty());
+        QCOMPARE(ScreenSize(QStringLiteral("019200000064")), qMakePair(QStringLiteral("0192"), QStringLiteral("00000064")));
+        QCOMPARE(ScreenColourName(QStringLiteral("2")), QStringLiteral("双基色"));
+        QCOMPARE(PlayStateName(QStringLiteral("0")), QStringLiteral("LED关屏"));
+        int value = 0;
+        QVERIFY(ParseDecimal(QStringLiteral(" -12 "), value) && value == -12);
+        QVERIFY(!ParseDecimal(QStringLiteral("0x10"), value));
+        QVERIFY(!ParseDecimal(QString(), value));
+    }
+
+    void serverButtons() {
+        CardProcess card;
+        // The probe's frame is accepted, the next one refused, later ones accepted.
+        QVERIFY2(card.start({"--address", CardIp(7), "--connect", QStringLiteral("127.0.0.1:%1").arg(Port(7)),
+                             "--reply", "accept,refuse2,accept"}),
+                 qPrintable(card.error()));
+        PixavoWindow* w = open();
+        pointAtCard(7);
+        set("lbEditServerPort", QString());
+        expectBox(ClickAndCollect(find("btnOpenServer")), kSystemNotice, QStringLiteral("端口不能为空"),
+                  QMessageBox::Warning, w);
+        set("lbEditServerPort", QString::number(Port(7)));
+        QVERIFY(ClickAndCollect(find("btnOpenServer")).isEmpty());
+        QVERIFY(!find("btnOpenServer")->isEnabled());
+        QVERIFY(find("btnColseServer")->isEnabled());
+        const char* serverSide[] = {"btnCollectionDataTCP", "btnInternalTextTCP", "btnPlayPageTCP",
+                                    "btnVoiceTCP",          "btnOpenScreenTCP",   "btnCloseScreenTCP"};
+        for (const char* b : serverSide) QVERIFY2(find(b)->isEnabled(), b);
+        // The server files the card once it has answered the greeting; until then a send
+        // over its connection fails at once, without a frame.
+        const auto startPlay = exportOf<decltype(&::StartPlay_Net)>("StartPlay_Net");
+        const QByteArray ip = CardIp(7).toLatin1();
+        const QDeadlineTimer deadline(10000);
+        int probe = 1;
+        while ((probe = startPlay(ip.constData(), 3)) == 1 && !deadline.hasExpired()) QTest::qWait(20);
+        QCOMPARE(probe, 0);
+
+        const auto refused = ClickAndCollect(find("btnCollectionDataTCP"));
+        expectBox(refused, QString(), QStringLiteral("发送失败！返回码：3"), QMessageBox::Information, nullptr);
+        const struct {
+            const char* button;
+            const char* text;
+            QMessageBox::Icon icon;
+        } accepted[] = {{"btnCollectionDataTCP", "发送成功！", QMessageBox::Information},
+                        {"btnInternalTextTCP", "发送成功", QMessageBox::Information},
+                        {"btnPlayPageTCP", "发送成功", QMessageBox::Information},
+                        {"btnVoiceTCP", "发送成功", QMessageBox::Information},
+                        {"btnOpenScreenTCP", "软开屏成功！", QMessageBox::NoIcon},
+                        {"btnCloseScreenTCP", "软关屏成功！", QMessageBox::NoIcon}};
+        for (const auto& a : accepted) {
+            const auto boxes = ClickAndCollect(find(a.button));
+            QVERIFY2(boxes.size() == 1 && boxes[0].text == QString::fromUtf8(a.text) && boxes[0].icon == a.icon,
+                     a.button);
+        }
+        QCOMPARE(card.eventsWith({"\"event\":\"frame\""}).size(), 8);
+
+        QVERIFY(ClickAndCollect(find("btnColseServer")).isEmpty());
+        QVERIFY(find("btnOpenServer")->isEnabled());
+        QVERIFY(!find("btnColseServer")->isEnabled());
+        for (const char* b : serverSide) QVERIFY2(!find(b)->isEnabled(), b);
+    }
+};
+
+QTEST_MAIN(PixavoWindowTest)
+#include "pixavo_tests.moc"

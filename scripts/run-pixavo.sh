@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Opens the demo window pixavo against virtual cards on this machine: one on the
+# network at 127.0.0.2 (UDP 8800, TCP 8900, and connecting to the window's card server on
+# port 8902 once "打开服务" is clicked) and one on a serial pseudo-terminal, mapped to COM1.
+# What each card decodes is printed here as the buttons are clicked.
+#
+#   scripts/run-pixavo.sh                  the cards confirm every command
+#   scripts/run-pixavo.sh --reply refuse2  the cards refuse (see build/tools/tavex-cardsim --help)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+reply=accept
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --reply) reply="${2:?--reply needs a policy}"; shift 2 ;;
+    -h|--help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "run-pixavo: unknown argument $1" >&2; exit 2 ;;
+  esac
+done
+
+scripts/install-deps
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j2 --target tavex-cardsim pixavo
+if [ ! -x build/demo/pixavo ]; then
+  echo "run-pixavo: the demo window was not built (is Qt 6 installed? see the cmake output)" >&2
+  exit 1
+fi
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "run-pixavo: no display (DISPLAY / WAYLAND_DISPLAY); run it on a desktop session" >&2
+  exit 1
+fi
+
+cardsim=$PWD/build/tools/tavex-cardsim
+out=$PWD/build/run-pixavo
+server_port=8902
+rm -rf "$out"
+mkdir -p "$out"
+
+pids=()
+stop_all() {
+  for pid in "${pids[@]}"; do
+    kill -TERM "$pid" 2>/dev/null || true
+  done
+  for pid in "${pids[@]}"; do
+    wait "$pid" 2>/dev/null || true
+  done
+  pids=()
+}
+trap stop_all EXIT
+
+start_card() {
+  local name=$1
+  shift
+  "$cardsim" "$@" --reply "$reply" --events "$out/$name-events.jsonl" --log "$out/$name.log" \
+    --state "$out/$name-state.json" >"$out/$name.out" 2>&1 &
+  local pid=$!
+  pids+=("$pid")
+  for _ in $(seq 1 200); do
+    grep -q "ready" "$out/$name.out" 2>/dev/null && return 0
+    if ! kill -0 "$pid" 2>/dev/null; then
+      echo "run-pixavo: the $name card did not start:" >&2
+      cat "$out/$name.out" >&2
+      exit 1
+    fi
+    sleep 0.05
+  done
+  echo "run-pixavo: the $name card did not get ready" >&2
+  exit 1
+}
+
+start_card network --address 127.0.0.2 --listen --connect 127.0.0.1:$server_port
+start_card serial --serial --link "$out/ttyCARD" --rs485-address 1
+echo "== virtual cards"
+sed 's/^/  /' "$out/network.out" "$out/serial.out"
+echo
+echo "== what the cards decode (network: $out/network.log, serial: $out/serial.log)"
+tail -n 0 -F "$out/network.log" "$out/serial.log" 2>/dev/null &
+pids+=("$!")
+
+# Two 16 x 16 pictures (24-bit BMP, dark and light) for the image-group tab.
+write_bmp() {
+  printf 'BM\x36\x03\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x10\0\0\0\x10\0\0\0\x01\0\x18\0' >"$1"
+  printf '\0\0\0\0\0\x03\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0' >>"$1"
+  head -c 768 /dev/zero | tr '\0' "$2" >>"$1"
+}
+write_bmp "$out/dark.bmp" '\000'
+write_bmp "$out/light.bmp" '\377'
+
+echo
+echo "Opening the window: card IP 127.0.0.2, card server port $server_port, COM1 = $out/ttyCARD."
+echo "Pictures for the image-group tab: $out/dark.bmp, $out/light.bmp. Close the window to stop."
+build/demo/pixavo --card-ip 127.0.0.2 --server-port "$server_port" --com-port 1 \
+  --map-com "1=$out/ttyCARD" --picture "$out/dark.bmp" --picture "$out/light.bmp" || true
