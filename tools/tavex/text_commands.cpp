@@ -139,7 +139,8 @@ Send QueueLine(const Arguments& args, const Line& line) {
     if (args.Has("chars-per-page")) {
         if (!line.network()) throw UsageError("--chars-per-page is for network lines");
         if (text.empty()) throw UsageError("TEXT is empty");
-        const int perPage = args.Int("chars-per-page", 0, 1, 123 - flash);
+        // The last page can take one byte more when a character straddles its start.
+        const int perPage = args.Int("chars-per-page", 0, 1, 122 - flash);
         return [=] {
             return SendLineUp2_Net(text.c_str(), line.ip.c_str(), line.netMode, stopTime, colour, window, flash, perPage);
         };
