@@ -51,7 +51,7 @@ private:
     std::vector<std::string> positionals_;
 };
 
-// "--name": a decimal integer in low..high (also used for description files).
+// A decimal integer in low..high, or UsageError naming `what` (also for description files).
 int ParseInt(const std::string& text, int low, int high, const std::string& what);
 
 }  // namespace tavexcli
