@@ -30,6 +30,7 @@
  *   4  the card refused the command (status "3"; network only, serial lines report 1).
  *   The calling-service family (OpenConnection ... SendAudio) adds 102 (serial line not
  *   open) and 201 (not sent).
+ *   The TAVEX_RESULT_ names below stand for these numbers.
  *   No export ever lets an exception, a crash or a signal reach the host: internal errors,
  *   memory exhaustion included, become the failure result. The library never raises
  *   SIGPIPE in the host.
@@ -64,6 +65,23 @@
  */
 #ifndef TAVEX_H
 #define TAVEX_H
+
+/* Version of this header and of the library built with it; TAVEX_VERSION is
+ * major * 10000 + minor * 100 + patch, for comparisons in the preprocessor. The build
+ * checks that these agree with the project's version.                                   */
+#define TAVEX_VERSION_MAJOR 1
+#define TAVEX_VERSION_MINOR 0
+#define TAVEX_VERSION_PATCH 0
+#define TAVEX_VERSION (TAVEX_VERSION_MAJOR * 10000 + TAVEX_VERSION_MINOR * 100 + TAVEX_VERSION_PATCH)
+
+/* Results of the sending exports (see "Results of the sending exports" above). */
+#define TAVEX_RESULT_CONFIRMED 0       /* the card confirmed the command */
+#define TAVEX_RESULT_FAILED 1          /* failed without a usable answer (arguments, line, reply) */
+#define TAVEX_RESULT_NO_REPLY 2        /* no reply within the time-out, or the serial read failed */
+#define TAVEX_RESULT_REFUSED 3         /* the card refused the command (status "2") */
+#define TAVEX_RESULT_REFUSED_STATUS3 4 /* the card refused the command (status "3", network only) */
+#define TAVEX_RESULT_LINE_NOT_OPEN 102 /* calling-service family: the serial line is not open */
+#define TAVEX_RESULT_NOT_SENT 201      /* calling-service family: the text or prompt was not sent */
 
 #if defined(_WIN32) && !defined(_WIN64)
 #define TAVEX_CALL __stdcall

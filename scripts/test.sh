@@ -12,3 +12,6 @@ cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 120
 
 scripts/build-windows.sh
+scripts/check-windows-install.sh
+
+scripts/build-deb.sh

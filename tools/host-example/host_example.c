@@ -41,31 +41,32 @@ static char g_text[512];
 
 static const char* Meaning(int result) {
     switch (result) {
-    case 0: return "confirmed";
-    case 1: return "failed (no usable answer)";
-    case 2: return "no reply";
-    case 3: return "refused (status \"2\")";
-    case 4: return "refused (status \"3\")";
-    case 102: return "serial line not open";
-    case 201: return "not sent";
+    case TAVEX_RESULT_CONFIRMED: return "confirmed";
+    case TAVEX_RESULT_FAILED: return "failed (no usable answer)";
+    case TAVEX_RESULT_NO_REPLY: return "no reply";
+    case TAVEX_RESULT_REFUSED: return "refused (status \"2\")";
+    case TAVEX_RESULT_REFUSED_STATUS3: return "refused (status \"3\")";
+    case TAVEX_RESULT_LINE_NOT_OPEN: return "serial line not open";
+    case TAVEX_RESULT_NOT_SENT: return "not sent";
     default: return "?";
     }
 }
 
-/* expected: 0 for a command the card should confirm; NOT_OFFERED for one the library
- * does not offer on this line; another value where the setup decides (no voice module). */
+/* expected: TAVEX_RESULT_CONFIRMED for a command the card should confirm; NOT_OFFERED for
+ * one the library does not offer on this line; another result where the setup decides
+ * (no voice module). */
 #define NOT_OFFERED (-1)
 static void ShowExpecting(const char* call, int result, int expected, const char* why) {
     ++g_calls;
     if (expected == NOT_OFFERED) {
         ++g_notOffered;
         printf("  %-62s -> %d  not offered on this line\n", call, result);
-        if (result != 1) ++g_unexpected;
-    } else if (expected != 0) {
+        if (result != TAVEX_RESULT_FAILED) ++g_unexpected;
+    } else if (expected != TAVEX_RESULT_CONFIRMED) {
         printf("  %-62s -> %d  %s (%s)\n", call, result, Meaning(result), why);
         if (result != expected) ++g_unexpected;
     } else {
-        if (result == 0) ++g_confirmed;
+        if (result == TAVEX_RESULT_CONFIRMED) ++g_confirmed;
         else ++g_unexpected;
         printf("  %-62s -> %d  %s\n", call, result, Meaning(result));
     }
@@ -75,15 +76,15 @@ static void ShowExpecting(const char* call, int result, int expected, const char
 /* A batch item before the last: kept by the library, sent with the last item. */
 static void ShowKept(const char* call, int result) {
     ++g_calls;
-    if (result == 0) ++g_confirmed;
+    if (result == TAVEX_RESULT_CONFIRMED) ++g_confirmed;
     else ++g_unexpected;
-    printf("  %-62s -> %d  %s\n", call, result, result == 0 ? "kept for the batch, nothing sent yet" : Meaning(result));
+    printf("  %-62s -> %d  %s\n", call, result, result == TAVEX_RESULT_CONFIRMED ? "kept for the batch, nothing sent yet" : Meaning(result));
     fflush(stdout);
 }
 
 /* offered: 0 when the library does not offer the command on this line (result 1). */
 static void Show(const char* call, int result, int offered) {
-    ShowExpecting(call, result, offered ? 0 : NOT_OFFERED, "");
+    ShowExpecting(call, result, offered ? TAVEX_RESULT_CONFIRMED : NOT_OFFERED, "");
 }
 
 static void DeviceControlNet(const char* ip, int m) {
@@ -276,7 +277,7 @@ static void CallingService(int port, int baud) {
     Show("SendStrToLed(2, 3, \"\", 0, 0, \"请A0153号到3号窗口\")",
          SendStrToLed(2, 3, "", 0, 0, TEXT_CALL_PLAIN), 1);
     Show("GetDeviceStatus(\"\")", GetDeviceStatus(""), 1);
-    ShowExpecting("SendAudio(1, 1, \"A0153\", 3)", SendAudio(1, 1, "A0153", 3), 201, "no voice module installed");
+    ShowExpecting("SendAudio(1, 1, \"A0153\", 3)", SendAudio(1, 1, "A0153", 3), TAVEX_RESULT_NOT_SENT, "no voice module installed");
     Show("ClearLED(2)", ClearLED(2), 1);
     Show("CloseConnection()", CloseConnection(), 1);
 }

@@ -1,0 +1,56 @@
+# Installation: the shared library with its SONAME, the header, a pkg-config file, a
+# relocatable CMake package (Tavex::Tavex) and, on Linux, the command-line tools.
+# Components: Runtime (the library), Development (link against it), Tools (programs).
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+# The header carries the version for hosts; it must say what the project says.
+file(STRINGS ${PROJECT_SOURCE_DIR}/include/tavex.h tavex_version_lines
+     REGEX "^#define TAVEX_VERSION_(MAJOR|MINOR|PATCH) [0-9]+")
+set(tavex_header_version)
+foreach(part MAJOR MINOR PATCH)
+  string(REGEX MATCH "TAVEX_VERSION_${part} ([0-9]+)" ignored "${tavex_version_lines}")
+  list(APPEND tavex_header_version ${CMAKE_MATCH_1})
+endforeach()
+list(JOIN tavex_header_version "." tavex_header_version)
+if(NOT tavex_header_version STREQUAL "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}")
+  message(FATAL_ERROR "include/tavex.h says version ${tavex_header_version}, the project ${PROJECT_VERSION}")
+endif()
+
+if(NOT WIN32)
+  # libTavex.so.1 -> libTavex.so.1.0.0; hosts record the SONAME libTavex.so.1.
+  set_target_properties(Tavex PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+endif()
+target_include_directories(Tavex INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+
+install(TARGETS Tavex EXPORT TavexTargets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime NAMELINK_COMPONENT Development
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
+install(FILES ${PROJECT_SOURCE_DIR}/include/tavex.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT Development)
+
+set(TAVEX_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Tavex)
+install(EXPORT TavexTargets NAMESPACE Tavex:: DESTINATION ${TAVEX_CMAKE_DIR} COMPONENT Development)
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/TavexConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/TavexConfig.cmake INSTALL_DESTINATION ${TAVEX_CMAKE_DIR})
+# Exports, ordinals and results stay within a major version.
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/TavexConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/TavexConfig.cmake ${PROJECT_BINARY_DIR}/TavexConfigVersion.cmake
+        DESTINATION ${TAVEX_CMAKE_DIR} COMPONENT Development)
+
+if(NOT WIN32)
+  # The prefix is found from the file's own place, so an installed tree can be moved.
+  file(RELATIVE_PATH TAVEX_PC_TO_PREFIX ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
+  string(REGEX REPLACE "/$" "" TAVEX_PC_TO_PREFIX "${TAVEX_PC_TO_PREFIX}")
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/tavex.pc.in ${PROJECT_BINARY_DIR}/tavex.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/tavex.pc
+          DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT Development)
+endif()
+
+foreach(tool tavex tavex-cardsim)
+  if(TARGET ${tool})
+    install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Tools)
+  endif()
+endforeach()

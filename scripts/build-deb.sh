@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Builds the Debian packages (libtavex1, libtavex-dev, tavex-tools) into build-deb/ and
+# checks them: their contents and dependencies, then, unpacked into a scratch root, a
+# host program built with pkg-config and the tavex command reach a virtual card there.
+#
+#   scripts/build-deb.sh            build and check
+#   scripts/build-deb.sh --install  also install them on this machine with dpkg -i
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+install=no
+case "${1:-}" in
+  --install) install=yes ;;
+  "") ;;
+  -h|--help) sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  *) echo "build-deb: unknown argument $1" >&2; exit 64 ;;
+esac
+
+scripts/install-deps
+jobs=$(nproc 2>/dev/null || echo 2)
+dir=build-deb
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+  -DTAVEX_BUILD_TESTS=OFF -DTAVEX_BUILD_BENCH=OFF -DTAVEX_BUILD_DEMO=OFF >/dev/null
+cmake --build "$dir" -j"$jobs" --target Tavex tavex tavex-cardsim
+rm -f "$dir"/*.deb
+(cd "$dir" && cpack -G DEB >/dev/null)
+
+version=$(sed -nE 's/^project\(Tavex VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
+arch=$(dpkg --print-architecture)
+lib=$dir/libtavex1_${version}_$arch.deb
+dev=$dir/libtavex-dev_${version}_$arch.deb
+tools=$dir/tavex-tools_${version}_$arch.deb
+for deb in "$lib" "$dev" "$tools"; do
+  [ -f "$deb" ] || { echo "build-deb: $deb was not built" >&2; ls "$dir"/*.deb >&2; exit 1; }
+done
+
+# What each package must hold.
+expect() {
+  local deb=$1; shift
+  local listing
+  listing=$(dpkg-deb -c "$deb")
+  for path in "$@"; do
+    grep -qE " \./$path( |$)" <<<"$listing" || { echo "build-deb: $deb lacks $path" >&2; exit 1; }
+  done
+}
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
+libdir=usr/lib/$multiarch
+expect "$lib" "$libdir/libTavex.so.1" "$libdir/libTavex.so.$version"
+expect "$dev" "$libdir/libTavex.so" usr/include/tavex.h "$libdir/pkgconfig/tavex.pc" \
+  "$libdir/cmake/Tavex/TavexConfig.cmake" "$libdir/cmake/Tavex/TavexConfigVersion.cmake"
+expect "$tools" usr/bin/tavex usr/bin/tavex-cardsim
+dpkg-deb -f "$dev" Depends | grep -q "libtavex1 (= $version)" \
+  || { echo "build-deb: libtavex-dev does not depend on libtavex1 (= $version)" >&2; exit 1; }
+
+# Unpacked into a scratch root: a host program built with pkg-config and the tavex
+# command reach a virtual card (address from the command's test range).
+root=$(mktemp -d /tmp/tavex-deb-XXXXXX)
+card_pid=
+cleanup() {
+  if [ -n "$card_pid" ]; then kill -TERM "$card_pid" 2>/dev/null || true; wait "$card_pid" 2>/dev/null || true; fi
+  rm -rf "$root"
+}
+trap cleanup EXIT
+for deb in "$lib" "$dev" "$tools"; do dpkg-deb -x "$deb" "$root"; done
+card=127.201.255.1
+"$root/usr/bin/tavex-cardsim" --address "$card" --events "$root/events.jsonl" >"$root/card.out" 2>&1 &
+card_pid=$!
+for _ in $(seq 1 500); do
+  grep -q ready "$root/card.out" 2>/dev/null && break
+  kill -0 "$card_pid" 2>/dev/null || { cat "$root/card.out" >&2; exit 1; }
+  sleep 0.02
+done
+# shellcheck disable=SC2046
+cc tests/install/consumer/consumer.c -o "$root/consumer" \
+  $(PKG_CONFIG_PATH=$root/$libdir/pkgconfig pkg-config --cflags --libs tavex)
+LD_LIBRARY_PATH=$root/$libdir "$root/consumer" "$card"
+"$root/usr/bin/tavex" text --ip "$card" --timeout 500 --retries 2 "欢迎光临"
+grep -q '"text_gbk":"bbb6d3adb9e2c1d9"' "$root/events.jsonl" \
+  || { echo "build-deb: the card did not get the text" >&2; exit 1; }
+echo "build-deb: $lib $dev $tools checked"
+
+if [ "$install" = yes ]; then
+  sudo=""
+  [ "$(id -u)" = 0 ] || sudo=sudo
+  $sudo dpkg -i "$lib" "$dev" "$tools"
+fi

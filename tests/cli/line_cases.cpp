@@ -1,0 +1,128 @@
+// The line options reach the card the way the library's exports would, and the card's
+// answers come back as the exit status with a one-line meaning.
+#include <gtest/gtest.h>
+
+#include "cli/cli_address.h"
+#include "cli/tavex_run.h"
+
+namespace tavex::test {
+namespace {
+
+using cardsim::test::CardSimProcess;
+
+bool AnyFrameHas(const CardSimProcess& card, const std::string& piece) {
+    for (const auto& frame : Frames(card)) {
+        if (frame.find(piece) != std::string::npos) return true;
+    }
+    return false;
+}
+
+struct LineCase {
+    const char* name;
+    std::vector<std::string> cardArgs;  // "{ip}", "{port}", "{dir}" filled in
+    std::vector<std::string> lineArgs;
+    std::vector<std::string> command;
+    std::string expected;  // in one frame event
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
+class Lines : public ::testing::TestWithParam<LineCase> {};
+
+std::vector<std::string> Fill(std::vector<std::string> words, const std::string& ip, int port, const std::string& dir) {
+    for (auto& w : words) {
+        for (const auto& [key, value] : {std::pair<std::string, std::string>{"{ip}", ip},
+                                         {"{port}", std::to_string(port)}, {"{dir}", dir}}) {
+            // The card fills in its own directory.
+            if (key == "{dir}" && dir.empty()) continue;
+            if (const auto at = w.find(key); at != std::string::npos) w.replace(at, key.size(), value);
+        }
+    }
+    return words;
+}
+
+TEST_P(Lines, ReachTheCard) {
+    const LineCase& c = GetParam();
+    const std::string ip = CliAddress();
+    const int port = CliServerPort();
+    CardSimProcess card(Fill(c.cardArgs, ip, port, ""));
+    ASSERT_TRUE(card.WaitReady()) << card.output();
+    std::vector<std::string> args = c.command;
+    for (const auto& a : Fill(c.lineArgs, ip, port, card.dir())) args.push_back(a);
+    const TavexRun run = RunTavex(args, card.dir());
+    EXPECT_EQ(run.status, 0) << run.err;
+    card.Stop();
+    EXPECT_TRUE(AnyFrameHas(card, c.expected)) << CardSimProcess::ReadFile(card.events());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tavex, Lines,
+    ::testing::Values(
+        LineCase{"tcp", {"--address", "{ip}"}, {"--ip", "{ip}", "--tcp", "--timeout", "1000"}, {"page", "3"},
+                 "\"channel\":\"tcp\""},
+        // The card connects to the command's server only after the command started.
+        LineCase{"server",
+                 {"--address", "{ip}", "--connect", "127.0.0.1:{port}"},
+                 {"--ip", "{ip}", "--server", "{port}", "--wait", "20000", "--timeout", "1000"},
+                 {"text", "AB"},
+                 "\"text\":\"AB\""},
+        LineCase{"rs232",
+                 {"--serial", "--link", "{dir}/tty"},
+                 {"--device", "{dir}/tty", "--baud", "19200", "--timeout", "200"},
+                 {"value", "--type", "41", "2015"},
+                 "\"text\":\"2015\""},
+        LineCase{"rs485",
+                 {"--serial", "--link", "{dir}/tty", "--rs485-address", "5"},
+                 {"--com", "3", "--device", "{dir}/tty", "--rs485", "5", "--timeout", "200"},
+                 {"page", "3"},
+                 "\"form\":\"rs485\""},
+        LineCase{"bar_screen",
+                 {"--serial", "--link", "{dir}/tty"},
+                 {"--device", "{dir}/tty", "--timeout", "200"},
+                 {"bar-text", "测试"},
+                 "b2e2cad4"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The card's refusals and its silence come back as the library's results.
+struct ReplyCase {
+    const char* policy;
+    int status;
+    const char* meaning;
+};
+
+void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.policy; }
+
+class Replies : public ::testing::TestWithParam<ReplyCase> {};
+
+TEST_P(Replies, BecomeTheExitStatus) {
+    const ReplyCase& c = GetParam();
+    const std::string ip = CliAddress();
+    CardSimProcess card({"--address", ip, "--reply", c.policy});
+    ASSERT_TRUE(card.WaitReady()) << card.output();
+    const TavexRun run = RunTavex({"play", "--ip", ip, "--timeout", "100", "--json"}, card.dir());
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE(run.err.find(c.meaning), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+    EXPECT_NE(run.out.find("\"result\":" + std::to_string(c.status)), std::string::npos) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tavex, Replies,
+                         ::testing::Values(ReplyCase{"refuse2", 3, "refused the command (status 2)"},
+                                           ReplyCase{"refuse3", 4, "refused the command (status 3)"},
+                                           ReplyCase{"silent", 2, "no reply"},
+                                           ReplyCase{"garbage", 1, "without a usable answer"}),
+                         [](const auto& info) { return std::string(info.param.policy); });
+
+TEST(TavexServer, CardThatNeverConnectsFailsAfterTheWait) {
+    const std::string ip = CliAddress();
+    char dir[] = "/tmp/tavex-cli-test-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const TavexRun run = RunTavex(
+        {"play", "--ip", ip, "--server", std::to_string(CliServerPort()), "--wait", "200"}, dir);
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("did not connect to the server"), std::string::npos) << run.err;
+}
+
+}  // namespace
+}  // namespace tavex::test

@@ -1,0 +1,163 @@
+#include "line_selection.h"
+
+#include <chrono>
+#include <thread>
+
+#include "tavex.h"
+#include "transport/card_registry.h"
+#include "transport/ipv4_text.h"
+
+namespace tavexcli {
+namespace {
+
+// "5" or eight numbers joined by "_", each 0..255.
+bool IsRs485Address(const std::string& text) {
+    int parts = 0;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find('_', start);
+        const std::string part = text.substr(start, end - start);
+        if (part.empty() || part.size() > 3 || part.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoi(part) > 255) {
+            return false;
+        }
+        ++parts;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return parts == 1 || parts == 8;
+}
+
+const char* LineName(LineKind kind) {
+    switch (kind) {
+    case LineKind::Udp: return "udp";
+    case LineKind::Tcp: return "tcp";
+    case LineKind::Server: return "server";
+    case LineKind::Rs232: return "rs232";
+    case LineKind::Rs485: return "rs485";
+    }
+    return "?";
+}
+
+}  // namespace
+
+std::string Line::Describe() const {
+    std::string text = LineName(kind);
+    if (kind == LineKind::Server) text += " " + std::to_string(serverPort);
+    if (network()) return text + " " + ip;
+    if (kind == LineKind::Rs485) text += " " + rs485Address;
+    text += " COM" + std::to_string(comPort);
+    if (!device.empty()) text += " " + device;
+    return text + " " + std::to_string(baudRate);
+}
+
+const std::vector<OptionSpec>& LineOptionSpecs() {
+    static const std::vector<OptionSpec> specs = {
+        {"ip", true},     {"udp", false},    {"tcp", false},   {"server", true}, {"wait", true},
+        {"com", true},    {"device", true},  {"baud", true},   {"rs485", true},  {"timeout", true},
+        {"retries", true}, {"local", true},  {"json", false},  {"help", false},
+    };
+    return specs;
+}
+
+const char* LineOptionsHelp() {
+    return "Line (one of --ip or --com/--device):\n"
+           "  --ip ADDR            the card's IPv4 address, over UDP to port 8800 (--udp, the default)\n"
+           "  --tcp                over a TCP connection to the card's port 8900\n"
+           "  --server PORT        open the card server on PORT, wait for the card at ADDR to\n"
+           "                       connect (--wait MS, default 10000), send over its connection\n"
+           "  --com N              serial port COM<N> (Linux: /dev/ttyS<N-1> unless --device)\n"
+           "  --device PATH        the serial device, e.g. /dev/ttyUSB0 (as COM<N>, default COM1)\n"
+           "  --baud RATE          line speed (default 9600)\n"
+           "  --rs485 ADDR         RS485 line to the card at ADDR (\"5\" or \"1_2_3_4_5_6_7_8\");\n"
+           "                       RS232 without it\n"
+           "Settings:\n"
+           "  --timeout MS         send and receive time-out (library default 100)\n"
+           "  --retries N          re-sends after the first attempt (default 0)\n"
+           "  --local ADDR[:PORT]  local address and port of UDP sends (default any, 8801)\n"
+           "Output:\n"
+           "  --json               print the outcome as one JSON object on standard output\n";
+}
+
+Line SelectLine(const Arguments& args, const std::string& subcommand, unsigned offered) {
+    Line line;
+    const bool network = args.Has("ip");
+    const bool serial = args.Has("com") || args.Has("device");
+    if (network && serial) throw UsageError("--ip and --com/--device name two lines; give one");
+    if (!network && !serial) throw UsageError("no line: give --ip ADDR or --com N / --device PATH");
+    if (network) {
+        for (const char* o : {"baud", "rs485"}) {
+            if (args.Has(o)) throw UsageError(std::string("--") + o + " is for serial lines");
+        }
+        line.ip = args.Text("ip", "");
+        if (!tavex::ParseDottedIpv4(line.ip)) throw UsageError("--ip " + line.ip + " is not an IPv4 address");
+        const int ways = int(args.Has("udp")) + int(args.Has("tcp")) + int(args.Has("server"));
+        if (ways > 1) throw UsageError("give one of --udp, --tcp, --server");
+        if (args.Has("tcp")) {
+            line.kind = LineKind::Tcp;
+            line.netMode = 2;
+        } else if (args.Has("server")) {
+            line.kind = LineKind::Server;
+            line.netMode = 3;
+            line.serverPort = args.Int("server", 0, 1, 65535);
+            line.waitMs = args.Int("wait", 10000, 0, 3600000);
+        }
+        if (args.Has("wait") && line.kind != LineKind::Server) throw UsageError("--wait goes with --server");
+        if (!(offered & kNetwork)) throw UsageError(subcommand + " is not offered over the network; use --com");
+        return line;
+    }
+    for (const char* o : {"udp", "tcp", "server", "wait", "local"}) {
+        if (args.Has(o)) throw UsageError(std::string("--") + o + " is for network lines");
+    }
+    line.comPort = args.Int("com", 1, 1, 255);
+    line.device = args.Text("device", "");
+    if (args.Has("device") && line.device.empty()) throw UsageError("--device needs a path");
+    line.baudRate = args.Int("baud", 9600, 1, 4000000);
+    if (args.Has("rs485")) {
+        line.kind = LineKind::Rs485;
+        line.lineType = 2;
+        line.rs485Address = args.Text("rs485", "");
+        if (!IsRs485Address(line.rs485Address)) {
+            throw UsageError("--rs485 " + line.rs485Address + " is not \"N\" or eight numbers joined by \"_\"");
+        }
+        if (!(offered & kRs485)) throw UsageError(subcommand + " is not offered on RS485 lines");
+    } else {
+        line.kind = LineKind::Rs232;
+        if (!(offered & kRs232)) {
+            throw UsageError(subcommand + (offered & kNetwork ? " is offered only over the network; use --ip"
+                                                               : " is not offered on RS232 lines"));
+        }
+    }
+    return line;
+}
+
+int PrepareLine(const Arguments& args, const Line& line, std::string& message) {
+    if (args.Has("timeout")) SetReceiveTimeOut(args.Int("timeout", 100, 10, 600000));
+    if (args.Has("retries")) SetReSendTimes(args.Int("retries", 0, 0, 100));
+    if (args.Has("local")) {
+        const std::string local = args.Text("local", "");
+        const std::size_t colon = local.find(':');
+        const std::string address = local.substr(0, colon);
+        const int port = colon == std::string::npos ? 8801 : ParseInt(local.substr(colon + 1), 1, 65535, "--local port");
+        if (!tavex::ParseDottedIpv4(address)) throw UsageError("--local " + local + " is not ADDR[:PORT]");
+        BindNetworkCard(address.c_str(), port);
+    }
+    if (!line.network() && !line.device.empty()) MapComPort(line.comPort, line.device.c_str());
+    if (line.kind != LineKind::Server) return TAVEX_RESULT_CONFIRMED;
+
+    OpenServer(line.serverPort);
+    // The library sends over the connection only once the card has connected and been
+    // greeted; cards connect on their own schedule, so wait for it here.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(line.waitMs);
+    while (!tavex::CardRegistry::Instance().FindCard(line.ip)) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            message = "the card " + line.ip + " did not connect to the server on port " +
+                      std::to_string(line.serverPort) + " within " + std::to_string(line.waitMs) + " ms";
+            return TAVEX_RESULT_FAILED;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return TAVEX_RESULT_CONFIRMED;
+}
+
+}  // namespace tavexcli

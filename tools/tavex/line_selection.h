@@ -1,0 +1,53 @@
+// How the command reaches the card, chosen like the library's exports: the card's IP
+// over UDP, TCP or the connection the card opens to our server, or a serial port
+// (RS232, or RS485 with the card's address); plus the time-out and attempt settings.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "arguments.h"
+
+namespace tavexcli {
+
+enum class LineKind { Udp, Tcp, Server, Rs232, Rs485 };
+
+// Lines a subcommand offers.
+enum LineSet : unsigned {
+    kNetwork = 1u << 0,
+    kRs232 = 1u << 1,
+    kRs485 = 1u << 2,
+    kSerial = kRs232 | kRs485,
+    kEveryLine = kNetwork | kSerial,
+};
+
+struct Line {
+    LineKind kind = LineKind::Udp;
+    std::string ip;              // network lines
+    int netMode = 1;             // the exports' net mode: 1 UDP, 2 TCP, 3 server connection
+    int serverPort = 0;
+    int waitMs = 10000;          // how long the server waits for the card to connect
+    int comPort = 1;             // serial lines: "COM<n>"
+    std::string device;          // what COM<n> stands for, when given
+    int baudRate = 9600;
+    std::string rs485Address = "1";
+    int lineType = 1;            // the exports' line type: 2 RS485, 1 RS232
+
+    bool network() const { return kind == LineKind::Udp || kind == LineKind::Tcp || kind == LineKind::Server; }
+    // "udp 192.168.0.231", "server 8901 192.168.0.231", "rs485 1 COM2 /dev/ttyUSB0 9600", ...
+    std::string Describe() const;
+};
+
+// The options every subcommand takes for the line and the settings.
+const std::vector<OptionSpec>& LineOptionSpecs();
+const char* LineOptionsHelp();
+
+// Reads the line options; refuses a line the subcommand does not offer.
+Line SelectLine(const Arguments& args, const std::string& subcommand, unsigned offered);
+
+// Applies --timeout, --retries and --local, maps the serial device, and for the server
+// line opens the server and waits for the card. Returns 0, or the library's failure
+// result 1 (with `message` set) when the card did not connect in time.
+int PrepareLine(const Arguments& args, const Line& line, std::string& message);
+
+}  // namespace tavexcli

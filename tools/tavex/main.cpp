@@ -1,0 +1,129 @@
+// tavex: sends one command to an LED controller card from a shell script.
+//
+//   tavex SUBCOMMAND [line] [options] [arguments]
+//
+// The exit status is the library's result (0 confirmed, 1 failed, 2 no reply, 3 and 4
+// refused), 64 for bad arguments, 65 / 66 for an unusable input file; nothing is sent
+// unless every argument was accepted.
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "arguments.h"
+#include "gbk_text.h"
+#include "line_selection.h"
+#include "outcome.h"
+#include "subcommand.h"
+#include "tavex.h"
+
+namespace {
+
+using namespace tavexcli;
+
+void PrintOverview(std::FILE* to) {
+    std::fprintf(to,
+                 "usage: tavex SUBCOMMAND [line] [options] [arguments]\n"
+                 "Sends one command to an LED display controller card.\n\nSubcommands:\n");
+    for (const auto& s : Subcommands()) std::fprintf(to, "  %-14s %s\n", s.name.c_str(), s.summary.c_str());
+    std::fprintf(to,
+                 "\n%s\n"
+                 "Texts are taken in the locale's encoding (UTF-8) and sent in GBK.\n"
+                 "Exit status: 0 confirmed, 1 failed without a usable answer, 2 no reply, 3 and 4\n"
+                 "the card refused, 64 bad arguments, 65 bad description file, 66 unreadable file.\n"
+                 "'tavex SUBCOMMAND --help' describes a subcommand.\n",
+                 LineOptionsHelp());
+}
+
+void PrintHelp(const Subcommand& s) {
+    std::printf("usage: tavex %s\n%s\n%s", s.synopsis.c_str(), s.details.c_str(), LineOptionsHelp());
+}
+
+const Subcommand* Find(const std::string& name) {
+    for (const auto& s : Subcommands()) {
+        if (s.name == name) return &s;
+    }
+    return nullptr;
+}
+
+// --json anywhere among the options (before "--") also shapes how refusals are reported.
+bool WantsJson(const std::vector<std::string>& words) {
+    for (const auto& w : words) {
+        if (w == "--") return false;
+        if (w == "--json") return true;
+    }
+    return false;
+}
+
+int Run(const std::vector<std::string>& words) {
+    if (words.empty()) {
+        PrintOverview(stderr);
+        return kExitUsage;
+    }
+    const std::string& first = words[0];
+    if (first == "-h" || first == "--help" || first == "help") {
+        if (words.size() > 1) {
+            if (const Subcommand* s = Find(words[1])) {
+                PrintHelp(*s);
+                return 0;
+            }
+            std::fprintf(stderr, "tavex: unknown subcommand \"%s\"\n", words[1].c_str());
+            return kExitUsage;
+        }
+        PrintOverview(stdout);
+        return 0;
+    }
+    if (first == "--version") {
+        std::printf("tavex %d.%d.%d\n", TAVEX_VERSION_MAJOR, TAVEX_VERSION_MINOR, TAVEX_VERSION_PATCH);
+        return 0;
+    }
+
+    const std::vector<std::string> rest(words.begin() + 1, words.end());
+    const bool json = WantsJson(rest);
+    Outcome outcome;
+    outcome.command = first;
+    const Subcommand* s = Find(first);
+    if (s == nullptr) {
+        outcome.command.clear();
+        outcome.status = kExitUsage;
+        outcome.message = "unknown subcommand \"" + first + "\" (tavex --help lists them)";
+        return Report(outcome, json);
+    }
+    try {
+        std::vector<OptionSpec> known = s->options;
+        known.insert(known.end(), LineOptionSpecs().begin(), LineOptionSpecs().end());
+        const Arguments args(rest, known);
+        if (args.Has("help")) {
+            PrintHelp(*s);
+            return 0;
+        }
+        const Line line = SelectLine(args, s->name, s->lines);
+        outcome.line = line.Describe();
+        const Send send = s->prepare(args, line);
+        outcome.status = PrepareLine(args, line, outcome.message);
+        if (outcome.status == TAVEX_RESULT_CONFIRMED) outcome.status = send();
+    } catch (const UsageError& e) {
+        outcome.status = kExitUsage;
+        outcome.message = std::string(e.what()) + "; see tavex " + s->name + " --help";
+    } catch (const InputError& e) {
+        outcome.status = e.exitCode;
+        outcome.message = e.what();
+    } catch (const std::exception& e) {
+        outcome.status = kExitSoftware;
+        outcome.message = e.what();
+    }
+    return Report(outcome, json);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    UseLocaleEncoding();
+    std::vector<std::string> words(argv + 1, argv + argc);
+    try {
+        return Run(words);
+    } catch (...) {
+        std::fprintf(stderr, "tavex: internal error\n");
+        return kExitSoftware;
+    }
+}

@@ -1,0 +1,66 @@
+#include "outcome.h"
+
+#include <cstdio>
+
+#include "arguments.h"
+#include "tavex.h"
+
+namespace tavexcli {
+namespace {
+
+std::string JsonString(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", u);
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
+const char* Meaning(int status) {
+    switch (status) {
+    case TAVEX_RESULT_CONFIRMED: return "the card confirmed the command";
+    case TAVEX_RESULT_FAILED:
+        return "failed without a usable answer (no connection or port, no recognised reply, or refused arguments)";
+    case TAVEX_RESULT_NO_REPLY: return "no reply from the card within the time-out";
+    case TAVEX_RESULT_REFUSED: return "the card refused the command (status 2)";
+    case TAVEX_RESULT_REFUSED_STATUS3: return "the card refused the command (status 3)";
+    case TAVEX_RESULT_LINE_NOT_OPEN: return "the serial line is not open";
+    case TAVEX_RESULT_NOT_SENT: return "not sent";
+    case kExitUsage: return "bad arguments, nothing sent";
+    case kExitDataError: return "bad description file, nothing sent";
+    case kExitNoInput: return "an input file cannot be read, nothing sent";
+    case kExitSoftware: return "internal error";
+    default: return "unknown result";
+    }
+}
+
+int Report(const Outcome& o, bool json) {
+    if (o.status != 0) {
+        const std::string what = o.message.empty() ? Meaning(o.status) : o.message;
+        std::fprintf(stderr, "tavex%s%s: %s (%d)\n", o.command.empty() ? "" : " ", o.command.c_str(), what.c_str(),
+                     o.status);
+    }
+    if (json) {
+        std::string text = "{\"command\":" + JsonString(o.command);
+        if (!o.line.empty()) text += ",\"line\":" + JsonString(o.line);
+        text += ",\"result\":" + std::to_string(o.status) + ",\"meaning\":" + JsonString(Meaning(o.status));
+        if (!o.message.empty()) text += ",\"message\":" + JsonString(o.message);
+        std::printf("%s}\n", text.c_str());
+    }
+    std::fflush(stdout);
+    return o.status;
+}
+
+}  // namespace tavexcli

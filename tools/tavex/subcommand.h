@@ -1,0 +1,38 @@
+// One operator task of the tavex command: its name, help, options, the lines it is
+// offered on, and how it turns checked arguments into the library calls it makes.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "arguments.h"
+#include "line_selection.h"
+
+namespace tavexcli {
+
+// The library calls of one invocation, made after every argument has been checked;
+// returns the library's result.
+using Send = std::function<int()>;
+
+struct Subcommand {
+    std::string name;
+    std::string synopsis;  // "text [options] TEXT..."
+    std::string summary;   // one line for the list of subcommands
+    std::string details;   // what it does and its own options, for --help
+    std::vector<OptionSpec> options;
+    unsigned lines;        // LineSet
+    // Checks the arguments (UsageError on any mistake) and returns the calls to make.
+    std::function<Send(const Arguments&, const Line&)> prepare;
+};
+
+// Every subcommand, in the order --help lists them.
+const std::vector<Subcommand>& Subcommands();
+
+// The groups, one file each.
+void AddDeviceCommands(std::vector<Subcommand>& out);   // play stop page brightness relay clock datetime
+void AddTextCommands(std::vector<Subcommand>& out);     // text value voice line coord
+void AddBarScreenCommands(std::vector<Subcommand>& out);  // bar-text bar-settings
+void AddPictureCommands(std::vector<Subcommand>& out);  // images program
+
+}  // namespace tavexcli

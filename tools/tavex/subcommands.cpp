@@ -1,0 +1,17 @@
+#include "subcommand.h"
+
+namespace tavexcli {
+
+const std::vector<Subcommand>& Subcommands() {
+    static const std::vector<Subcommand> all = [] {
+        std::vector<Subcommand> list;
+        AddDeviceCommands(list);
+        AddTextCommands(list);
+        AddBarScreenCommands(list);
+        AddPictureCommands(list);
+        return list;
+    }();
+    return all;
+}
+
+}  // namespace tavexcli
