@@ -52,7 +52,8 @@ TEST(LineUpPayload, LengthByteLimit) {
 TEST(LineUpPaging, LastPageNeverStartsInsideACharacter) {
     const std::string gbk20 = Raw(Hex("B0A1 B0A2 B0A3 B0A4 B0A5 B0A6 B0A7 B0A8 B0A9 B0AA"));
     // 16 bytes holding one single byte: "A" shifts every later character by one.
-    const std::string odd20 = "A" + gbk20.substr(0, 19);
+    std::string odd20 = "A";  // appended: GCC 12 at -O3 warns falsely (-Wrestrict) about "A" + ...
+    odd20 += gbk20.substr(0, 19);
     struct Case {
         const char* what;
         std::string text;
