@@ -88,7 +88,11 @@ std::string InThreeAdjusted(std::string_view text, const ShowStyle& style) {
     const std::size_t length = text.size();
     const bool inThree = style.EffectMode == kEffectFromRight && style.StayTime == 0;
     if (inThree && (length == 15 || length == 17 || length == 19)) {
-        return " " + std::string(text);
+        // Appended rather than " " + std::string(text): GCC 12 at -O3 warns falsely
+        // (-Wrestrict) about the insert that operator+ does.
+        std::string shifted(1, ' ');
+        shifted.append(text);
+        return shifted;
     }
     return std::string(text);
 }

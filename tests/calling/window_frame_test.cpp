@@ -16,7 +16,6 @@ constexpr std::size_t kStay = kBlock + 3;
 constexpr std::size_t kMoveOut = kBlock + 4;
 constexpr std::size_t kSpeed = kBlock + 5;
 constexpr std::size_t kFlashLength = kBlock + 8;
-constexpr std::size_t kMarkedText = kBlock + 16;  // first text cell of a block with mark
 
 const Bytes kAbcToWindow1 = [] {
     Bytes frame = B({0xFE, 0x01, 0x00, 0x3D, 0x97, 0x49, 0xFF, 0x55, 0xAA, 0x00, 0x81, 0x08, 0x01, 0xFF, 0xFF,

@@ -16,6 +16,7 @@
 #include "protocol/reply_judgement.h"
 #include "protocol/standard_frame.h"
 #include "support/fake_card.h"
+#include "support/test_address.h"
 #include "support/test_images.h"
 #include "tavex.h"
 #include "transport/card_registry.h"
@@ -28,6 +29,8 @@ namespace {
 using test::CardSimProcess;
 using tavex::test::Bytes;
 using tavex::test::HexBytes;
+using tavex::test::TestAddress;
+using tavex::test::TestServerPort;
 
 class CardSimProgram : public ::testing::Test {
 protected:
@@ -35,6 +38,8 @@ protected:
         tavex::ResetSettings();
         SetTimeOut(40, 40);
     }
+
+    const std::string ip_ = tavex::test::TestAddress();  // the card's address, the running test's own
 };
 
 std::size_t Count(const CardSimProcess& card, std::initializer_list<std::string> pieces) {
@@ -42,11 +47,11 @@ std::size_t Count(const CardSimProcess& card, std::initializer_list<std::string>
 }
 
 TEST_F(CardSimProgram, DeviceControlReachesTheCardOnEveryLine) {
-    CardSimProcess card({"--address", "127.0.0.30", "--listen", "--serial", "--link", "{dir}/tty"});
+    CardSimProcess card({"--address", ip_, "--listen", "--serial", "--link", "{dir}/tty"});
     ASSERT_TRUE(card.WaitReady()) << card.output();
     const std::string link = card.dir() + "/tty";
     ASSERT_EQ(MapComPort(7, link.c_str()), 0);
-    const char* ip = "127.0.0.30";
+    const char* ip = ip_.c_str();
 
     for (int mode : {1, 2}) {
         EXPECT_EQ(StartPlay_Net(ip, mode), 0) << mode;
@@ -87,10 +92,10 @@ TEST_F(CardSimProgram, DeviceControlReachesTheCardOnEveryLine) {
 }
 
 TEST_F(CardSimProgram, EveryImmediateCommandIsDecodedAsSent) {
-    CardSimProcess card({"--address", "127.0.0.36", "--listen", "--serial", "--link", "{dir}/tty"});
+    CardSimProcess card({"--address", ip_, "--listen", "--serial", "--link", "{dir}/tty"});
     ASSERT_TRUE(card.WaitReady()) << card.output();
     ASSERT_EQ(MapComPort(9, (card.dir() + "/tty").c_str()), 0);
-    const char* ip = "127.0.0.36";
+    const char* ip = ip_.c_str();
     const char* welcome = "\xBB\xB6\xD3\xAD\xB9\xE2\xC1\xD9";  // 欢迎光临 in GBK
     const struct {
         const char* what;
@@ -175,18 +180,19 @@ TEST_F(CardSimProgram, EveryImmediateCommandIsDecodedAsSent) {
 
 TEST_F(CardSimProgram, ServerConnectionReachesTheCardThatConnected) {
     SetTimeOut(100, 100);
-    ASSERT_EQ(OpenServer(19337), 0);
-    CardSimProcess card({"--address", "127.0.0.37", "--connect", "127.0.0.37:19337", "--reply", "accept,refuse2"});
+    ASSERT_EQ(OpenServer(TestServerPort()), 0);
+    const std::string server = TestAddress(1) + ":" + std::to_string(TestServerPort());
+    CardSimProcess card({"--address", ip_, "--connect", server, "--reply", "accept,refuse2"});
     ASSERT_TRUE(card.WaitReady()) << card.output();
     // Registered once the server has its answer to the greeting.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (!tavex::CardRegistry::Instance().FindCard("127.0.0.37") && std::chrono::steady_clock::now() < deadline) {
+    while (!tavex::CardRegistry::Instance().FindCard(ip_) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ASSERT_NE(tavex::CardRegistry::Instance().FindCard("127.0.0.37"), nullptr) << card.output();
+    ASSERT_NE(tavex::CardRegistry::Instance().FindCard(ip_), nullptr) << card.output();
 
-    EXPECT_EQ(SendCoordinateText_Net("AB", "127.0.0.37", 3, 16, 8, 1, 2, 3), 0);
-    EXPECT_EQ(PlayShowPage_Net("127.0.0.37", 3, 5), 3);
+    EXPECT_EQ(SendCoordinateText_Net("AB", ip_.c_str(), 3, 16, 8, 1, 2, 3), 0);
+    EXPECT_EQ(PlayShowPage_Net(ip_.c_str(), 3, 5), 3);
     EXPECT_EQ(Count(card, {"\"event\":\"greeting\"", "\"clock text\":\"ok\"", "\"weekday\":\"ok\""}), 1u);
     EXPECT_EQ(Count(card, {"\"event\":\"frame\"", "\"channel\":\"server\"", "\"text\":\"AB\""}), 1u);
     EXPECT_EQ(Count(card, {"\"event\":\"frame\"", "\"page\":5", "\"policy\":\"refuse2\""}), 1u);
@@ -236,14 +242,16 @@ TEST_F(CardSimProgram, ReplyPoliciesGiveEveryResultCode) {
         {"silent,accept", 0, 0, 0},  // the UDP send's second attempt is answered
     };
     int port = 20;
+    int slot = 0;
     for (const auto& c : cases) {
-        CardSimProcess card({"--address", "127.0.0.31", "--listen", "--serial", "--link", "{dir}/tty", "--reply",
+        const std::string ip = TestAddress(slot++);  // a fresh card: no late answer from the last one
+        CardSimProcess card({"--address", ip, "--listen", "--serial", "--link", "{dir}/tty", "--reply",
                              c.reply});
         ASSERT_TRUE(card.WaitReady()) << card.output();
         ++port;  // a fresh port: the library keeps the last one open
         ASSERT_EQ(MapComPort(port, (card.dir() + "/tty").c_str()), 0);
-        EXPECT_EQ(PlayShowPage_Net("127.0.0.31", 1, 2), c.udp) << c.reply;
-        EXPECT_EQ(PlayShowPage_Net("127.0.0.31", 2, 2), c.tcp) << c.reply;
+        EXPECT_EQ(PlayShowPage_Net(ip.c_str(), 1, 2), c.udp) << c.reply;
+        EXPECT_EQ(PlayShowPage_Net(ip.c_str(), 2, 2), c.tcp) << c.reply;
         EXPECT_EQ(PlayShowPage_Com("1", 1, port, 9600, 2), c.serial) << c.reply;
         EXPECT_EQ(card.Stop(), 0) << c.reply << card.output();
     }
@@ -272,7 +280,7 @@ std::string Section(const std::string& state, const std::string& key, const std:
 }
 
 TEST_F(CardSimProgram, DisplayProgramArrivesAsIndexAndMaterials) {
-    CardSimProcess card({"--address", "127.0.0.120", "--listen"});
+    CardSimProcess card({"--address", ip_, "--listen"});
     ASSERT_TRUE(card.WaitReady()) << card.output();
     ASSERT_EQ(AddShowPage(1, "00:00", "24:00", 0), 0);
     ASSERT_EQ(AddArea(1, 16, 8, 64, 32), 0);
@@ -283,7 +291,7 @@ TEST_F(CardSimProgram, DisplayProgramArrivesAsIndexAndMaterials) {
     ASSERT_EQ(AddArea(2, 0, 0, 96, 16), 0);
     ASSERT_EQ(AddTemplate_DateTime(2, 302, 0, 2, 3, 4, 5, 6, 7, 8, 1, 30, 100, 2, 0), 0);
     ASSERT_EQ(AddTemplate_LineUp(2, "w", 1, 0, 1, 2, 7, 0), 0);
-    ASSERT_EQ(SendTemplateData_Net("127.0.0.120", 1), 0);
+    ASSERT_EQ(SendTemplateData_Net(ip_.c_str(), 1), 0);
 
     const auto index = card.Events({"\"event\":\"frame\"", "\"name\":\"program index\""});
     ASSERT_EQ(index.size(), 1u);
@@ -323,7 +331,7 @@ TEST_F(CardSimProgram, DisplayProgramArrivesAsIndexAndMaterials) {
 }
 
 TEST_F(CardSimProgram, ImageGroupPlanesAreKeptAsConverted) {
-    CardSimProcess card({"--address", "127.0.0.121", "--listen"});
+    CardSimProcess card({"--address", ip_, "--listen"});
     ASSERT_TRUE(card.WaitReady()) << card.output();
     tavex::test::TempDir dir;
     tavex::test::TestImage first(64, 32), second(64, 32);
@@ -336,8 +344,8 @@ TEST_F(CardSimProgram, ImageGroupPlanesAreKeptAsConverted) {
     const std::string a = dir.Write("a.bmp", tavex::test::EncodeBmp(first));
     const std::string b = dir.Write("b.bmp", tavex::test::EncodeBmp(second));
     // 2 x 64 x 128 double-colour pixels: 4096 bytes, two fragments of 2048.
-    EXPECT_EQ(SendImageGroup_Net(a.c_str(), "127.0.0.121", 1, 128, 64, 77, 1, 9, 1, 1, 1, 1, 1, 2), 0);
-    EXPECT_EQ(SendImageGroup_Net(b.c_str(), "127.0.0.121", 1, 128, 64, 77, 1, 9, 1, 1, 1, 1, 2, 2), 0);
+    EXPECT_EQ(SendImageGroup_Net(a.c_str(), ip_.c_str(), 1, 128, 64, 77, 1, 9, 1, 1, 1, 1, 1, 2), 0);
+    EXPECT_EQ(SendImageGroup_Net(b.c_str(), ip_.c_str(), 1, 128, 64, 77, 1, 9, 1, 1, 1, 1, 2, 2), 0);
 
     EXPECT_EQ(Count(card, {"\"event\":\"frame\"", "\"fragment_no\":1", "\"fragment_bytes\":2048",
                            "\"policy\":\"none\""}), 1u);
@@ -384,12 +392,12 @@ Bytes ReadBytes(int fd, std::size_t count) {
 }
 
 TEST_F(CardSimProgram, BrokenInputIsReportedAndTheCardCarriesOn) {
-    CardSimProcess card({"--address", "127.0.0.32", "--listen"});
+    CardSimProcess card({"--address", ip_, "--listen"});
     ASSERT_TRUE(card.WaitReady()) << card.output();
 
     // One connection: garbage, a header with an impossible length, then a sound frame
     // that is still answered, then half a frame and the end of the connection.
-    const int fd = ConnectTcp("127.0.0.32", 8900);
+    const int fd = ConnectTcp(ip_.c_str(), 8900);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(ReadBytes(fd, 42).size(), 42u);  // the card's greeting
     const Bytes start = HexBytes("FE 5C 4B 89 13 00 00 00 51 00 00 00 00 00 00 00 00 FF FF");
@@ -403,9 +411,9 @@ TEST_F(CardSimProgram, BrokenInputIsReportedAndTheCardCarriesOn) {
 
     // A datagram with a broken trailer is not answered; the next good one is.
     const Bytes badTrailer = HexBytes("FE 5C 4B 89 13 00 00 00 51 00 00 00 00 00 00 00 00 FF 00");
-    tavex::test::SendDatagramFrom("127.0.0.1", "127.0.0.32", 8800, badTrailer);
-    EXPECT_EQ(StartPlay_Net("127.0.0.32", 2), 0);
-    EXPECT_EQ(StartPlay_Net("127.0.0.32", 1), 0);
+    tavex::test::SendDatagramFrom(TestAddress(1), ip_, 8800, badTrailer);
+    EXPECT_EQ(StartPlay_Net(ip_.c_str(), 2), 0);
+    EXPECT_EQ(StartPlay_Net(ip_.c_str(), 1), 0);
 
     EXPECT_EQ(Count(card, {"\"event\":\"error\"", "\"error\":\"bad magic\""}), 1u);
     EXPECT_EQ(Count(card, {"\"event\":\"error\"", "\"error\":\"bad length\""}), 1u);
@@ -416,9 +424,9 @@ TEST_F(CardSimProgram, BrokenInputIsReportedAndTheCardCarriesOn) {
 }
 
 TEST_F(CardSimProgram, StartUpFailuresSayWhyWithTheirExitCode) {
-    CardSimProcess first({"--address", "127.0.0.33"});
+    CardSimProcess first({"--address", ip_});
     ASSERT_TRUE(first.WaitReady()) << first.output();
-    CardSimProcess second({"--address", "127.0.0.33"});
+    CardSimProcess second({"--address", ip_});
     EXPECT_EQ(second.WaitExit(), 3);
     EXPECT_NE(second.output().find("already in use"), std::string::npos) << second.output();
 
@@ -435,14 +443,14 @@ TEST_F(CardSimProgram, CardInitiatedConnectionAnswersTheGreetingThenServes) {
     const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    inet_pton(AF_INET, "127.0.0.35", &a.sin_addr);
+    inet_pton(AF_INET, TestAddress(1).c_str(), &a.sin_addr);
     ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     ASSERT_EQ(listen(listener, 1), 0);
     socklen_t length = sizeof a;
     getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length);
-    const std::string server = "127.0.0.35:" + std::to_string(ntohs(a.sin_port));
+    const std::string server = TestAddress(1) + ":" + std::to_string(ntohs(a.sin_port));
 
-    CardSimProcess card({"--address", "127.0.0.34", "--connect", server});
+    CardSimProcess card({"--address", ip_, "--connect", server});
     ASSERT_TRUE(card.WaitReady()) << card.output();
     timeval tv{5, 0};
     setsockopt(listener, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
@@ -452,7 +460,7 @@ TEST_F(CardSimProgram, CardInitiatedConnectionAnswersTheGreetingThenServes) {
     ASSERT_GE(fd, 0);
     char peerText[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &peer.sin_addr, peerText, sizeof peerText);
-    EXPECT_STREQ(peerText, "127.0.0.34");  // the server files the card under this address
+    EXPECT_EQ(peerText, ip_);  // the server files the card under this address
     timeval rt{2, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &rt, sizeof rt);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "commands/command_traffic.h"
 #include "commands/test_bytes.h"
@@ -18,8 +19,9 @@ using test::Hex;
 
 std::string Gbk(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-// The demo's defaults with the text "测试".
-BarScreenContent DemoDefaults(const std::string& text) {
+// The demo's values around `text`. The content only views the text, so the caller keeps
+// it alive (a literal, or a string that outlives the content).
+BarScreenContent DemoDefaults(std::string_view text) {
     return {.text = text, .address = 0, .colour = 1, .charsPerScreen = 4, .loopTimes = 0, .moveIn = 0,
             .moveOut = 0, .stopTime = 1, .speed = 1, .flashStart = 0, .flashLength = 0, .prefixLength = 0,
             .powerOffSave = 0};

@@ -14,8 +14,6 @@ namespace {
 using test::Bytes;
 using test::Hex;
 
-const char* const kCard = "127.0.0.41";
-
 TEST(CollectedValue, Payloads) {
     EXPECT_EQ(EncodeCollectedValue("2015", 41, 1, 1, 1)->bytes(), Hex("29 00 11 11 04 32 30 31 35"));
     EXPECT_EQ(EncodeCollectedValue("", 41, 5, 2, 7)->bytes(), Hex("29 00 55 27 00"));
@@ -29,26 +27,26 @@ TEST(CollectedValue, Payloads) {
 using CollectedData = test::CommandTraffic;
 
 TEST_F(CollectedData, SingleValuesAndRefusals) {
-    test::FakeUdpCard card(kCard, 8800, test::Accepting());
+    test::FakeUdpCard card(card_, 8800, test::Accepting());
     const std::string tooLong(256, '9');
-    EXPECT_EQ(SendCollectionData_Net(tooLong.c_str(), kCard, 1, 41, 1, 1, 1), SendResult::Failed);
-    EXPECT_EQ(SendCollectionData_Net(nullptr, kCard, 1, 41, 1, 1, 1), SendResult::Failed);
+    EXPECT_EQ(SendCollectionData_Net(tooLong.c_str(), card_, 1, 41, 1, 1, 1), SendResult::Failed);
+    EXPECT_EQ(SendCollectionData_Net(nullptr, card_, 1, 41, 1, 1, 1), SendResult::Failed);
     EXPECT_EQ(SendCollectionData_Net("2015", nullptr, 1, 41, 1, 1, 1), SendResult::Failed);
-    EXPECT_EQ(SendMulCollectionData_Net(tooLong.c_str(), kCard, 1, 41, 0, 1, 1, 1, 1, 1), SendResult::Failed);
-    EXPECT_EQ(SendMulCollectionData_Net("2015", kCard, 1, 41, 0, 1, 1, 1, 1, 0), SendResult::Failed);
-    EXPECT_EQ(SendCollectionData_Net("2015", kCard, 1, 41, 1, 1, 1), SendResult::Confirmed);
+    EXPECT_EQ(SendMulCollectionData_Net(tooLong.c_str(), card_, 1, 41, 0, 1, 1, 1, 1, 1), SendResult::Failed);
+    EXPECT_EQ(SendMulCollectionData_Net("2015", card_, 1, 41, 0, 1, 1, 1, 1, 0), SendResult::Failed);
+    EXPECT_EQ(SendCollectionData_Net("2015", card_, 1, 41, 1, 1, 1), SendResult::Confirmed);
     ASSERT_EQ(card.Datagrams().size(), 1u);
     EXPECT_EQ(card.Datagrams()[0], test::StandardFrame(0x65, 0, Hex("29 00 11 11 04 32 30 31 35")));
     EXPECT_EQ(card.Datagrams()[0].size(), 28u);
 }
 
 TEST_F(CollectedData, BatchesShareTheBufferWithTextBatches) {
-    test::FakeUdpCard card(kCard, 8800, test::Accepting());
+    test::FakeUdpCard card(card_, 8800, test::Accepting());
     // A text batch left half-way is discarded when a value batch starts.
-    EXPECT_EQ(SendMulInternalText_Net("AB", kCard, 1, 192, 64, 1, 0, 9, 1, 1, 3, 1, 3, 1, 0, 0, 1, 2), 0);
-    EXPECT_EQ(SendMulCollectionData_Net("2015", kCard, 1, 41, 99, 1, 1, 1, 1, 2), SendResult::Confirmed);
+    EXPECT_EQ(SendMulInternalText_Net("AB", card_, 1, 192, 64, 1, 0, 9, 1, 1, 3, 1, 3, 1, 0, 0, 1, 2), 0);
+    EXPECT_EQ(SendMulCollectionData_Net("2015", card_, 1, 41, 99, 1, 1, 1, 1, 2), SendResult::Confirmed);
     EXPECT_TRUE(card.Datagrams().empty());
-    EXPECT_EQ(SendMulCollectionData_Net("7", kCard, 1, 42, 99, 0, 2, 3, 2, 2), SendResult::Confirmed);
+    EXPECT_EQ(SendMulCollectionData_Net("7", card_, 1, 42, 99, 0, 2, 3, 2, 2), SendResult::Confirmed);
     ASSERT_EQ(card.Datagrams().size(), 1u);
     EXPECT_EQ(card.Datagrams()[0], test::StandardFrame(0x65, 0, Hex("29 00 11 11 04 32 30 31 35 2A 00 00 23 01 37")));
 }

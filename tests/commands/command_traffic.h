@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "commands/test_bytes.h"
 #include "core/settings.h"
 #include "protocol/standard_frame.h"
 #include "support/fake_card.h"
+#include "support/test_address.h"
 #include "tavex.h"
 #include "transport/serial_port.h"
 
@@ -22,6 +24,9 @@ protected:
         SetTimeOut(40, 40);
     }
     static int Opens() { return SerialPort::Instance().OpenCount(); }
+
+    const std::string cardIp_ = TestAddress();  // the running test's own card
+    const char* const card_ = cardIp_.c_str();
 };
 
 // Every card in these tests accepts whatever it gets.

@@ -10,21 +10,19 @@ namespace {
 
 using test::Hex;
 
-const char* const kCard = "127.0.0.45";
-
 using CoordinateText = test::CommandTraffic;
 
 TEST_F(CoordinateText, PayloadsAndRefusals) {
-    test::FakeUdpCard card(kCard, 8800, test::Accepting());
-    ASSERT_EQ(SendCoordinateText_Net("AB", kCard, 1, 16, 8, 1, 2, 3), SendResult::Confirmed);
+    test::FakeUdpCard card(card_, 8800, test::Accepting());
+    ASSERT_EQ(SendCoordinateText_Net("AB", card_, 1, 16, 8, 1, 2, 3), SendResult::Confirmed);
     EXPECT_EQ(card.Datagrams().back(), test::StandardFrame(0x60, 0, Hex("80 10 00 08 00 00 01 23 02 41 42")));
     EXPECT_EQ(card.Datagrams().back().size(), 30u);
-    ASSERT_EQ(SendCoordinateText_Net("", kCard, 1, 300, 0x10005, 0x101, 0x12, 0x0F), SendResult::Confirmed);
+    ASSERT_EQ(SendCoordinateText_Net("", card_, 1, 300, 0x10005, 0x101, 0x12, 0x0F), SendResult::Confirmed);
     EXPECT_EQ(card.Datagrams().back(), test::StandardFrame(0x60, 0, Hex("80 2C 01 05 00 00 01 2F 00")));
 
     const std::string tooLong(256, 'x');
-    EXPECT_EQ(SendCoordinateText_Net(tooLong.c_str(), kCard, 1, 0, 0, 0, 0, 0), SendResult::Failed);
-    EXPECT_EQ(SendCoordinateText_Net(nullptr, kCard, 1, 0, 0, 0, 0, 0), SendResult::Failed);
+    EXPECT_EQ(SendCoordinateText_Net(tooLong.c_str(), card_, 1, 0, 0, 0, 0, 0), SendResult::Failed);
+    EXPECT_EQ(SendCoordinateText_Net(nullptr, card_, 1, 0, 0, 0, 0, 0), SendResult::Failed);
     EXPECT_EQ(SendCoordinateText_Net("AB", nullptr, 1, 0, 0, 0, 0, 0), SendResult::Failed);
     EXPECT_EQ(card.Datagrams().size(), 2u);
 }

@@ -86,32 +86,29 @@ TEST(ClockCheck, PayloadAndBinaryClock) {
     EXPECT_EQ(Bytes(fallback.begin(), fallback.end()), Hex("01 01 01 01 01 01 01"));
 }
 
-
-const char* const kCard = "127.0.0.44";
-
 // The clock digits without the weekday, which orders moments as numbers do.
 std::string Moment(const std::string& longText) { return longText.substr(0, 8) + longText.substr(10); }
 
 using DateTime = test::CommandTraffic;
 
 TEST_F(DateTime, ItemOverTheNetworkAndRefusals) {
-    test::FakeUdpCard card(kCard, 8800, test::Accepting());
-    ASSERT_EQ(SendDateTime_Net(kCard, 1, 456, 0, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 2, 0), SendResult::Confirmed);
+    test::FakeUdpCard card(card_, 8800, test::Accepting());
+    ASSERT_EQ(SendDateTime_Net(card_, 1, 456, 0, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 2, 0), SendResult::Confirmed);
     const Bytes frame = card.Datagrams().back();
     EXPECT_EQ(frame.size(), 86u);
     EXPECT_EQ(frame, test::StandardFrame(0x31, 0, EncodeDateTimeItem(456, 0, {1, 1, 1, 1, 1, 1, 0, 1, 1, 1}, 2, 0, 1,
                                                                       true)->bytes()));
-    EXPECT_EQ(SendDateTime_Net(kCard, 1, -1, 0, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 2, 0), SendResult::Failed);
-    EXPECT_EQ(SendDateTime_Net(kCard, 1, 1000000000, 0, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 2, 0), SendResult::Failed);
+    EXPECT_EQ(SendDateTime_Net(card_, 1, -1, 0, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 2, 0), SendResult::Failed);
+    EXPECT_EQ(SendDateTime_Net(card_, 1, 1000000000, 0, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 2, 0), SendResult::Failed);
     EXPECT_EQ(SendDateTime_Net(nullptr, 1, 456, 0, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 2, 0), SendResult::Failed);
     EXPECT_EQ(TimeCheck_Net(nullptr, 1), SendResult::Failed);
     EXPECT_EQ(card.Datagrams().size(), 1u);
 }
 
 TEST_F(DateTime, ClockCheckCarriesTheLocalTime) {
-    test::FakeUdpCard card(kCard, 8800, test::Accepting());
+    test::FakeUdpCard card(card_, 8800, test::Accepting());
     const std::string before = FormatClockText(ClockForm::Long);
-    ASSERT_EQ(TimeCheck_Net(kCard, 1), SendResult::Confirmed);
+    ASSERT_EQ(TimeCheck_Net(card_, 1), SendResult::Confirmed);
     const std::string after = FormatClockText(ClockForm::Long);
     const Bytes frame = card.Datagrams().back();
     ASSERT_EQ(frame.size(), 38u);

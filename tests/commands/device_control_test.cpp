@@ -4,6 +4,7 @@
 #include "protocol/send_result.h"
 #include "support/fake_card.h"
 #include "support/pty_card.h"
+#include "support/test_address.h"
 #include "tavex.h"
 #include "transport/serial_port.h"
 
@@ -23,8 +24,9 @@ protected:
 };
 
 TEST_F(DeviceControl, NetworkFramesByteExact) {
-    test::FakeUdpCard card("127.0.1.17", 8800, test::AlwaysReply(CardReply(0x81, '1')));
-    const char* ip = "127.0.1.17";
+    const std::string address = test::TestAddress();
+    test::FakeUdpCard card(address, 8800, test::AlwaysReply(CardReply(0x81, '1')));
+    const char* ip = address.c_str();
     const std::string pairs = " FF 00 FF 00 FF 00 FF 00 FF 00 FF 00 FF 00 FF 00";
     struct Case {
         const char* name;
@@ -63,7 +65,7 @@ TEST_F(DeviceControl, NetworkFramesByteExact) {
 }
 
 TEST_F(DeviceControl, NullTextsAreRefusedWithoutTraffic) {
-    test::FakeUdpCard card("127.0.1.18", 8800, test::AlwaysReply(CardReply(0x81, '1')));
+    test::FakeUdpCard card(test::TestAddress(), 8800, test::AlwaysReply(CardReply(0x81, '1')));
     EXPECT_EQ(StartPlay_Net(nullptr, 1), 1);
     EXPECT_EQ(StopPlay_Net(nullptr, 2), 1);
     EXPECT_EQ(PlayShowPage_Net(nullptr, 1, 1), 1);

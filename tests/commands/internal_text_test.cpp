@@ -14,20 +14,10 @@ namespace {
 using test::Bytes;
 using test::Hex;
 
-const char* const kCard = "127.0.0.40";
-
-// The text "AB" with the network demo's values; the record is the 64 bytes below.
-int SendDemoText(const char* text, int uid = 1) {
-    return SendInternalText_Net(text, kCard, 1, 192, 64, uid, 0, 9, 1, 1, 3, 1, 3, 1, 0, 0);
-}
-
+// The network demo's values give the record below for the text "AB".
 const Bytes kDemoRecord = Hex(
     "30 30 30 30 30 30 30 30 31 2C 09 01 01 30 31 30 31 30 31 39 39 31 32 33 31 13 00 00 00 55 AA 00 00"
     " 37 32 31 31 31 31 00 00 18 00 40 00 03 13 00 0C 00 00 00 41 42 FF 00 01 00 01 00 01 00 00 00");
-
-int Batch(const std::string& text, int index, int total) {
-    return SendMulInternalText_Net(text.c_str(), kCard, 1, 192, 64, 1, 0, 9, 1, 1, 3, 1, 3, 1, 0, 0, index, total);
-}
 
 Bytes ItemRecord(const std::string& text, bool last) {
     auto record = EncodeContentRecord({.data = BytesOf(text), .kind = kKindInternalText, .width = 192,
@@ -36,10 +26,19 @@ Bytes ItemRecord(const std::string& text, bool last) {
     return record->bytes();
 }
 
-using InternalText = test::CommandTraffic;
+class InternalText : public test::CommandTraffic {
+protected:
+    int SendDemoText(const char* text, int uid = 1) {
+        return SendInternalText_Net(text, card_, 1, 192, 64, uid, 0, 9, 1, 1, 3, 1, 3, 1, 0, 0);
+    }
+    int Batch(const std::string& text, int index, int total) {
+        return SendMulInternalText_Net(text.c_str(), card_, 1, 192, 64, 1, 0, 9, 1, 1, 3, 1, 3, 1, 0, 0, index,
+                                       total);
+    }
+};
 
 TEST_F(InternalText, SingleItemsOverUdp) {
-    test::FakeUdpCard card(kCard, 8800, test::Accepting());
+    test::FakeUdpCard card(card_, 8800, test::Accepting());
     ASSERT_EQ(SendDemoText("AB"), SendResult::Confirmed);
     ASSERT_EQ(card.Datagrams().size(), 1u);
     EXPECT_EQ(card.Datagrams()[0], test::StandardFrame(0x31, 0, kDemoRecord));
@@ -47,7 +46,7 @@ TEST_F(InternalText, SingleItemsOverUdp) {
 
     // The custom form takes a switch value instead of the flag and sends raw byte 0.
     for (auto [switchValue, digit] : {std::pair{2, '2'}, {1, '1'}}) {
-        ASSERT_EQ(SendInternalText_Net_Custom("AB", kCard, 1, 192, 64, 1, 0, 9, 1, 1, 3, 1, 3, 1, switchValue),
+        ASSERT_EQ(SendInternalText_Net_Custom("AB", card_, 1, 192, 64, 1, 0, 9, 1, 1, 3, 1, 3, 1, switchValue),
                   SendResult::Confirmed);
         const Bytes record = test::PayloadOf(card.Datagrams().back());
         EXPECT_EQ(record[34], digit) << switchValue;
@@ -56,14 +55,14 @@ TEST_F(InternalText, SingleItemsOverUdp) {
 }
 
 TEST_F(InternalText, RefusedItemsSendNothing) {
-    test::FakeUdpCard card(kCard, 8800, test::Accepting());
+    test::FakeUdpCard card(card_, 8800, test::Accepting());
     const std::string tooLong(2920, 'x');  // record of 2982 bytes: one more than a frame holds
     EXPECT_EQ(SendDemoText(nullptr), SendResult::Failed);
     EXPECT_EQ(SendInternalText_Net("AB", nullptr, 1, 192, 64, 1, 0, 9, 1, 1, 3, 1, 3, 1, 0, 0), SendResult::Failed);
     EXPECT_EQ(SendDemoText("AB", -1), SendResult::Failed);
     EXPECT_EQ(SendDemoText("AB", 1000000000), SendResult::Failed);
     EXPECT_EQ(SendDemoText(tooLong.c_str()), SendResult::Failed);
-    EXPECT_EQ(SendInternalText_Net_Custom(nullptr, kCard, 1, 192, 64, 1, 0, 9, 1, 1, 3, 1, 3, 1, 0),
+    EXPECT_EQ(SendInternalText_Net_Custom(nullptr, card_, 1, 192, 64, 1, 0, 9, 1, 1, 3, 1, 3, 1, 0),
               SendResult::Failed);
     // The largest text that fits still goes out.
     EXPECT_EQ(SendDemoText(tooLong.substr(1).c_str(), 999999999), SendResult::Confirmed);
@@ -73,7 +72,7 @@ TEST_F(InternalText, RefusedItemsSendNothing) {
 }
 
 TEST_F(InternalText, BatchTravelsAsOneFrame) {
-    test::FakeUdpCard card(kCard, 8800, test::Accepting());
+    test::FakeUdpCard card(card_, 8800, test::Accepting());
     EXPECT_EQ(Batch("A", 1, 3), SendResult::Confirmed);
     EXPECT_EQ(Batch("B", 2, 3), SendResult::Confirmed);
     EXPECT_TRUE(card.Datagrams().empty());
@@ -91,7 +90,7 @@ TEST_F(InternalText, BatchTravelsAsOneFrame) {
 }
 
 TEST_F(InternalText, BatchOverflowKeepsEarlierItems) {
-    test::FakeUdpCard card(kCard, 8800, test::Accepting());
+    test::FakeUdpCard card(card_, 8800, test::Accepting());
     const std::string big(590, 'x');  // 652-byte records: three fit in 2048 bytes, four do not
     EXPECT_EQ(Batch(big, 1, 4), SendResult::Confirmed);
     EXPECT_EQ(Batch(big, 2, 4), SendResult::Confirmed);

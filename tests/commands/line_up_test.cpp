@@ -52,7 +52,8 @@ TEST(LineUpPayload, LengthByteLimit) {
 TEST(LineUpPaging, LastPageNeverStartsInsideACharacter) {
     const std::string gbk20 = Raw(Hex("B0A1 B0A2 B0A3 B0A4 B0A5 B0A6 B0A7 B0A8 B0A9 B0AA"));
     // 16 bytes holding one single byte: "A" shifts every later character by one.
-    const std::string odd20 = "A" + gbk20.substr(0, 19);
+    std::string odd20 = "A";  // appended: GCC 12 at -O3 warns falsely (-Wrestrict) about "A" + ...
+    odd20 += gbk20.substr(0, 19);
     struct Case {
         const char* what;
         std::string text;
@@ -75,29 +76,26 @@ TEST(LineUpPaging, LastPageNeverStartsInsideACharacter) {
     EXPECT_TRUE(LastPage(gbk20, 0x7FFFFFFF));
 }
 
-
-const char* const kCard = "127.0.0.43";
-
 using LineUp = test::CommandTraffic;
 
 TEST_F(LineUp, NetworkLinesAndPaging) {
-    test::FakeUdpCard card(kCard, 8800, test::Accepting());
-    ASSERT_EQ(SendLineUp_Net("A", kCard, 1, 1, 1, 1, 0), SendResult::Confirmed);
+    test::FakeUdpCard card(card_, 8800, test::Accepting());
+    ASSERT_EQ(SendLineUp_Net("A", card_, 1, 1, 1, 1, 0), SendResult::Confirmed);
     EXPECT_EQ(card.Datagrams().back(), test::StandardFrame(0x64, 0, Hex("01 00 0A 00 53 00 01 1F 41 00 07")));
 
     // 20 double-byte bytes on pages of 8: only the last 4 bytes go out.
     const std::string gbk20 = Raw(Hex("B0A1 B0A2 B0A3 B0A4 B0A5 B0A6 B0A7 B0A8 B0A9 B0AA"));
-    ASSERT_EQ(SendLineUp2_Net(gbk20.c_str(), kCard, 1, 1, 1, 1, 0, 4), SendResult::Confirmed);
+    ASSERT_EQ(SendLineUp2_Net(gbk20.c_str(), card_, 1, 1, 1, 1, 0, 4), SendResult::Confirmed);
     const Bytes line = test::PayloadOf(card.Datagrams().back());
     EXPECT_EQ(Bytes(line.begin() + 8, line.end() - 2), Hex("B0A9 B0AA"));
     EXPECT_EQ(line[2], 9 + 4);
 
     const std::string tooLong(247, 'x');
-    EXPECT_EQ(SendLineUp2_Net(gbk20.c_str(), kCard, 1, 1, 1, 1, 0, 0), SendResult::Failed);
-    EXPECT_EQ(SendLineUp2_Net(gbk20.c_str(), kCard, 1, 1, 1, 1, 0, -1), SendResult::Failed);
-    EXPECT_EQ(SendLineUp2_Net("", kCard, 1, 1, 1, 1, 0, 4), SendResult::Failed);
-    EXPECT_EQ(SendLineUp2_Net(nullptr, kCard, 1, 1, 1, 1, 0, 4), SendResult::Failed);
-    EXPECT_EQ(SendLineUp_Net(tooLong.c_str(), kCard, 1, 1, 1, 1, 0), SendResult::Failed);
+    EXPECT_EQ(SendLineUp2_Net(gbk20.c_str(), card_, 1, 1, 1, 1, 0, 0), SendResult::Failed);
+    EXPECT_EQ(SendLineUp2_Net(gbk20.c_str(), card_, 1, 1, 1, 1, 0, -1), SendResult::Failed);
+    EXPECT_EQ(SendLineUp2_Net("", card_, 1, 1, 1, 1, 0, 4), SendResult::Failed);
+    EXPECT_EQ(SendLineUp2_Net(nullptr, card_, 1, 1, 1, 1, 0, 4), SendResult::Failed);
+    EXPECT_EQ(SendLineUp_Net(tooLong.c_str(), card_, 1, 1, 1, 1, 0), SendResult::Failed);
     EXPECT_EQ(SendLineUp_Net("A", nullptr, 1, 1, 1, 1, 0), SendResult::Failed);
     EXPECT_EQ(card.Datagrams().size(), 2u);
 }

@@ -10,16 +10,14 @@ namespace {
 using test::Bytes;
 using test::Hex;
 
-const char* const kCard = "127.0.0.42";
-
 using Voice = test::CommandTraffic;
 
 TEST_F(Voice, NetworkFramesCarryTheForwardPort) {
     // Voice replies come back under the voice command with status "O".
-    test::FakeUdpCard card(kCard, 8800, test::AlwaysReply(test::CardReply(0x68, 'O')));
-    ASSERT_EQ(PlayVoice_Net("AB", kCard, "", 1, 3), SendResult::Confirmed);
-    ASSERT_EQ(PlayVoice2_Net("AB", kCard, "", 1, 1, 5, 1, 1), SendResult::Confirmed);
-    EXPECT_EQ(PlayVoice_Net(nullptr, kCard, "", 1, 3), SendResult::Failed);
+    test::FakeUdpCard card(card_, 8800, test::AlwaysReply(test::CardReply(0x68, 'O')));
+    ASSERT_EQ(PlayVoice_Net("AB", card_, "", 1, 3), SendResult::Confirmed);
+    ASSERT_EQ(PlayVoice2_Net("AB", card_, "", 1, 1, 5, 1, 1), SendResult::Confirmed);
+    EXPECT_EQ(PlayVoice_Net(nullptr, card_, "", 1, 3), SendResult::Failed);
     EXPECT_EQ(PlayVoice2_Net("AB", nullptr, "", 1, 3, -1, -1, -1), SendResult::Failed);
     const auto datagrams = card.Datagrams();
     ASSERT_EQ(datagrams.size(), 2u);

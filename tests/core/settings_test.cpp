@@ -20,7 +20,7 @@ TEST_F(Settings, DefaultsAtLoad) {
     EXPECT_EQ(SendTimeOut(), 100);
     EXPECT_EQ(ReceiveTimeOut(), 100);
     EXPECT_EQ(SendTimes(), 1);
-    EXPECT_EQ(*LocalIp(), "127.0.0.1");
+    EXPECT_EQ(*LocalIp(), kAnyLocalIpText);
     EXPECT_EQ(LocalPort(), 8801);
 }
 

@@ -9,6 +9,7 @@
 #include "images/play_image_group.h"
 #include "protocol/send_result.h"
 #include "support/frame_card.h"
+#include "support/test_address.h"
 #include "support/pty_card.h"
 #include "support/test_images.h"
 #include "tavex.h"
@@ -51,11 +52,12 @@ protected:
 
     test::TempDir dir_;
     int next_ = 0;
+    const std::string card_ = test::TestAddress();  // the running test's own card
 };
 
 TEST_F(ImageGroups, ThreeImagesGoOutAsFragmentsOf2048_2048_512) {
-    FrameCard card("127.0.0.80");
-    const char* ip = "127.0.0.80";
+    FrameCard card(card_);
+    const char* ip = card_.c_str();
     Bytes expected;
     std::vector<std::string> paths;
     for (int i = 0; i < 3; ++i) {
@@ -102,10 +104,10 @@ TEST_F(ImageGroups, ThreeImagesGoOutAsFragmentsOf2048_2048_512) {
 }
 
 TEST_F(ImageGroups, ASingleImageIsSentAtOnceEvenWithCountZero) {
-    FrameCard card("127.0.0.81");
+    FrameCard card(card_);
     const std::string path = File(Picture(64, 32, 1));
     for (const int count : {1, 0}) {
-        EXPECT_EQ(SendNet(path, "127.0.0.81", 64, 32, 2, 1, count), SendResult::Confirmed);
+        EXPECT_EQ(SendNet(path, card_.c_str(), 64, 32, 2, 1, count), SendResult::Confirmed);
         const Bytes record = PayloadOf(card.Frames().back());
         EXPECT_EQ(record.size(), 57u + 768 + 3);
         EXPECT_EQ(record[37], '3');
@@ -115,8 +117,8 @@ TEST_F(ImageGroups, ASingleImageIsSentAtOnceEvenWithCountZero) {
 }
 
 TEST_F(ImageGroups, RefusedCallsSendNothing) {
-    FrameCard card("127.0.0.82");
-    const char* ip = "127.0.0.82";
+    FrameCard card(card_);
+    const char* ip = card_.c_str();
     const std::string small = File(Picture(16, 8, 0));
     const std::string large = File(Picture(32, 8, 0));
     const std::string missing = dir_.Path("missing.bmp");
@@ -149,23 +151,23 @@ TEST_F(ImageGroups, RefusedCallsSendNothing) {
 }
 
 TEST_F(ImageGroups, ANewFirstImageDropsTheOpenGroup) {
-    FrameCard card("127.0.0.83");
+    FrameCard card(card_);
     const std::string a = File(Picture(16, 8, 0));
     const std::string b = File(Picture(16, 8, 1));
-    EXPECT_EQ(SendNet(a, "127.0.0.83", 16, 8, 0, 1, 2), SendResult::Confirmed);
-    EXPECT_EQ(SendNet(b, "127.0.0.83", 16, 8, 0, 1, 1), SendResult::Confirmed);
+    EXPECT_EQ(SendNet(a, card_.c_str(), 16, 8, 0, 1, 2), SendResult::Confirmed);
+    EXPECT_EQ(SendNet(b, card_.c_str(), 16, 8, 0, 1, 1), SendResult::Confirmed);
     ASSERT_EQ(card.Frames().size(), 1u);
     const Bytes record = PayloadOf(card.Frames()[0]);
     EXPECT_EQ(record.size(), 57u + 16 + 3);
     EXPECT_EQ(Bytes(record.begin() + 47, record.begin() + 63), *BitmapToPlanes(b, 0, 16, 8));
-    EXPECT_EQ(SendNet(a, "127.0.0.83", 16, 8, 0, 2, 2), SendResult::Failed);
+    EXPECT_EQ(SendNet(a, card_.c_str(), 16, 8, 0, 2, 2), SendResult::Failed);
 }
 
 TEST_F(ImageGroups, TheGroupsResultIsTheCardsAnswer) {
-    FrameCard card("127.0.0.84", FrameCard::Answers({{0, '2'}, {1, std::nullopt}}));
+    FrameCard card(card_, FrameCard::Answers({{0, '2'}, {1, std::nullopt}}));
     const std::string path = File(Picture(16, 8, 0));
-    EXPECT_EQ(SendNet(path, "127.0.0.84", 16, 8, 0, 1, 1), SendResult::Refused);
-    EXPECT_EQ(SendNet(path, "127.0.0.84", 16, 8, 0, 1, 1), SendResult::NoReply);
+    EXPECT_EQ(SendNet(path, card_.c_str(), 16, 8, 0, 1, 1), SendResult::Refused);
+    EXPECT_EQ(SendNet(path, card_.c_str(), 16, 8, 0, 1, 1), SendResult::NoReply);
     EXPECT_FALSE(TheGroupBuffer().open);
 }
 
@@ -202,12 +204,12 @@ TEST_F(ImageGroups, SerialGroupsGoOutWholeOnRs232AndWrappedOnRs485) {
 }
 
 TEST_F(ImageGroups, MultimediaFramesInBothForms) {
-    FrameCard card("127.0.0.85");
+    FrameCard card(card_);
     const std::string path = File(Picture(64, 32, 4));
     const Bytes planes = *BitmapToPlanes(path, 2, 64, 32);
     ASSERT_EQ(planes.size(), 768u);
 
-    EXPECT_EQ(SendMultimedia_Net(path.c_str(), "127.0.0.85", 1, 0x100 | 1, 20, 5, 64, 32, 2, 1, 2),
+    EXPECT_EQ(SendMultimedia_Net(path.c_str(), card_.c_str(), 1, 0x100 | 1, 20, 5, 64, 32, 2, 1, 2),
               SendResult::Confirmed);
     ASSERT_EQ(card.Frames().size(), 1u);
     const Bytes longForm = card.Frames()[0];
@@ -221,7 +223,7 @@ TEST_F(ImageGroups, MultimediaFramesInBothForms) {
     EXPECT_EQ(Bytes(longForm.end() - 2, longForm.end()), (Bytes{0xFF, 0xFF}));
 
     // Low byte 0 selects the short form.
-    EXPECT_EQ(SendMultimedia_Net(path.c_str(), "127.0.0.85", 1, 0x100, 20, 5, 64, 32, 2, 7, 0x1AB),
+    EXPECT_EQ(SendMultimedia_Net(path.c_str(), card_.c_str(), 1, 0x100, 20, 5, 64, 32, 2, 7, 0x1AB),
               SendResult::Confirmed);
     const Bytes shortForm = card.Frames()[1];
     ASSERT_EQ(shortForm.size(), 768u + 8 + 19);
@@ -245,8 +247,8 @@ TEST_F(ImageGroups, MultimediaSendsEveryFragmentAndReturnsTheLastResult) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FrameCard card("127.0.0.86", c.script);
-        EXPECT_EQ(SendMultimedia_Net(path.c_str(), "127.0.0.86", 1, 1, 0, 0, 128, 64, 0, 0, 0), c.result);
+        FrameCard card(card_, c.script);
+        EXPECT_EQ(SendMultimedia_Net(path.c_str(), card_.c_str(), 1, 1, 0, 0, 128, 64, 0, 0, 0), c.result);
         const auto frames = card.Frames();
         ASSERT_EQ(frames.size(), 2u);
         for (std::size_t i = 0; i < 2; ++i) {
@@ -258,16 +260,16 @@ TEST_F(ImageGroups, MultimediaSendsEveryFragmentAndReturnsTheLastResult) {
 }
 
 TEST_F(ImageGroups, MultimediaRefusesUnreadableImagesAndEndsAnOpenGroup) {
-    FrameCard card("127.0.0.87");
+    FrameCard card(card_);
     const std::string path = File(Picture(16, 8, 0));
-    EXPECT_EQ(SendMultimedia_Net(dir_.Path("missing.bmp").c_str(), "127.0.0.87", 1, 1, 0, 0, 16, 8, 0, 0, 0),
+    EXPECT_EQ(SendMultimedia_Net(dir_.Path("missing.bmp").c_str(), card_.c_str(), 1, 1, 0, 0, 16, 8, 0, 0, 0),
               SendResult::Failed);
-    EXPECT_EQ(SendMultimedia_Net(path.c_str(), "127.0.0.87", 1, 1, 0, 0, 0, 8, 0, 0, 0), SendResult::Failed);
+    EXPECT_EQ(SendMultimedia_Net(path.c_str(), card_.c_str(), 1, 1, 0, 0, 0, 8, 0, 0, 0), SendResult::Failed);
     EXPECT_TRUE(card.Frames().empty());
 
-    EXPECT_EQ(SendNet(path, "127.0.0.87", 16, 8, 0, 1, 2), SendResult::Confirmed);
-    EXPECT_EQ(SendMultimedia_Net(path.c_str(), "127.0.0.87", 1, 1, 0, 0, 16, 8, 0, 0, 0), SendResult::Confirmed);
-    EXPECT_EQ(SendNet(path, "127.0.0.87", 16, 8, 0, 2, 2), SendResult::Failed);
+    EXPECT_EQ(SendNet(path, card_.c_str(), 16, 8, 0, 1, 2), SendResult::Confirmed);
+    EXPECT_EQ(SendMultimedia_Net(path.c_str(), card_.c_str(), 1, 1, 0, 0, 16, 8, 0, 0, 0), SendResult::Confirmed);
+    EXPECT_EQ(SendNet(path, card_.c_str(), 16, 8, 0, 2, 2), SendResult::Failed);
 }
 
 TEST(PlayImageGroup, Payloads) {
@@ -287,8 +289,9 @@ TEST(PlayImageGroup, Payloads) {
 TEST(PlayImageGroup, NetworkAndSerialFrames) {
     ResetSettings();
     SetTimeOut(100, 200);
-    FrameCard card("127.0.0.88");
-    EXPECT_EQ(PlayImageGroup_Net("127.0.0.88", 1, 1, 1, 0, 0, 0, 0, 0, 0, 1, 0), SendResult::Confirmed);
+    const std::string ip = test::TestAddress();
+    FrameCard card(ip);
+    EXPECT_EQ(PlayImageGroup_Net(ip.c_str(), 1, 1, 1, 0, 0, 0, 0, 0, 0, 1, 0), SendResult::Confirmed);
     ASSERT_EQ(card.Frames().size(), 1u);
     EXPECT_EQ(card.Frames()[0], test::HexBytes("FE 5C 4B 89 20 00 00 00 67 00 00 00 00 0D 00 00 00 "
                                                "01 FE 00 05 00 00 00 00 00 00 00 00 00 FF FF"));

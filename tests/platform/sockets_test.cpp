@@ -1,5 +1,6 @@
-// Sockets against real loopback peers. Each test has its own 127.0.0.N address and lets
-// the system pick the ports.
+// Sockets against real loopback peers. Each test binds to its own loopback addresses and
+// lets the system pick the ports.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -11,11 +12,17 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "support/test_address.h"
 
 namespace tavex::platform {
 namespace {
 
-constexpr std::uint32_t Loopback(std::uint32_t lastByte) { return 0x7F000000u | lastByte; }
+// The running test's own loopback address in that slot, host byte order.
+std::uint32_t Loopback(int slot = 0) {
+    in_addr address{};
+    EXPECT_EQ(inet_pton(AF_INET, test::TestAddress(slot).c_str(), &address), 1);
+    return ntohl(address.s_addr);
+}
 
 // A socket closed at the end of the test.
 class OwnedSocket {
@@ -52,9 +59,9 @@ TEST(Sockets, ConnectReportsRefusalAndKeepsTheBlockingMode) {
     ASSERT_TRUE(library.started());
     // Bound but not listening: connections to it are refused, and nobody else gets the port.
     OwnedSocket closedPort(open_tcp_socket());
-    Ipv4Endpoint refused = BoundEndpoint(closedPort.get(), Loopback(200));
+    Ipv4Endpoint refused = BoundEndpoint(closedPort.get(), Loopback());
     OwnedSocket listener(open_tcp_socket());
-    Ipv4Endpoint open = Listen(listener.get(), Loopback(200), 5);
+    Ipv4Endpoint open = Listen(listener.get(), Loopback(), 5);
 
     for (bool nonBlocking : {false, true}) {
         SCOPED_TRACE(nonBlocking ? "non-blocking socket" : "blocking socket");
@@ -81,7 +88,7 @@ TEST(Sockets, ConnectTimesOutWhenTheListenerQueueIsFull) {
     SocketLibrary library;
     OwnedSocket listener(open_tcp_socket());
     // Never accepted: once the queue is full the system drops further handshakes.
-    Ipv4Endpoint full = Listen(listener.get(), Loopback(201), 0);
+    Ipv4Endpoint full = Listen(listener.get(), Loopback(), 0);
 
     std::vector<std::unique_ptr<OwnedSocket>> clients;
     for (int i = 0; i < 8; ++i) {
@@ -103,7 +110,7 @@ TEST(Sockets, ConnectTimesOutWhenTheListenerQueueIsFull) {
 TEST(Sockets, SendToAPeerThatHungUpFailsWithoutSignal) {
     SocketLibrary library;
     OwnedSocket listener(open_tcp_socket());
-    Ipv4Endpoint server = Listen(listener.get(), Loopback(202), 5);
+    Ipv4Endpoint server = Listen(listener.get(), Loopback(), 5);
     OwnedSocket client(open_tcp_socket());
     ASSERT_EQ(connect_socket(client.get(), server, 2000), ConnectOutcome::Connected);
     auto accepted = accept_connection(listener.get(), 2000);
@@ -125,7 +132,7 @@ TEST(Sockets, SendToAPeerThatHungUpFailsWithoutSignal) {
 TEST(Sockets, ReceiveBytesTellsTimeOutDataAndClose) {
     SocketLibrary library;
     OwnedSocket listener(open_tcp_socket());
-    Ipv4Endpoint server = Listen(listener.get(), Loopback(206), 5);
+    Ipv4Endpoint server = Listen(listener.get(), Loopback(), 5);
     OwnedSocket client(open_tcp_socket());
     ASSERT_EQ(connect_socket(client.get(), server, 2000), ConnectOutcome::Connected);
     auto accepted = accept_connection(listener.get(), 2000);
@@ -156,9 +163,9 @@ TEST(Sockets, ReceiveBytesTellsTimeOutDataAndClose) {
 TEST(Sockets, ReceiveDatagramReportsTheSender) {
     SocketLibrary library;
     OwnedSocket receiver(open_udp_socket());
-    Ipv4Endpoint to = BoundEndpoint(receiver.get(), Loopback(203));
+    Ipv4Endpoint to = BoundEndpoint(receiver.get(), Loopback());
     OwnedSocket sender(open_udp_socket());
-    Ipv4Endpoint from = BoundEndpoint(sender.get(), Loopback(204));
+    Ipv4Endpoint from = BoundEndpoint(sender.get(), Loopback(1));
 
     std::uint8_t buffer[4];
     std::int64_t start = monotonic_ms();
@@ -173,9 +180,9 @@ TEST(Sockets, ReceiveDatagramReportsTheSender) {
     ASSERT_EQ(got.status, ReceiveStatus::Data);
     EXPECT_EQ(got.bytes, sizeof buffer);
     EXPECT_EQ(buffer[0], 9);
-    EXPECT_EQ(got.from.address, Loopback(204));
+    EXPECT_EQ(got.from.address, Loopback(1));
     EXPECT_EQ(got.from.port, from.port);
-    EXPECT_EQ(format_ipv4(got.from.address), "127.0.0.204");
+    EXPECT_EQ(format_ipv4(got.from.address), test::TestAddress(1));
 }
 
 TEST(Sockets, AcceptWaitsOnlyAsLongAsAskedAndKeepsTheListenersMode) {
@@ -186,7 +193,7 @@ TEST(Sockets, AcceptWaitsOnlyAsLongAsAskedAndKeepsTheListenersMode) {
         if (nonBlocking) {
             ASSERT_TRUE(set_nonblocking(listener.get()));
         }
-        Ipv4Endpoint server = Listen(listener.get(), Loopback(205), 5);
+        Ipv4Endpoint server = Listen(listener.get(), Loopback(), 5);
 
         std::int64_t start = monotonic_ms();
         EXPECT_FALSE(accept_connection(listener.get(), 40).has_value());

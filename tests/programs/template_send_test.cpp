@@ -11,6 +11,7 @@
 #include "programs/template_content.h"
 #include "protocol/send_result.h"
 #include "support/frame_card.h"
+#include "support/test_address.h"
 #include "support/test_images.h"
 #include "tavex.h"
 
@@ -32,6 +33,8 @@ protected:
         TheGroupBuffer().Release();
     }
     void TearDown() override { ThePageList().clear(); }
+
+    const std::string card_ = test::TestAddress();  // the running test's own card
 
     std::string Image(int width, int height, test::Rgb colour = test::kBlack) {
         return dir_.Write("image" + std::to_string(next_++) + ".bmp",
@@ -216,13 +219,13 @@ TEST_F(ProgramSend, RefusedProgramsSendNothingAndStayAsTheyWere) {
              AddText(1, longText.c_str());  // last: 62 + 2917 + 3 bytes
          }},
     };
-    FrameCard card("127.0.0.90");
+    FrameCard card(card_);
     for (const Case& c : cases) {
         ThePageList().clear();
         c.build();
         const int before = TemplateCount();
         const std::size_t pages = ThePageList().size();
-        EXPECT_EQ(SendTemplateData_Net("127.0.0.90", 1), SendResult::Failed) << c.name;
+        EXPECT_EQ(SendTemplateData_Net(card_.c_str(), 1), SendResult::Failed) << c.name;
         EXPECT_EQ(TemplateCount(), before) << c.name;
         EXPECT_EQ(ThePageList().size(), pages) << c.name;
     }
@@ -233,13 +236,13 @@ TEST_F(ProgramSend, RefusedProgramsSendNothingAndStayAsTheyWere) {
     withArea(7999, 999, 7999, 999)();
     for (int i = 1; i < 74; ++i) AddText(1, "A");
     AddText(1, fittingText.c_str());  // 75 templates: a 2947-byte index, a 2981-byte last record
-    EXPECT_EQ(SendTemplateData_Net("127.0.0.90", 1), SendResult::Confirmed);
+    EXPECT_EQ(SendTemplateData_Net(card_.c_str(), 1), SendResult::Confirmed);
     EXPECT_EQ(card.Frames().size(), 76u);
     EXPECT_EQ(SendTemplateData_Net(nullptr, 1), SendResult::Failed);
 }
 
 TEST_F(ProgramSend, TwoPagesGoOutInOrderWithSequenceNumbers) {
-    FrameCard card("127.0.0.91");
+    FrameCard card(card_);
     AddShowPage(1, "00:00", "12:00", 0);
     AddShowPage(2, "12:00", "24:00", 0);
     AddArea(1, 16, 8, 192, 64);
@@ -253,7 +256,7 @@ TEST_F(ProgramSend, TwoPagesGoOutInOrderWithSequenceNumbers) {
     const int collectUid = first[1].Uid;
     const int lineUpUid = second[1].Uid;
 
-    ASSERT_EQ(SendTemplateData_Net("127.0.0.91", 1), SendResult::Confirmed);
+    ASSERT_EQ(SendTemplateData_Net(card_.c_str(), 1), SendResult::Confirmed);
     const auto frames = card.Frames();
     ASSERT_EQ(Walk(frames), "I C1 C2 C3 C4!");
     EXPECT_TRUE(ThePageList().empty());
@@ -316,14 +319,14 @@ TEST_F(ProgramSend, RetryAndStopRules) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FrameCard card("127.0.0.92", FrameCard::Answers(c.failures));
+        FrameCard card(card_, FrameCard::Answers(c.failures));
         ThePageList().clear();
         AddShowPage(1, "00:00", "24:00", 0);
         AddArea(1, 0, 0, 64, 32);
         AddText(1, "one");
         AddText(1, "two");
         AddText(1, "three");
-        EXPECT_EQ(SendTemplateData_Net("127.0.0.92", 1), c.result);
+        EXPECT_EQ(SendTemplateData_Net(card_.c_str(), 1), c.result);
         ASSERT_TRUE(card.WaitForFrames(static_cast<std::size_t>(std::count(c.walk.begin(), c.walk.end(), ' ') + 1)));
         EXPECT_EQ(Walk(card.Frames()), c.walk);
         EXPECT_EQ(TemplateCount(), c.emptied ? 0 : 3);
@@ -351,7 +354,7 @@ TEST_F(ProgramSend, ImageGroupTemplates) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FrameCard card("127.0.0.93", FrameCard::Answers(c.failures));
+        FrameCard card(card_, FrameCard::Answers(c.failures));
         ThePageList().clear();
         AddShowPage(1, "00:00", "24:00", 0);
         AddArea(1, 0, 0, 16, 8);
@@ -362,7 +365,7 @@ TEST_F(ProgramSend, ImageGroupTemplates) {
                 AddTemplate_ImageGroup(1, t.c_str(), 5, 0, 1, 2, 3);
             }
         }
-        EXPECT_EQ(SendTemplateData_Net("127.0.0.93", 1), c.result);
+        EXPECT_EQ(SendTemplateData_Net(card_.c_str(), 1), c.result);
         EXPECT_EQ(Walk(card.Frames()), c.walk);
         EXPECT_EQ(TemplateCount(), c.emptied ? 0 : static_cast<int>(c.templates.size()));
         EXPECT_FALSE(TheGroupBuffer().open);
@@ -370,14 +373,14 @@ TEST_F(ProgramSend, ImageGroupTemplates) {
 }
 
 TEST_F(ProgramSend, EveryImageOfATemplateGoesInOneGroup) {
-    FrameCard card("127.0.0.94");
+    FrameCard card(card_);
     const std::string black = Image(16, 8);
     const std::string white = Image(16, 8, test::kWhite);
     const std::string small = Image(8, 4);
     AddShowPage(1, "00:00", "24:00", 0);
     AddArea(1, 0, 0, 16, 8);
     ASSERT_EQ(AddTemplate_ImageGroup(1, (black + "," + white + "," + small).c_str(), 5, 1, 1, 2, 3), 0);
-    ASSERT_EQ(SendTemplateData_Net("127.0.0.94", 1), SendResult::Confirmed);
+    ASSERT_EQ(SendTemplateData_Net(card_.c_str(), 1), SendResult::Confirmed);
     const auto frames = card.Frames();
     ASSERT_EQ(Walk(frames), "I G1/1!");
     const Bytes record = PayloadOf(frames[1]);
@@ -393,12 +396,12 @@ TEST_F(ProgramSend, EveryImageOfATemplateGoesInOneGroup) {
 }
 
 TEST_F(ProgramSend, EachSendDrawsANewProgramNumber) {
-    FrameCard card("127.0.0.95", FrameCard::Answers({{1, '2'}, {2, '2'}}));
+    FrameCard card(card_, FrameCard::Answers({{1, '2'}, {2, '2'}}));
     AddShowPage(1, "00:00", "24:00", 0);
     AddArea(1, 0, 0, 64, 32);
     AddText(1, "A");
-    EXPECT_EQ(SendTemplateData_Net("127.0.0.95", 1), SendResult::Refused);  // content refused twice
-    EXPECT_EQ(SendTemplateData_Net("127.0.0.95", 1), SendResult::Confirmed);
+    EXPECT_EQ(SendTemplateData_Net(card_.c_str(), 1), SendResult::Refused);  // content refused twice
+    EXPECT_EQ(SendTemplateData_Net(card_.c_str(), 1), SendResult::Confirmed);
     const auto frames = card.Frames();
     ASSERT_EQ(Walk(frames), "I C1! C1! I C1!");
     EXPECT_NE(Bytes(frames[0].begin() + 17, frames[0].begin() + 26), Bytes(frames[3].begin() + 17, frames[3].begin() + 26));

@@ -52,9 +52,8 @@ ReplyPolicy NeverReply() {
 
 FakeUdpCard::FakeUdpCard(const std::string& ip, std::uint16_t port, ReplyPolicy policy)
     : port_(port), policy_(std::move(policy)) {
+    // No SO_REUSEADDR: two cards on one address would share its datagrams silently.
     socket_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    const int on = 1;
-    setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in address = Endpoint(ip, port);
     if (bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         ::close(socket_);
@@ -122,6 +121,9 @@ void SendDatagramFrom(const std::string& fromIp, const std::string& toIp, std::u
 
 FakeTcpCard::FakeTcpCard(const std::string& ip, std::uint16_t port, Options options) : options_(std::move(options)) {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Lets the next run of a test listen again while connections this card closed are in
+    // TIME_WAIT (those keep the flag of the listener they came from); a second live
+    // listener on the address still fails at bind.
     const int on = 1;
     setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in address = Endpoint(ip, port);

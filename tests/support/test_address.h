@@ -21,7 +21,8 @@ int TestIndex();
 // A loopback address that belongs to the running test alone; slot 0..kSlotsPerTest-1.
 std::string TestAddress(int slot = 0);
 
-// A TCP port for OpenServer that belongs to the running test alone.
+// A TCP port for OpenServer that belongs to the running test alone; the same number
+// serves as the test's own local UDP port (BindNetworkCard).
 std::uint16_t TestServerPort(int slot = 0);
 
 }  // namespace tavex::test

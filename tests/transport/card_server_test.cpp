@@ -1,5 +1,6 @@
 // The card connection server against real card connections on loopback: each fake card
-// is a TCP client bound to its own 127.0.0.N, so the server sees that address as its IP.
+// is a TCP client bound to one of the test's own addresses, so the server sees that
+// address as its IP.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,9 +21,11 @@
 #include "core/settings.h"
 #include "platform/platform.h"
 #include "support/fake_card.h"
+#include "support/test_address.h"
 #include "tavex.h"
 #include "transport/card_registry.h"
 #include "transport/card_server.h"
+#include "transport/ipv4_text.h"
 #include "transport/net_send.h"
 
 namespace tavex {
@@ -31,11 +34,8 @@ namespace {
 constexpr int kWaitMs = 3000;  // generous deadline for things that normally take a few ms
 constexpr std::size_t kGreetingSize = 42;
 
-std::uint32_t LoopbackAddress(int lastByte) {
-    return (127u << 24) | static_cast<std::uint32_t>(lastByte);
-}
-
-std::string LoopbackText(int lastByte) { return "127.0.0." + std::to_string(lastByte); }
+using test::TestAddress;
+using test::TestServerPort;
 
 template <typename Condition>
 bool WaitUntil(Condition condition, int timeoutMs = kWaitMs) {
@@ -54,23 +54,22 @@ const test::Bytes kAccepted = test::CardReply(0x31, '1');
 // A card that opens its own connection to the host's server.
 class ConnectingCard {
 public:
-    explicit ConnectingCard(int lastByte) : lastByte_(lastByte) {}
+    // The card comes from the running test's address in that slot.
+    explicit ConnectingCard(int slot) : ip_(TestAddress(slot)), address_(*ParseDottedIpv4(ip_)) {}
     ~ConnectingCard() {
         StopAnswering();
         Disconnect();
     }
 
-    std::string Ip() const { return LoopbackText(lastByte_); }
+    std::string Ip() const { return ip_; }
 
     platform::ConnectOutcome Connect(std::uint16_t port) {
         Disconnect();
         socket_ = platform::open_tcp_socket();
         if (socket_ == platform::kInvalidSocket) return platform::ConnectOutcome::Failed;
         platform::set_reuse_address(socket_);
-        if (!platform::bind_socket(socket_, {LoopbackAddress(lastByte_), 0})) {
-            return platform::ConnectOutcome::Failed;
-        }
-        return platform::connect_socket(socket_, {LoopbackAddress(lastByte_), port}, kWaitMs);
+        if (!platform::bind_socket(socket_, {address_, 0})) return platform::ConnectOutcome::Failed;
+        return platform::connect_socket(socket_, {address_, port}, kWaitMs);
     }
 
     // Connects (retrying while the server is not listening yet), reads the greeting and
@@ -169,7 +168,8 @@ public:
     }
 
 private:
-    int lastByte_;
+    std::string ip_;
+    std::uint32_t address_;
     platform::SocketHandle socket_ = platform::kInvalidSocket;
     std::atomic<bool> answering_{false};
     std::mutex framesLock_;
@@ -205,11 +205,11 @@ TEST(ServerGreeting, FrameCarriesClockDigitsBetweenFixedTexts) {
 }
 
 TEST_F(CardServerTest, NewCardIsGreetedWithTheClockAndRegistered) {
-    ASSERT_EQ(OpenServer(19060), 0);
-    EXPECT_EQ(ServerPort(), 19060);
-    ConnectingCard card(60);
+    ASSERT_EQ(OpenServer(TestServerPort(0)), 0);
+    EXPECT_EQ(ServerPort(), TestServerPort(0));
+    ConnectingCard card(0);
     // Not answering the greeting must not keep the card out of the registry.
-    const auto greeting = card.Join(19060, /*answerGreeting=*/false);
+    const auto greeting = card.Join(TestServerPort(0), /*answerGreeting=*/false);
 
     ASSERT_EQ(greeting.size(), kGreetingSize);
     const std::vector<std::uint8_t> header = {0xFE, 0x5C, 0x4B, 0x89, 0x2A, 0, 0, 0, 0x62,
@@ -233,20 +233,24 @@ TEST_F(CardServerTest, NewCardIsGreetedWithTheClockAndRegistered) {
     auto& registry = CardRegistry::Instance();
     EXPECT_EQ(registry.Size(), 1u);
     // The address is matched as the whole text, byte for byte.
-    EXPECT_EQ(registry.FindCard("127.0.0.6"), nullptr);
-    EXPECT_EQ(registry.FindCard("127.0.0.600"), nullptr);
-    EXPECT_EQ(registry.FindCard("127.0.0.060"), nullptr);
+    const std::string ip = card.Ip();
+    const std::size_t lastPart = ip.rfind('.') + 1;
+    const std::string nearMisses[] = {ip.substr(0, ip.size() - 1), ip + "0",
+                                      ip.substr(0, lastPart) + "0" + ip.substr(lastPart)};
+    for (const auto& near : nearMisses) {
+        EXPECT_EQ(registry.FindCard(near), nullptr) << near;
+    }
 }
 
 TEST_F(CardServerTest, ReconnectReplacesTheRecordAndClosesTheOldConnection) {
-    ASSERT_EQ(OpenServer(19061), 0);
-    ConnectingCard first(61);
-    ASSERT_EQ(first.Join(19061).size(), kGreetingSize);
+    ASSERT_EQ(OpenServer(TestServerPort(0)), 0);
+    ConnectingCard first(0);
+    ASSERT_EQ(first.Join(TestServerPort(0)).size(), kGreetingSize);
     ASSERT_TRUE(Registered(first.Ip()));
     const auto oldRecord = CardRegistry::Instance().FindCard(first.Ip());
 
-    ConnectingCard again(61);
-    ASSERT_EQ(again.Join(19061).size(), kGreetingSize);
+    ConnectingCard again(0);
+    ASSERT_EQ(again.Join(TestServerPort(0)).size(), kGreetingSize);
     ASSERT_TRUE(WaitUntil([&] { return CardRegistry::Instance().FindCard(again.Ip()) != oldRecord; }));
 
     EXPECT_EQ(CardRegistry::Instance().Size(), 1u);
@@ -256,20 +260,20 @@ TEST_F(CardServerTest, ReconnectReplacesTheRecordAndClosesTheOldConnection) {
 }
 
 TEST_F(CardServerTest, TwoCardsGiveTwoRecordsInOrderOfConnection) {
-    ASSERT_EQ(OpenServer(19062), 0);
-    ConnectingCard a(62), b(63);
-    ASSERT_EQ(a.Join(19062).size(), kGreetingSize);
+    ASSERT_EQ(OpenServer(TestServerPort(0)), 0);
+    ConnectingCard a(0), b(1);
+    ASSERT_EQ(a.Join(TestServerPort(0)).size(), kGreetingSize);
     ASSERT_TRUE(Registered(a.Ip()));
-    ASSERT_EQ(b.Join(19062).size(), kGreetingSize);
+    ASSERT_EQ(b.Join(TestServerPort(0)).size(), kGreetingSize);
     ASSERT_TRUE(Registered(b.Ip()));
 
     EXPECT_EQ(CardRegistry::Instance().Addresses(), (std::vector<std::string>{a.Ip(), b.Ip()}));
 }
 
 TEST_F(CardServerTest, ViaServerSendTravelsOverTheCardsConnection) {
-    ASSERT_EQ(OpenServer(19063), 0);
-    ConnectingCard card(64);
-    ASSERT_EQ(card.Join(19063).size(), kGreetingSize);
+    ASSERT_EQ(OpenServer(TestServerPort(0)), 0);
+    ConnectingCard card(0);
+    ASSERT_EQ(card.Join(TestServerPort(0)).size(), kGreetingSize);
     ASSERT_TRUE(Registered(card.Ip()));
     card.AnswerFrames(0);
 
@@ -281,13 +285,13 @@ TEST_F(CardServerTest, ViaServerSendTravelsOverTheCardsConnection) {
     EXPECT_EQ(card.Frames()[0], startPlay);
 
     // An address that never connected: nothing to send over, result 1.
-    EXPECT_EQ(StartPlay_Net("127.0.0.79", kNetModeViaServer), 1);
+    EXPECT_EQ(StartPlay_Net(TestAddress(1).c_str(), kNetModeViaServer), 1);
 }
 
 TEST_F(CardServerTest, CloseServerStopsEverythingAndTheSamePortOpensAgain) {
-    ASSERT_EQ(OpenServer(19064), 0);
-    ConnectingCard card(65);
-    ASSERT_EQ(card.Join(19064).size(), kGreetingSize);
+    ASSERT_EQ(OpenServer(TestServerPort(0)), 0);
+    ConnectingCard card(0);
+    ASSERT_EQ(card.Join(TestServerPort(0)).size(), kGreetingSize);
     ASSERT_TRUE(Registered(card.Ip()));
     const auto record = CardRegistry::Instance().FindCard(card.Ip());
 
@@ -296,13 +300,13 @@ TEST_F(CardServerTest, CloseServerStopsEverythingAndTheSamePortOpensAgain) {
     EXPECT_EQ(CardRegistry::Instance().Size(), 0u);
     EXPECT_FALSE(record->Active);
     EXPECT_TRUE(card.SeesEndOfConnection());
-    ConnectingCard late(66);
-    EXPECT_EQ(late.Connect(19064), platform::ConnectOutcome::Refused);
+    ConnectingCard late(1);
+    EXPECT_EQ(late.Connect(TestServerPort(0)), platform::ConnectOutcome::Refused);
 
     // The server closed the card connection first, so the port has connections in
     // TIME_WAIT; it must still open again.
-    ASSERT_EQ(OpenServer(19064), 0);
-    ASSERT_EQ(late.Join(19064).size(), kGreetingSize);
+    ASSERT_EQ(OpenServer(TestServerPort(0)), 0);
+    ASSERT_EQ(late.Join(TestServerPort(0)).size(), kGreetingSize);
     EXPECT_TRUE(Registered(late.Ip()));
     EXPECT_EQ(RunningCardServers(), 1u);
 }
@@ -311,15 +315,15 @@ TEST_F(CardServerTest, PortInUseEndsTheNewServerAndLeavesTheRegistryAlone) {
     // Another program listens on the port.
     const auto other = platform::open_tcp_socket();
     platform::set_reuse_address(other);
-    ASSERT_TRUE(platform::bind_socket(other, {0, 19065}));
+    ASSERT_TRUE(platform::bind_socket(other, {0, TestServerPort(1)}));
     ASSERT_TRUE(platform::listen_socket(other, 5));
 
-    ASSERT_EQ(OpenServer(19066), 0);
-    ConnectingCard card(68);
-    ASSERT_EQ(card.Join(19066).size(), kGreetingSize);
+    ASSERT_EQ(OpenServer(TestServerPort(0)), 0);
+    ConnectingCard card(0);
+    ASSERT_EQ(card.Join(TestServerPort(0)).size(), kGreetingSize);
     ASSERT_TRUE(Registered(card.Ip()));
 
-    EXPECT_EQ(OpenServer(19065), 0);
+    EXPECT_EQ(OpenServer(TestServerPort(1)), 0);
     // The server on the busy port ends on its own; the first keeps serving and its
     // record was not dropped by a server that never listened.
     EXPECT_TRUE(WaitUntil([] { return RunningCardServers() == 1u; }));
@@ -328,22 +332,22 @@ TEST_F(CardServerTest, PortInUseEndsTheNewServerAndLeavesTheRegistryAlone) {
 }
 
 TEST_F(CardServerTest, SecondServerOnAnotherPortSharesTheRegistry) {
-    ASSERT_EQ(OpenServer(19067), 0);
-    ConnectingCard early(69);
-    ASSERT_EQ(early.Join(19067).size(), kGreetingSize);
+    ASSERT_EQ(OpenServer(TestServerPort(0)), 0);
+    ConnectingCard early(0);
+    ASSERT_EQ(early.Join(TestServerPort(0)).size(), kGreetingSize);
     ASSERT_TRUE(Registered(early.Ip()));
     const auto dropped = CardRegistry::Instance().FindCard(early.Ip());
 
-    ASSERT_EQ(OpenServer(19068), 0);
+    ASSERT_EQ(OpenServer(TestServerPort(1)), 0);
     // A server that starts listening empties the registry and closes what it drops.
-    ConnectingCard viaSecond(70);
-    ASSERT_EQ(viaSecond.Join(19068).size(), kGreetingSize);
+    ConnectingCard viaSecond(1);
+    ASSERT_EQ(viaSecond.Join(TestServerPort(1)).size(), kGreetingSize);
     ASSERT_TRUE(Registered(viaSecond.Ip()));
     EXPECT_FALSE(dropped->Active);
     EXPECT_TRUE(early.SeesEndOfConnection());
 
-    ConnectingCard viaFirst(71);
-    ASSERT_EQ(viaFirst.Join(19067).size(), kGreetingSize);
+    ConnectingCard viaFirst(2);
+    ASSERT_EQ(viaFirst.Join(TestServerPort(0)).size(), kGreetingSize);
     ASSERT_TRUE(Registered(viaFirst.Ip()));
     EXPECT_EQ(CardRegistry::Instance().Addresses(),
               (std::vector<std::string>{viaSecond.Ip(), viaFirst.Ip()}));
@@ -360,10 +364,10 @@ TEST_F(CardServerTest, SendsToTwoCardsRunSideBySideSendsToOneCardInTurn) {
     // Each card answers a frame this long after it arrived.
     constexpr int kReplyDelayMs = 200;
     SetTimeOut(500, 500);
-    ASSERT_EQ(OpenServer(19069), 0);
-    ConnectingCard a(72), b(73);
+    ASSERT_EQ(OpenServer(TestServerPort(0)), 0);
+    ConnectingCard a(0), b(1);
     for (auto* card : {&a, &b}) {
-        ASSERT_EQ(card->Join(19069).size(), kGreetingSize);
+        ASSERT_EQ(card->Join(TestServerPort(0)).size(), kGreetingSize);
         ASSERT_TRUE(Registered(card->Ip()));
         card->AnswerFrames(kReplyDelayMs);
     }
@@ -398,24 +402,25 @@ TEST(CardRegistryTest, ReplacedRecordStaysOpenUntilItsExchangeEndsWithoutBlockin
     const auto oldSocket = platform::open_udp_socket();
     const auto newSocket = platform::open_udp_socket();
     const auto otherSocket = platform::open_udp_socket();
-    ASSERT_TRUE(registry.Register(oldSocket, "127.0.0.74"));
-    ASSERT_TRUE(registry.Register(otherSocket, "127.0.0.75"));
-    EXPECT_FALSE(registry.Register(oldSocket, "127.0.0.74"));  // already there: nothing added
+    const std::string card = TestAddress(0), other = TestAddress(1);
+    ASSERT_TRUE(registry.Register(oldSocket, card));
+    ASSERT_TRUE(registry.Register(otherSocket, other));
+    EXPECT_FALSE(registry.Register(oldSocket, card));  // already there: nothing added
     EXPECT_EQ(registry.Size(), 2u);
-    const auto oldRecord = registry.FindCard("127.0.0.74");
+    const auto oldRecord = registry.FindCard(card);
     ASSERT_NE(oldRecord, nullptr);
 
     std::thread replacing;
     {
         // An exchange with the card is under way.
         std::lock_guard<std::mutex> exchange(oldRecord->exchangeLock);
-        replacing = std::thread([&] { registry.Register(newSocket, "127.0.0.74"); });
+        replacing = std::thread([&] { registry.Register(newSocket, card); });
         // The registry changes at once and other cards stay reachable ...
         ASSERT_TRUE(WaitUntil([&] {
-            const auto now = registry.FindCard("127.0.0.74");
+            const auto now = registry.FindCard(card);
             return now != nullptr && now != oldRecord;
         }));
-        EXPECT_NE(registry.FindCard("127.0.0.75"), nullptr);
+        EXPECT_NE(registry.FindCard(other), nullptr);
         // ... but the socket in use is not closed under the exchange.
         EXPECT_TRUE(oldRecord->Active);
         EXPECT_EQ(oldRecord->Socket, oldSocket);
@@ -426,7 +431,7 @@ TEST(CardRegistryTest, ReplacedRecordStaysOpenUntilItsExchangeEndsWithoutBlockin
 
     registry.Clear();
     EXPECT_EQ(registry.Size(), 0u);
-    EXPECT_EQ(registry.FindCard("127.0.0.75"), nullptr);
+    EXPECT_EQ(registry.FindCard(other), nullptr);
 }
 
 std::size_t ThreadsOfThisProcess() {
@@ -451,18 +456,18 @@ int UnloadWhileServing(const std::string& path) {
     using OpenServerFunction = int (*)(int);
     auto openServer = reinterpret_cast<OpenServerFunction>(dlsym(library, "OpenServer"));
     if (openServer == nullptr) return 3;
-    openServer(19070);
-    openServer(19071);
-    ConnectingCard card(76);
-    if (card.Join(19070).size() != kGreetingSize) return 4;
+    openServer(TestServerPort(0));
+    openServer(TestServerPort(1));
+    ConnectingCard card(0);
+    if (card.Join(TestServerPort(0)).size() != kGreetingSize) return 4;
 
     if (dlclose(library) != 0) return 5;
     // Every server thread has ended, the card connection and the ports are closed.
     if (ThreadsOfThisProcess() != 1) return 6;
     if (!card.SeesEndOfConnection()) return 7;
-    ConnectingCard late(77);
-    if (late.Connect(19070) != platform::ConnectOutcome::Refused) return 8;
-    if (late.Connect(19071) != platform::ConnectOutcome::Refused) return 9;
+    ConnectingCard late(1);
+    if (late.Connect(TestServerPort(0)) != platform::ConnectOutcome::Refused) return 8;
+    if (late.Connect(TestServerPort(1)) != platform::ConnectOutcome::Refused) return 9;
     return 0;
 }
 

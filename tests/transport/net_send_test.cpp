@@ -6,6 +6,7 @@
 #include "protocol/send_result.h"
 #include "protocol/standard_frame.h"
 #include "support/fake_card.h"
+#include "support/test_address.h"
 #include "tavex.h"
 #include "transport/net_send.h"
 
@@ -16,6 +17,8 @@ using test::Bytes;
 using test::CardReply;
 using test::FakeTcpCard;
 using test::FakeUdpCard;
+using test::TestAddress;
+using test::TestServerPort;
 using Clock = std::chrono::steady_clock;
 
 const Bytes kStartFrame = test::HexBytes("FE 5C 4B 89 13 00 00 00 51 00 00 00 00 00 00 00 00 FF FF");
@@ -40,23 +43,25 @@ FrameRecord FrameOfLength(std::size_t length) {
 }
 
 TEST_F(NetSend, UdpSendsOneDatagramFromTheConfiguredPortAndJudgesTheReply) {
-    FakeUdpCard card("127.0.1.2", 8800, test::AlwaysReply(CardReply(0x81, '1')));
-    BindNetworkCard("127.0.0.1", 18802);
-    EXPECT_EQ(StartPlay_Net("127.0.1.2", 1), SendResult::Confirmed);
+    const std::string ip = TestAddress();
+    FakeUdpCard card(ip, 8800, test::AlwaysReply(CardReply(0x81, '1')));
+    BindNetworkCard(kAnyLocalIpText, TestServerPort());
+    EXPECT_EQ(StartPlay_Net(ip.c_str(), 1), SendResult::Confirmed);
     ASSERT_EQ(card.Datagrams().size(), 1u);
     EXPECT_EQ(card.Datagrams()[0], kStartFrame);
-    EXPECT_EQ(card.SourcePorts()[0], 18802);
+    EXPECT_EQ(card.SourcePorts()[0], TestServerPort());
 }
 
 TEST_F(NetSend, UdpCutsLongFramesIntoDatagramsOf1408) {
-    FakeUdpCard card("127.0.1.3", 8800, test::AlwaysReply(CardReply(0x31, '1')));
+    const std::string ip = TestAddress();
+    FakeUdpCard card(ip, 8800, test::AlwaysReply(CardReply(0x31, '1')));
     struct Case {
         std::size_t frame;
         std::vector<std::size_t> datagrams;
     } cases[] = {{1408, {1408}}, {1409, {1408, 1}}, {3000, {1408, 1408, 184}}};
     std::size_t seen = 0;
     for (const auto& c : cases) {
-        EXPECT_EQ(SendFramesNet("127.0.1.3", 1, FrameList{FrameOfLength(c.frame)}), SendResult::Confirmed);
+        EXPECT_EQ(SendFramesNet(ip.c_str(), 1, FrameList{FrameOfLength(c.frame)}), SendResult::Confirmed);
         ASSERT_TRUE(card.WaitForDatagrams(seen + c.datagrams.size()));
         const auto datagrams = card.Datagrams();
         for (std::size_t i = 0; i < c.datagrams.size(); ++i) {
@@ -86,9 +91,9 @@ TEST_F(NetSend, UdpAttemptsAndResults) {
         {"unlisted status stops with the result so far",
          [](int n) { return n == 0 ? std::optional<Bytes>() : std::optional<Bytes>(CardReply(0x81, '9')); }, 2, 2},
     };
-    int address = 10;
+    int slot = 0;
     for (const auto& c : cases) {
-        const std::string ip = "127.0.1." + std::to_string(address++);
+        const std::string ip = TestAddress(slot++);
         int received = 0;
         FakeUdpCard card(ip, 8800, [&](const Bytes&) { return c.answer(received++); });
         SetReSendTimes(2);
@@ -98,51 +103,57 @@ TEST_F(NetSend, UdpAttemptsAndResults) {
 }
 
 TEST_F(NetSend, UdpSilentCardTakesAboutOneReceiveTimeOutPerAttempt) {
-    FakeUdpCard card("127.0.1.4");
+    const std::string ip = TestAddress();
+    FakeUdpCard card(ip);
     SetReSendTimes(2);
     const auto start = Clock::now();
-    EXPECT_EQ(StartPlay_Net("127.0.1.4", 1), SendResult::NoReply);
+    EXPECT_EQ(StartPlay_Net(ip.c_str(), 1), SendResult::NoReply);
     const long elapsed = ElapsedMs(start);
     EXPECT_GE(elapsed, 3 * 50 - 5);
     EXPECT_LT(elapsed, 3 * 50 + 1500);
 }
 
 TEST_F(NetSend, UdpIgnoresRepliesFromOtherAddresses) {
-    BindNetworkCard("127.0.0.1", 18805);
+    const std::string ip = TestAddress(0), stranger = TestAddress(1), local = TestAddress(2);
+    const std::uint16_t localPort = TestServerPort();
+    BindNetworkCard(kAnyLocalIpText, localPort);
     // The card stays silent; a stranger answers for it while the library waits.
-    FakeUdpCard card("127.0.1.5", 8800, [](const Bytes&) {
-        test::SendDatagramFrom("127.0.1.6", "127.0.0.1", 18805, CardReply(0x81, '1'));
+    FakeUdpCard card(ip, 8800, [&](const Bytes&) {
+        test::SendDatagramFrom(stranger, local, localPort, CardReply(0x81, '1'));
         return std::optional<Bytes>();
     });
-    EXPECT_EQ(StartPlay_Net("127.0.1.5", 1), SendResult::NoReply);
+    EXPECT_EQ(StartPlay_Net(ip.c_str(), 1), SendResult::NoReply);
     EXPECT_EQ(card.Datagrams().size(), 1u);
 }
 
 TEST_F(NetSend, LocalAddressThatIsNoIpv4TextLetsTheSystemChoose) {
-    FakeUdpCard card("127.0.1.7", 8800, test::AlwaysReply(CardReply(0x81, '1')));
-    BindNetworkCard("not an address", 18807);
-    EXPECT_EQ(StartPlay_Net("127.0.1.7", 1), SendResult::Confirmed);
-    BindNetworkCard("127.0.1.8", 18808);  // one of the host's own addresses
-    EXPECT_EQ(StartPlay_Net("127.0.1.7", 1), SendResult::Confirmed);
-    EXPECT_EQ(card.SourcePorts().back(), 18808);
+    const std::string ip = TestAddress(0);
+    FakeUdpCard card(ip, 8800, test::AlwaysReply(CardReply(0x81, '1')));
+    BindNetworkCard("not an address", TestServerPort(0));
+    EXPECT_EQ(StartPlay_Net(ip.c_str(), 1), SendResult::Confirmed);
+    BindNetworkCard(TestAddress(1).c_str(), TestServerPort(1));  // one of the host's own addresses
+    EXPECT_EQ(StartPlay_Net(ip.c_str(), 1), SendResult::Confirmed);
+    EXPECT_EQ(card.SourcePorts().back(), TestServerPort(1));
 }
 
 TEST_F(NetSend, AnyNetModeButTwoAndThreeIsUdp) {
-    FakeUdpCard card("127.0.1.9", 8800, test::AlwaysReply(CardReply(0x81, '1')));
-    for (int mode : {0, 1, 4, -1}) EXPECT_EQ(StartPlay_Net("127.0.1.9", mode), SendResult::Confirmed) << mode;
+    const std::string ip = TestAddress();
+    FakeUdpCard card(ip, 8800, test::AlwaysReply(CardReply(0x81, '1')));
+    for (int mode : {0, 1, 4, -1}) EXPECT_EQ(StartPlay_Net(ip.c_str(), mode), SendResult::Confirmed) << mode;
     EXPECT_EQ(card.Datagrams().size(), 4u);
 }
 
 TEST_F(NetSend, BadAddressesAreRefusedWithoutTraffic) {
-    for (const char* ip : {"", "300.1.1.1", "127.0.0", "127.0.1.1.5", " 127.0.1.2", "localhost"}) {
-        EXPECT_EQ(StartPlay_Net(ip, 1), SendResult::Failed) << ip;
-    }
+    const std::string good = TestAddress();
+    const std::string bad[] = {"", "300.1.1.1", good.substr(0, good.rfind('.')), good + ".5", " " + good, "localhost"};
+    for (const auto& ip : bad) EXPECT_EQ(StartPlay_Net(ip.c_str(), 1), SendResult::Failed) << ip;
     EXPECT_EQ(StartPlay_Net(nullptr, 1), SendResult::Failed);
 }
 
 TEST_F(NetSend, TcpClientGreetedCardConfirms) {
-    FakeTcpCard card("127.0.1.11", 8900, {true, test::AlwaysReply(CardReply(0x81, '1'))});
-    EXPECT_EQ(StartPlay_Net("127.0.1.11", 2), SendResult::Confirmed);
+    const std::string ip = TestAddress();
+    FakeTcpCard card(ip, 8900, {true, test::AlwaysReply(CardReply(0x81, '1'))});
+    EXPECT_EQ(StartPlay_Net(ip.c_str(), 2), SendResult::Confirmed);
     ASSERT_EQ(card.Frames().size(), 1u);
     EXPECT_EQ(card.Frames()[0], kStartFrame);
 }
@@ -150,15 +161,15 @@ TEST_F(NetSend, TcpClientGreetedCardConfirms) {
 TEST_F(NetSend, TcpClientMakesOneAttempt) {
     SetReSendTimes(3);
     // Nothing listens: refused at once.
-    EXPECT_EQ(StartPlay_Net("127.0.1.12", 2), SendResult::Failed);
+    EXPECT_EQ(StartPlay_Net(TestAddress(0).c_str(), 2), SendResult::Failed);
     // A card that never greets: no frame goes out.
-    FakeTcpCard mute("127.0.1.13", 8900, {false, test::AlwaysReply(CardReply(0x81, '1'))});
-    EXPECT_EQ(StartPlay_Net("127.0.1.13", 2), SendResult::NoReply);
+    FakeTcpCard mute(TestAddress(1), 8900, {false, test::AlwaysReply(CardReply(0x81, '1'))});
+    EXPECT_EQ(StartPlay_Net(TestAddress(1).c_str(), 2), SendResult::NoReply);
     EXPECT_TRUE(mute.Frames().empty());
     EXPECT_EQ(mute.Connections(), 1);
     // A greeting card that does not answer: one connection, the frame sent once.
-    FakeTcpCard silent("127.0.1.14", 8900, {true, test::NeverReply()});
-    EXPECT_EQ(StartPlay_Net("127.0.1.14", 2), SendResult::NoReply);
+    FakeTcpCard silent(TestAddress(2), 8900, {true, test::NeverReply()});
+    EXPECT_EQ(StartPlay_Net(TestAddress(2).c_str(), 2), SendResult::NoReply);
     EXPECT_EQ(silent.Frames().size(), 1u);
     EXPECT_EQ(silent.Connections(), 1);
 }
@@ -166,15 +177,25 @@ TEST_F(NetSend, TcpClientMakesOneAttempt) {
 TEST_F(NetSend, TcpCardThatHangsUpDoesNotRaiseSigpipe) {
     // The card greets and closes; the library writes into a dead connection. With SIGPIPE
     // at its default action this test process would die here.
-    FakeTcpCard card("127.0.1.15", 8900, {true, test::NeverReply(), true});
+    const std::string ip = TestAddress();
+    FakeTcpCard card(ip, 8900, {true, test::NeverReply(), true});
     FrameList frames(3, FrameOfLength(3000));
-    const int result = SendFramesNet("127.0.1.15", 2, frames);
+    const int result = SendFramesNet(ip.c_str(), 2, frames);
     EXPECT_TRUE(result == SendResult::NoReply || result == SendResult::Failed);
 }
 
 TEST_F(NetSend, ViaServerWithoutARegisteredCardSendsNothing) {
     SetReSendTimes(2);
-    EXPECT_EQ(StartPlay_Net("127.0.1.16", 3), SendResult::Failed);
+    EXPECT_EQ(StartPlay_Net(TestAddress().c_str(), 3), SendResult::Failed);
+}
+
+// Tests run side by side, so a card on an address already taken must not start.
+TEST(FakeCards, ASecondCardOnATakenAddressFailsAtBind) {
+    const std::string ip = TestAddress();
+    FakeUdpCard udp(ip);
+    EXPECT_THROW(FakeUdpCard{ip}, std::runtime_error);
+    FakeTcpCard tcp(ip, 8900, {});
+    EXPECT_THROW((FakeTcpCard{ip, 8900, {}}), std::runtime_error);
 }
 
 }  // namespace

@@ -24,7 +24,10 @@ std::string AddressText(const tavex::Rs485Address& a) {
     for (std::size_t i = 0; i < 7; ++i) leadingZeros = leadingZeros && a[i] == 0;
     if (leadingZeros) return std::to_string(a[7]);
     std::string text;
-    for (std::size_t i = 0; i < 8; ++i) text += (i ? "_" : "") + std::to_string(a[i]);
+    for (std::size_t i = 0; i < 8; ++i) {
+        if (i) text += '_';
+        text += std::to_string(a[i]);
+    }
     return text;
 }
 
