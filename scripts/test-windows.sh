@@ -165,6 +165,8 @@ run=$out/run/linux
 mkdir -p "$run/host" "$run/example"
 start_cards 47501 47503
 linux_status=0
+"$root/build/tests/windows/tavex-wine-host" exports "$root/build/library/libTavex.so" library/core/Tavex.def ||
+  fail "the export table of libTavex.so is wrong"
 (cd "$run/host" && LD_LIBRARY_PATH=$root/build/tests/calling/voice_modules \
    "$root/build/tests/windows/tavex-wine-host" run "$root/build/library/libTavex.so" "${host_args[@]}" \
    server=127.204.1.2:47501 "map=3:$run/tty232" "map=12:$run/tty485") >"$run/host.txt" || linux_status=$?

@@ -13,7 +13,8 @@
  *       server=IP:PORT      card that connects to the card server on PORT
  *       threads=IP,IP,IP    three cards, one per thread (UDP, TCP, UDP)
  *       rs232=N rs485=N     serial port numbers; the RS485 card has address 5
- *       map=N:PATH          MapComPort(N, PATH) first (Linux: the card's pseudo-terminal)
+ *       map=N:PATH          MapComPort(N, PATH) first (Windows \\.\COMn, Linux the card's
+ *                           pseudo-terminal)
  *       images=DIR          bmp1/4/8/16/24/32.bmp and image.png, all 64 x 32
  *
  * Every call is printed with its result; the exit status is 0 only when every result is
