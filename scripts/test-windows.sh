@@ -137,8 +137,9 @@ mkdir -p "$WINEPREFIX"
 server_pid=$!
 "$wine_loader" wineboot -i >/dev/null 2>&1 || fail "wineboot failed"
 
-run_wine() {  # timeout, program, args... (in the current directory)
-  timeout 300 "$wine_loader" "$@" 2>/dev/null | tr -d '\r'
+# A hang in the library must fail the leg, not stall the test command.
+run_wine() {  # program, args... (in the current directory)
+  timeout 150 "$wine_loader" "$@" 2>/dev/null | tr -d '\r'
 }
 
 # ---- under Wine
@@ -168,9 +169,9 @@ linux_status=0
 "$root/build/tests/windows/tavex-wine-host" exports "$root/build/library/libTavex.so" library/core/Tavex.def ||
   fail "the export table of libTavex.so is wrong"
 (cd "$run/host" && LD_LIBRARY_PATH=$root/build/tests/calling/voice_modules \
-   "$root/build/tests/windows/tavex-wine-host" run "$root/build/library/libTavex.so" "${host_args[@]}" \
+   timeout 150 "$root/build/tests/windows/tavex-wine-host" run "$root/build/library/libTavex.so" "${host_args[@]}" \
    server=127.204.1.2:47501 "map=3:$run/tty232" "map=12:$run/tty485") >"$run/host.txt" || linux_status=$?
-(cd "$run/example" && "$root/build/tools/tavex-host-example" --server 47503 127.204.2.1 11 \
+(cd "$run/example" && timeout 150 "$root/build/tools/tavex-host-example" --server 47503 127.204.2.1 11 \
    "$run/tty-example" 1) >"$run/example.txt" || linux_status=$?
 stop_cards
 [ "$linux_status" = 0 ] || echo "test-windows: a program on Linux ended with status $linux_status" >&2
@@ -203,6 +204,7 @@ for card in net server thread1 thread2 thread3 rs232 rs485 example example-seria
 done
 
 # ---------------------------------------------------------------- Wine's processes
+wine_processes=$(wine_pids | wc -l)
 stop_pids "$server_pid" $(wine_pids)
 server_pid=""
 left=$(wine_pids)
@@ -211,5 +213,6 @@ left=$(wine_pids)
 elapsed=$(( $(date +%s) - started ))
 echo "test-windows: $(grep -c . "$wine_run/host.txt") test host lines and $(grep -c . "$wine_run/example.txt")" \
      "example lines, $(cat "$wine_run"/*.frames | wc -l) decoded frames; Wine and Linux" \
-     "$([ $differ = 0 ] && echo equal || echo DIFFER) (${elapsed}s, cold Wine prefix: $cold)"
+     "$([ $differ = 0 ] && echo equal || echo DIFFER); $wine_processes Wine processes ended (${elapsed}s, cold" \
+     "Wine prefix: $cold)"
 [ "$wine_status" = 0 ] && [ "$linux_status" = 0 ] && [ "$differ" = 0 ]
