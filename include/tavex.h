@@ -62,6 +62,20 @@
  *   - Not thread-safe, one thread at a time: the batch exports (SendMul...), the display
  *     program builders (AddShowPage ... SendTemplateData_Net), image groups
  *     (SendImageGroup_..., SendMultimedia_Net) and the calling-service family.
+ *
+ * Windows
+ *   - Tavex.dll needs Windows Vista / Server 2008 or later (it imports GetTickCount64)
+ *     with update KB2533623, which Windows 8 and later include: the voice module is
+ *     loaded with LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32, and
+ *     without the update it is never found (SendAudio then gives 201).
+ *   - UDP sockets have SIO_UDP_CONNRESET switched off, so the ICMP "port unreachable"
+ *     of an earlier datagram never spoils the receive of a card's reply.
+ *   - A COM port is opened without sharing: while the library holds it (from the first
+ *     call that names it until a call names another port or speed, or CloseConnection),
+ *     other programs cannot open it, and the library cannot open a port another holds.
+ *   - Once OpenServer has started a server the DLL keeps itself loaded until the process
+ *     ends: FreeLibrary returns at once and leaves it in place, because its server
+ *     thread cannot be stopped while the loader lock is held.
  */
 #ifndef TAVEX_H
 #define TAVEX_H

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds, runs every test, then
-# cross-builds the Windows DLLs and checks their export tables.
+# cross-builds the Windows DLLs, checks their export tables and runs the Windows leg
+# (the 32-bit DLL checked statically, the 64-bit one under Wine against virtual cards).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,3 +16,4 @@ scripts/build-windows.sh
 scripts/check-windows-install.sh
 
 scripts/build-deb.sh
+scripts/test-windows.sh
