@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tavex::platform {
 
@@ -106,6 +107,11 @@ struct Accepted {
 // Waits up to timeoutMs for a pending connection on a listening socket. The new socket
 // has the listener's blocking mode on every platform.
 std::optional<Accepted> accept_connection(SocketHandle listener, int timeoutMs);
+
+// Waits up to timeoutMs until at least one of the sockets has something to read: bytes,
+// a pending connection, the peer's end of stream or an error. Element i tells whether
+// sockets[i] is ready; all false when the time ran out or the wait itself failed.
+std::vector<bool> wait_readable(const std::vector<SocketHandle>& sockets, int timeoutMs);
 
 // Dotted decimal form, no leading zeros ("192.168.0.231").
 std::string format_ipv4(std::uint32_t address);

@@ -248,6 +248,21 @@ std::optional<Accepted> accept_connection(SocketHandle listener, int timeoutMs) 
     }
 }
 
+std::vector<bool> wait_readable(const std::vector<SocketHandle>& sockets, int timeoutMs) {
+    std::vector<bool> ready(sockets.size(), false);
+    std::vector<pollfd> entries;
+    entries.reserve(sockets.size());
+    for (SocketHandle socket : sockets) entries.push_back(pollfd{fd_of(socket), POLLIN, 0});
+    std::int64_t deadline = deadline_after(timeoutMs);
+    for (;;) {
+        int count = poll(entries.data(), entries.size(), time_left(deadline));
+        if (count > 0) break;
+        if (count == 0 || errno != EINTR) return ready;
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) ready[i] = entries[i].revents != 0;
+    return ready;
+}
+
 std::string format_ipv4(std::uint32_t address) {
     char text[16];
     std::snprintf(text, sizeof text, "%u.%u.%u.%u", static_cast<unsigned>(address >> 24),

@@ -353,6 +353,19 @@ std::optional<Accepted> accept_connection(SocketHandle listener, int timeoutMs) 
     }
 }
 
+// WSAPoll rather than select: a server may watch more sockets than an fd_set holds. Its
+// blind spot (failed connects) does not matter for reading.
+std::vector<bool> wait_readable(const std::vector<SocketHandle>& sockets, int timeoutMs) {
+    std::vector<bool> ready(sockets.size(), false);
+    std::vector<WSAPOLLFD> entries;
+    entries.reserve(sockets.size());
+    for (SocketHandle socket : sockets) entries.push_back(WSAPOLLFD{to_socket(socket), POLLRDNORM, 0});
+    int count = WSAPoll(entries.data(), static_cast<ULONG>(entries.size()), timeoutMs > 0 ? timeoutMs : 0);
+    if (count <= 0) return ready;
+    for (std::size_t i = 0; i < entries.size(); ++i) ready[i] = entries[i].revents != 0;
+    return ready;
+}
+
 std::string format_ipv4(std::uint32_t address) {
     char text[16];
     std::snprintf(text, sizeof text, "%u.%u.%u.%u", static_cast<unsigned>(address >> 24),
