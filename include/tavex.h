@@ -114,7 +114,8 @@ TAVEX_API int TAVEX_CALL MapComPort(int comPort, const char* devicePath);
  * OpenServer listens on the TCP port for cards that connect to the host, greets each with
  * the host's clock and registers it by its IP address, for net mode 3. Returns 0 once it
  * listens, 1 when the port cannot be bound or listened on (another program has it).
- * No card, silent or gone, holds up the others.
+ * A card that closes its connection is forgotten at once: sends to it give 1 until it
+ * connects again. No card, silent or gone, holds up the others.
  * CloseServer stops every running server and closes the card connections; returns 0
  * promptly whatever the time-outs. */
 TAVEX_API int TAVEX_CALL OpenServer(int port);

@@ -62,13 +62,28 @@ std::vector<std::string> CardRegistry::Addresses() {
     return addresses;
 }
 
+std::vector<std::shared_ptr<CardRecord>> CardRegistry::Records() {
+    std::lock_guard<std::mutex> lock(lock_);
+    return records_;
+}
+
+void CardRegistry::Forget(const std::shared_ptr<CardRecord>& record) {
+    std::lock_guard<std::mutex> lock(lock_);
+    const auto found = std::find(records_.begin(), records_.end(), record);
+    if (found != records_.end()) records_.erase(found);
+}
+
 void DropCard(const std::shared_ptr<CardRecord>& record) {
     // Waits for an exchange in progress to finish before the socket goes.
     std::lock_guard<std::mutex> exchange(record->exchangeLock);
-    record->Active = false;
-    if (record->Socket != platform::kInvalidSocket) {
-        platform::close_socket(record->Socket);
-        record->Socket = platform::kInvalidSocket;
+    CloseCardConnection(*record);
+}
+
+void CloseCardConnection(CardRecord& record) {
+    record.Active = false;
+    if (record.Socket != platform::kInvalidSocket) {
+        platform::close_socket(record.Socket);
+        record.Socket = platform::kInvalidSocket;
     }
 }
 

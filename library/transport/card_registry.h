@@ -37,6 +37,11 @@ public:
     // Drops every record and closes its socket.
     void Clear();
 
+    // The records as they are now; the registry may change once this returns.
+    std::vector<std::shared_ptr<CardRecord>> Records();
+    // Takes exactly this record out of the list, if it is still there; closes nothing.
+    void Forget(const std::shared_ptr<CardRecord>& record);
+
     std::size_t Size();
     std::vector<std::string> Addresses();
 
@@ -47,5 +52,7 @@ private:
 
 // Marks a record dropped and closes its socket once no exchange uses it.
 void DropCard(const std::shared_ptr<CardRecord>& record);
+// The same for a caller that already holds the record's exchangeLock.
+void CloseCardConnection(CardRecord& record);
 
 }  // namespace tavex

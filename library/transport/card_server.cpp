@@ -68,19 +68,52 @@ void RegisterCard(GreetedCard& card) {
     if (CardRegistry::Instance().Register(card.connection.get(), card.ip)) card.connection.release();
 }
 
-// One wait covers new connections and answers to greetings, so no silent peer holds up
-// another or the stop.
+// Reads away what a card sent; false when it hung up. Bytes nobody asked for (a late
+// answer) would be discarded by the next exchange anyway.
+bool StillConnected(platform::SocketHandle socket) {
+    std::uint8_t scratch[kGreetingAnswerBuffer];
+    for (int i = 0; i < 64; ++i) {
+        const auto received = platform::receive_bytes(socket, scratch, sizeof scratch, 0);
+        if (received.status == platform::ReceiveStatus::TimedOut) return true;
+        if (received.status != platform::ReceiveStatus::Data) return false;
+    }
+    return true;
+}
+
+// A registered card's connection became readable. A card that hung up is dropped at
+// once, so its descriptor does not linger until it reconnects; one in an exchange is
+// left to that exchange.
+void LookAtCard(const std::shared_ptr<CardRecord>& record) {
+    std::unique_lock<std::mutex> exchange(record->exchangeLock, std::try_to_lock);
+    if (!exchange.owns_lock() || !record->Active || record->Socket == platform::kInvalidSocket) return;
+    if (StillConnected(record->Socket)) return;
+    CloseCardConnection(*record);
+    exchange.unlock();
+    CardRegistry::Instance().Forget(record);
+}
+
+// One wait covers new connections, answers to greetings and the registered cards, so no
+// peer, silent or gone, holds up another or the stop.
 void Serve(platform::SocketHandle listener, const std::atomic<bool>& stop) {
     std::vector<GreetedCard> greeted;
     while (!stop.load()) {
         std::vector<platform::SocketHandle> sockets{listener};
         for (const GreetedCard& card : greeted) sockets.push_back(card.connection.get());
+        // Cards in an exchange are not watched: the exchange reads their socket.
+        std::vector<std::shared_ptr<CardRecord>> watched;
+        for (auto& record : CardRegistry::Instance().Records()) {
+            std::unique_lock<std::mutex> exchange(record->exchangeLock, std::try_to_lock);
+            if (!exchange.owns_lock() || !record->Active || record->Socket == platform::kInvalidSocket) continue;
+            sockets.push_back(record->Socket);
+            watched.push_back(std::move(record));
+        }
         std::int64_t wait = kAcceptPollMs;
         const std::int64_t now = platform::monotonic_ms();
         for (const GreetedCard& card : greeted) wait = std::min(wait, std::max<std::int64_t>(card.deadline - now, 0));
 
         const std::vector<bool> ready = platform::wait_readable(sockets, static_cast<int>(wait));
 
+        const std::size_t firstWatched = 1 + greeted.size();
         const std::int64_t after = platform::monotonic_ms();
         std::vector<GreetedCard> stillGreeted;
         for (std::size_t i = 0; i < greeted.size(); ++i) {
@@ -102,6 +135,10 @@ void Serve(platform::SocketHandle listener, const std::atomic<bool>& stop) {
             stillGreeted.push_back(std::move(card));
         }
         greeted.swap(stillGreeted);
+
+        for (std::size_t i = 0; i < watched.size(); ++i) {
+            if (ready[firstWatched + i]) LookAtCard(watched[i]);
+        }
 
         if (ready[0]) {
             if (auto accepted = platform::accept_connection(listener, 0)) {

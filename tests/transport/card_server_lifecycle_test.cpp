@@ -1,6 +1,8 @@
-// The card server under careless and hostile peers: a peer that connects and never
-// speaks, a port that cannot be had.
+// The card server under careless and hostile peers: cards that hang up, a peer that
+// connects and never speaks, a port that cannot be had.
 #include <gtest/gtest.h>
+
+#include <dirent.h>
 
 #include <cstdint>
 #include <string>
@@ -35,11 +37,23 @@ bool WaitUntil(Condition condition, int timeoutMs = kWaitMs) {
     return true;
 }
 
+std::size_t OpenDescriptors() {
+    std::size_t count = 0;
+    if (DIR* fds = opendir("/proc/self/fd")) {
+        while (const dirent* entry = readdir(fds)) {
+            if (entry->d_name[0] != '.') ++count;
+        }
+        closedir(fds);
+    }
+    return count;
+}
+
 // A card that opens its own connection to the server from the given source address.
 class Card {
 public:
     explicit Card(std::string ip) : ip_(std::move(ip)) {}
     ~Card() {
+        if (answering_.joinable()) answering_.join();
         platform::close_socket(socket_);
     }
     const std::string& Ip() const { return ip_; }
@@ -83,9 +97,21 @@ public:
         return bytes;
     }
 
+    // Answers the next frame that arrives with status "1", on a thread of its own.
+    void AnswerNextFrame() {
+        answering_ = std::thread([this] {
+            std::uint8_t frame[3000];
+            if (platform::receive_bytes(socket_, frame, sizeof frame, kWaitMs).status ==
+                platform::ReceiveStatus::Data) {
+                platform::send_bytes(socket_, kAccepted.data(), kAccepted.size(), kWaitMs);
+            }
+        });
+    }
+
 private:
     std::string ip_;
     platform::SocketHandle socket_ = platform::kInvalidSocket;
+    std::thread answering_;
 };
 
 bool Registered(const std::string& ip) {
@@ -103,6 +129,31 @@ protected:
         ResetSettings();
     }
 };
+
+TEST_F(CardServerLifecycle, CardsThatHangUpLeaveNoDescriptorBehind) {
+    constexpr int kCycles = 1000;
+    const auto port = test::TestServerPort(0);
+    ASSERT_EQ(OpenServer(port), 0);
+    Card live(test::TestAddress(0));
+    ASSERT_TRUE(live.Join(port));
+    ASSERT_TRUE(Registered(live.Ip()));
+    const std::size_t before = OpenDescriptors();
+
+    // Each card from an address of its own, so no reconnect replaces an older record.
+    for (int i = 0; i < kCycles; ++i) {
+        Card card(test::TestClientAddress(i));
+        ASSERT_TRUE(card.Join(port)) << "cycle " << i;
+    }
+
+    EXPECT_TRUE(WaitUntil([&] { return CardRegistry::Instance().Size() == 1 && OpenDescriptors() == before; }))
+        << CardRegistry::Instance().Size() << " records, " << OpenDescriptors() << " descriptors, "
+        << before << " before";
+    // A card that went away is unknown, as if it had never connected; the live one still
+    // answers over its connection.
+    EXPECT_EQ(StartPlay_Net(test::TestClientAddress(kCycles - 1).c_str(), kNetModeViaServer), 1);
+    live.AnswerNextFrame();
+    EXPECT_EQ(StartPlay_Net(live.Ip().c_str(), kNetModeViaServer), 0);
+}
 
 TEST_F(CardServerLifecycle, SilentPeerBlocksNeitherOtherCardsNorCloseServer) {
     // Far longer than the test may take: nothing below may wait for it.
