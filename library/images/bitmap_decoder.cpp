@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <span>
+
+#include "platform/platform.h"
 
 namespace {
 
@@ -312,16 +313,9 @@ std::optional<DecodedBitmap> DecodeBitmapBytes(const std::uint8_t* bytes, std::s
 
 std::optional<DecodedBitmap> DecodeBitmapFile(const std::string& path) {
     if (path.empty()) return std::nullopt;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
-    file.seekg(0, std::ios::end);
-    const std::streamoff length = file.tellg();
-    if (length <= 0 || static_cast<std::uint64_t>(length) > kMaxFileSize) return std::nullopt;
-    file.seekg(0, std::ios::beg);
-    // Not zeroed first: every byte is about to be overwritten.
-    const auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(length));
-    if (!file.read(reinterpret_cast<char*>(bytes.get()), length)) return std::nullopt;
-    return DecodeBitmapBytes(bytes.get(), static_cast<std::size_t>(length));
+    const auto bytes = platform::read_regular_file(path, kMaxFileSize);
+    if (!bytes) return std::nullopt;
+    return DecodeBitmapBytes(bytes->data(), bytes->size());
 }
 
 }  // namespace tavex

@@ -5,9 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tavex::platform {
@@ -160,6 +162,19 @@ std::unique_ptr<SerialDevice> open_serial_device(const std::string& devicePath);
 // Device that port "COM<n>" means when the host has not mapped it elsewhere
 // (/dev/ttyS<n-1> on POSIX, \\.\COM<n> on Windows).
 std::string default_serial_device(int portNumber);
+
+// ---------------------------------------------------------------- files
+
+// Only regular files are read or appended to: a FIFO or a device at the path would block
+// the call for ever or never end. Neither function blocks on what the path names.
+
+// The whole content of the regular file at path (bytes in the system's code page), or
+// nothing when it cannot be opened, is no regular file or holds more than maxBytes.
+std::optional<std::vector<std::uint8_t>> read_regular_file(const std::string& path, std::size_t maxBytes);
+
+// Appends the bytes to the regular file at path, creating it when missing. false, with
+// nothing written, when it cannot be opened or is no regular file.
+bool append_to_regular_file(const std::filesystem::path& path, std::string_view bytes);
 
 // ---------------------------------------------------------------- run-time modules
 
