@@ -240,9 +240,9 @@ TAVEX_API int TAVEX_CALL SendContent2BarScreen_Com(const char* text, int lineTyp
  * It then sends the index frame (once more after 10 ms if it fails) and one frame per
  * template (once more at once if it fails; a second failure stops the program and is
  * returned). An image-group template
- * sends all its images as one group; its failure (1 for an unreadable image) does not
- * stop the program and counts only if it is the last template. On 0 the program is
- * emptied; on any other result it is kept unchanged and can be sent again.            */
+ * sends all its images as one group, without a second try; its failure (1 for an
+ * unreadable image) stops the program and is returned. On 0 the program is emptied; on
+ * any other result it is kept unchanged and can be sent again.                          */
 TAVEX_API int TAVEX_CALL AddShowPage(int pageNo, const char* startTime, const char* endTime, int pageParam);
 TAVEX_API int TAVEX_CALL AddArea(int pageNo, int x, int y, int width, int height);
 TAVEX_API int TAVEX_CALL AddTemplate_InternalText(int pageNo, const char* text, int uid, int colourMode, int p1,
@@ -269,8 +269,9 @@ TAVEX_API int TAVEX_CALL SendTemplateData_Net(const char* ip, int mode);
  * imageNo above 1 without an open group and for an image larger than the first one.
  * A new imageNo 1, SendMultimedia_Net and SendTemplateData_Net drop an open group.
  * SendImageGroup_Com takes the serial arguments in the order of PlayImageGroup_Com.
- * SendMultimedia_Net sends one image in 960-byte fragments, each answered on its own,
- * and returns the last fragment's result (longForm: low byte non-zero for the long form). */
+ * SendMultimedia_Net sends one image in 960-byte fragments, each answered on its own;
+ * the first fragment that is not confirmed ends the send and its result is returned
+ * (longForm: low byte non-zero for the long form). */
 TAVEX_API int TAVEX_CALL SendImageGroup_Net(const char* path, const char* ip, int mode, int width, int height,
                                             int uid, int colourMode, int b10, int b11, int b12, int sel35,
                                             int flag34, int imageNo, int imageCount);
