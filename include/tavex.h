@@ -40,6 +40,9 @@
  *   - UDP: each attempt sends the frames and waits up to ReceiveTimeOut ms (default 100)
  *     for one datagram from the card's own IP address; datagrams from other addresses are
  *     ignored. n attempts without an answer take about n x ReceiveTimeOut and give 2.
+ *     Replies carry no sequence number: ReceiveTimeOut must exceed the card's slowest
+ *     answer, or a late answer can be taken for the next command's. Answers already
+ *     waiting when an attempt sends are discarded.
  *   - TCP (net mode 2): the connect is bounded by SendTimeOut + ReceiveTimeOut ms (default
  *     200); the card must greet first within ReceiveTimeOut; each frame is followed by a
  *     40 ms pause; then the reply is awaited for ReceiveTimeOut. One attempt is made.

@@ -95,6 +95,10 @@ struct Received {
     Ipv4Endpoint from{};     // sender, for datagrams
 };
 
+// Reads away the datagrams already queued on a UDP socket, without waiting (at most a
+// few hundred, so a flood cannot hold the caller). Returns how many there were.
+std::size_t discard_queued_datagrams(SocketHandle socket);
+
 // Waits up to timeoutMs (0: only what is already there) for one recv / recvfrom.
 Received receive_bytes(SocketHandle socket, std::uint8_t* buffer, std::size_t capacity,
                        int timeoutMs);

@@ -14,6 +14,8 @@
 namespace tavex::platform {
 namespace {
 
+constexpr int kMaxDiscardedDatagrams = 256;
+
 int fd_of(SocketHandle socket) { return static_cast<int>(socket); }
 
 sockaddr_in to_sockaddr(Ipv4Endpoint endpoint) {
@@ -213,6 +215,22 @@ bool send_datagram(SocketHandle socket, const std::uint8_t* data, std::size_t le
         if (done >= 0) return static_cast<std::size_t>(done) == length;
         if (errno != EINTR) return false;
     }
+}
+
+std::size_t discard_queued_datagrams(SocketHandle socket) {
+    std::size_t discarded = 0;
+    std::uint8_t scratch[1];  // the rest of a longer datagram is dropped with it
+    for (int i = 0; i < kMaxDiscardedDatagrams; ++i) {
+        ssize_t got = ::recv(fd_of(socket), scratch, sizeof scratch, MSG_DONTWAIT);
+        if (got >= 0) {
+            ++discarded;
+            continue;
+        }
+        // A queued ICMP error is consumed by the failed call; look again behind it.
+        if (errno == EINTR || errno == ECONNREFUSED) continue;
+        break;
+    }
+    return discarded;
 }
 
 Received receive_bytes(SocketHandle socket, std::uint8_t* buffer, std::size_t capacity,

@@ -9,6 +9,8 @@
 namespace tavex::platform {
 namespace {
 
+constexpr int kMaxDiscardedDatagrams = 256;
+
 // SocketHandle is signed with -1 for "none"; SOCKET is unsigned with INVALID_SOCKET (~0).
 SOCKET to_socket(SocketHandle handle) {
     return handle == kInvalidSocket ? INVALID_SOCKET : static_cast<SOCKET>(handle);
@@ -320,6 +322,26 @@ bool send_datagram(SocketHandle socket, const std::uint8_t* data, std::size_t le
                         static_cast<int>(length), 0, reinterpret_cast<sockaddr*>(&address),
                         sizeof address);
     return done != SOCKET_ERROR && static_cast<std::size_t>(done) == length;
+}
+
+std::size_t discard_queued_datagrams(SocketHandle socket) {
+    SOCKET s = to_socket(socket);
+    std::size_t discarded = 0;
+    char scratch[1];
+    for (int i = 0; i < kMaxDiscardedDatagrams; ++i) {
+        // The socket may block: only read what select says is there.
+        if (wait_for(s, false, monotonic_ms()) != Wait::Ready) break;
+        int got = recv(s, scratch, sizeof scratch, 0);
+        int error = got == SOCKET_ERROR ? WSAGetLastError() : 0;
+        // A datagram longer than the buffer is reported so, and gone all the same.
+        if (got >= 0 || error == WSAEMSGSIZE) {
+            ++discarded;
+            continue;
+        }
+        if (error == WSAECONNRESET || error == WSAEINTR) continue;
+        break;
+    }
+    return discarded;
 }
 
 Received receive_bytes(SocketHandle socket, std::uint8_t* buffer, std::size_t capacity,
