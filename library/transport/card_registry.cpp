@@ -5,11 +5,10 @@
 namespace tavex {
 
 CardRegistry& CardRegistry::Instance() {
-    // Never destroyed: server threads stopped at unload, and host threads still sending
-    // while the process exits, may reach it after other statics are gone. The records'
-    // sockets are closed by Clear() when the servers stop.
-    static CardRegistry* const registry = new CardRegistry;
-    return *registry;
+    // A plain static, so unloading the library frees it. The server control makes it
+    // before itself, so it is still there when the servers stop at unload.
+    static CardRegistry registry;
+    return registry;
 }
 
 std::shared_ptr<CardRecord> CardRegistry::FindCard(std::string_view ip) {

@@ -172,6 +172,11 @@ void RunServer(ServerThread* self) {
 
 class ServerControl {
 public:
+    ServerControl() {
+        // Made first, so it is destroyed after this object's destructor has stopped the
+        // servers and emptied it.
+        CardRegistry::Instance();
+    }
     ~ServerControl() {
         // Library unload: the threads must not outlive the code they run.
         GuardedVoid([this] { StopAll(); });
