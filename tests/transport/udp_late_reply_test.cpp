@@ -20,7 +20,6 @@ namespace tavex {
 namespace {
 
 constexpr int kWaitMs = 3000;
-constexpr std::uint16_t kLocalPort = 8801;
 
 // Bytes queued for reading on the UDP socket bound to ip:port, from the kernel's table
 // (addresses there are the network-order bytes printed as a host-order number).
@@ -43,6 +42,9 @@ TEST(UdpLateReply, AnswerAfterTheTimeOutIsNotTakenForTheNextCommand) {
     SetTimeOut(100, 50);
     const std::string cardIp = test::TestAddress(0);
     const std::string localIp = test::TestAddress(1);
+    // Not the default 8801: other tests bind that on any address, which would take the
+    // port from under this one. A port of this test's own block is bound by no one else.
+    const std::uint16_t kLocalPort = test::TestServerPort(0);
     BindNetworkCard(localIp.c_str(), kLocalPort);
     test::FakeUdpCard card(cardIp);  // answers nothing by itself
     const auto exchange = MakeUdpExchange(*ParseDottedIpv4(cardIp));
