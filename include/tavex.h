@@ -120,7 +120,8 @@ TAVEX_API int TAVEX_CALL MapComPort(int comPort, const char* devicePath);
  * A card that closes its connection is forgotten at once: sends to it give 1 until it
  * connects again. No card, silent or gone, holds up the others.
  * CloseServer stops every running server and closes the card connections; returns 0
- * promptly whatever the time-outs. */
+ * promptly whatever the time-outs (a net mode 3 send still waiting for its card's
+ * answer ends at once with 2). */
 TAVEX_API int TAVEX_CALL OpenServer(int port);
 TAVEX_API int TAVEX_CALL CloseServer(void);
 

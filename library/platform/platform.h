@@ -63,6 +63,9 @@ private:
 SocketHandle open_udp_socket();
 SocketHandle open_tcp_socket();
 void close_socket(SocketHandle socket);
+// Ends both directions of a connection: a receive or send another thread is waiting in
+// returns at once. The handle stays valid until close_socket.
+void shutdown_socket(SocketHandle socket);
 
 bool set_socket_timeouts(SocketHandle socket, int sendMs, int receiveMs);
 bool set_socket_buffer_sizes(SocketHandle socket, int receiveBytes, int sendBytes);

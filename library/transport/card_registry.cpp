@@ -73,13 +73,21 @@ void CardRegistry::Forget(const std::shared_ptr<CardRecord>& record) {
 }
 
 void DropCard(const std::shared_ptr<CardRecord>& record) {
-    // Waits for an exchange in progress to finish before the socket goes.
+    {
+        // A dropped card's exchange has no future: end its wait (for the card's answer,
+        // up to the receive time-out) now, so whoever drops it is not held that long.
+        std::lock_guard<std::mutex> socket(record->socketLock);
+        platform::shutdown_socket(record->Socket);
+    }
+    // The socket itself goes only once the exchange is over: it must not be closed, and
+    // its number reused, under the exchange.
     std::lock_guard<std::mutex> exchange(record->exchangeLock);
     CloseCardConnection(*record);
 }
 
 void CloseCardConnection(CardRecord& record) {
     record.Active = false;
+    std::lock_guard<std::mutex> socket(record.socketLock);
     if (record.Socket != platform::kInvalidSocket) {
         platform::close_socket(record.Socket);
         record.Socket = platform::kInvalidSocket;

@@ -17,6 +17,9 @@ namespace tavex {
 
 struct CardRecord {
     std::mutex exchangeLock;  // held for a whole exchange with the card
+    // Held, with exchangeLock, to change Socket, and alone to wake an exchange waiting on
+    // it; Socket may be read under either lock.
+    std::mutex socketLock;
     platform::SocketHandle Socket = platform::kInvalidSocket;
     std::string Ip;
     std::atomic<bool> Active{false};  // cleared (under exchangeLock) when the record is dropped
@@ -50,7 +53,8 @@ private:
     std::vector<std::shared_ptr<CardRecord>> records_;
 };
 
-// Marks a record dropped and closes its socket once no exchange uses it.
+// Marks a record dropped and closes its socket once no exchange uses it. An exchange in
+// progress is woken (its connection shut down) rather than waited out.
 void DropCard(const std::shared_ptr<CardRecord>& record);
 // The same for a caller that already holds the record's exchangeLock.
 void CloseCardConnection(CardRecord& record);

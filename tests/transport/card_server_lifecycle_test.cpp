@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -172,6 +173,26 @@ TEST_F(CardServerLifecycle, SilentPeerBlocksNeitherOtherCardsNorCloseServer) {
     // Well under 100 ms on an idle machine; the window allows for a loaded one.
     EXPECT_LT(platform::monotonic_ms() - start, 1000);
     EXPECT_EQ(RunningCardServers(), 0u);
+}
+
+TEST_F(CardServerLifecycle, CloseServerDoesNotWaitForAnExchangeInProgress) {
+    SetTimeOut(100, 20000);
+    const auto port = test::TestServerPort(0);
+    ASSERT_EQ(OpenServer(port), 0);
+    Card card(test::TestAddress(0));
+    ASSERT_TRUE(card.Join(port));
+    ASSERT_TRUE(Registered(card.Ip()));
+
+    // A send to the card, which takes the frame and never answers.
+    std::atomic<int> result{-1};
+    std::thread sending([&] { result = StartPlay_Net(card.Ip().c_str(), kNetModeViaServer); });
+    EXPECT_FALSE(card.Read(19).empty());
+
+    const auto start = platform::monotonic_ms();
+    EXPECT_EQ(CloseServer(), 0);
+    EXPECT_LT(platform::monotonic_ms() - start, 1000);
+    sending.join();
+    EXPECT_EQ(result.load(), 2);
 }
 
 TEST_F(CardServerLifecycle, OpenServerReportsWhetherItListens) {

@@ -100,6 +100,10 @@ void close_socket(SocketHandle socket) {
     if (socket != kInvalidSocket) ::close(fd_of(socket));
 }
 
+void shutdown_socket(SocketHandle socket) {
+    if (socket != kInvalidSocket) ::shutdown(fd_of(socket), SHUT_RDWR);
+}
+
 bool set_socket_timeouts(SocketHandle socket, int sendMs, int receiveMs) {
     timeval send = to_timeval(sendMs);
     timeval receive = to_timeval(receiveMs);

@@ -206,6 +206,10 @@ void close_socket(SocketHandle socket) {
     closesocket(to_socket(socket));
 }
 
+void shutdown_socket(SocketHandle socket) {
+    if (socket != kInvalidSocket) ::shutdown(to_socket(socket), SD_BOTH);
+}
+
 bool set_socket_timeouts(SocketHandle socket, int sendMs, int receiveMs) {
     DWORD send = sendMs > 0 ? static_cast<DWORD>(sendMs) : 0;
     DWORD receive = receiveMs > 0 ? static_cast<DWORD>(receiveMs) : 0;
