@@ -41,6 +41,9 @@
  *   - UDP: each attempt sends the frames and waits up to ReceiveTimeOut ms (default 100)
  *     for one datagram from the card's own IP address; datagrams from other addresses are
  *     ignored. n attempts without an answer take about n x ReceiveTimeOut and give 2.
+ *     Replies carry no sequence number: ReceiveTimeOut must exceed the card's slowest
+ *     answer, or a late answer can be taken for the next command's. Answers already
+ *     waiting when an attempt sends are discarded.
  *   - TCP (net mode 2): the connect is bounded by SendTimeOut + ReceiveTimeOut ms (default
  *     200); the card must greet first within ReceiveTimeOut; each frame is followed by a
  *     40 ms pause; then the reply is awaited for ReceiveTimeOut. One attempt is made.
@@ -144,8 +147,13 @@ TAVEX_API int TAVEX_CALL MapComPort(int comPort, const char* devicePath);
 
 /* ---------------------------------------------------------------- card connection server
  * OpenServer listens on the TCP port for cards that connect to the host, greets each with
- * the host's clock and registers it by its IP address, for net mode 3. Returns 0 at once.
- * CloseServer stops every running server and closes the card connections; returns 0. */
+ * the host's clock and registers it by its IP address, for net mode 3. Returns 0 once it
+ * listens, 1 when the port cannot be bound or listened on (another program has it).
+ * A card that closes its connection is forgotten at once: sends to it give 1 until it
+ * connects again. No card, silent or gone, holds up the others.
+ * CloseServer stops every running server and closes the card connections; returns 0
+ * promptly whatever the time-outs (a net mode 3 send still waiting for its card's
+ * answer ends at once with 2). */
 TAVEX_API int TAVEX_CALL OpenServer(int port);
 TAVEX_API int TAVEX_CALL CloseServer(void);
 
@@ -268,9 +276,9 @@ TAVEX_API int TAVEX_CALL SendContent2BarScreen_Com(const char* text, int lineTyp
  * It then sends the index frame (once more after 10 ms if it fails) and one frame per
  * template (once more at once if it fails; a second failure stops the program and is
  * returned). An image-group template
- * sends all its images as one group; its failure (1 for an unreadable image) does not
- * stop the program and counts only if it is the last template. On 0 the program is
- * emptied; on any other result it is kept unchanged and can be sent again.            */
+ * sends all its images as one group, without a second try; its failure (1 for an
+ * unreadable image) stops the program and is returned. On 0 the program is emptied; on
+ * any other result it is kept unchanged and can be sent again.                          */
 TAVEX_API int TAVEX_CALL AddShowPage(int pageNo, const char* startTime, const char* endTime, int pageParam);
 TAVEX_API int TAVEX_CALL AddArea(int pageNo, int x, int y, int width, int height);
 TAVEX_API int TAVEX_CALL AddTemplate_InternalText(int pageNo, const char* text, int uid, int colourMode, int p1,
@@ -297,8 +305,9 @@ TAVEX_API int TAVEX_CALL SendTemplateData_Net(const char* ip, int mode);
  * imageNo above 1 without an open group and for an image larger than the first one.
  * A new imageNo 1, SendMultimedia_Net and SendTemplateData_Net drop an open group.
  * SendImageGroup_Com takes the serial arguments in the order of PlayImageGroup_Com.
- * SendMultimedia_Net sends one image in 960-byte fragments, each answered on its own,
- * and returns the last fragment's result (longForm: low byte non-zero for the long form). */
+ * SendMultimedia_Net sends one image in 960-byte fragments, each answered on its own;
+ * the first fragment that is not confirmed ends the send and its result is returned
+ * (longForm: low byte non-zero for the long form). */
 TAVEX_API int TAVEX_CALL SendImageGroup_Net(const char* path, const char* ip, int mode, int width, int height,
                                             int uid, int colourMode, int b10, int b11, int b12, int sel35,
                                             int flag34, int imageNo, int imageCount);

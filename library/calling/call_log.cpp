@@ -1,7 +1,6 @@
 #include "calling/call_log.h"
 
 #include <cstdio>
-#include <fstream>
 #include <system_error>
 
 namespace tavex {
@@ -61,11 +60,9 @@ void WriteCallLogAt(const std::filesystem::path& workingDirectory, const platfor
             std::filesystem::create_directory(directory, ignored);
         }
         const std::string entry = FormatCallLogEntry(time, name, text);
-        // Binary, so CR LF reaches the file as two bytes on every system.
-        std::ofstream file(directory / CallLogFileName(date),
-                           std::ios::out | std::ios::app | std::ios::binary);
-        if (!file) return;
-        file.write(entry.data(), static_cast<std::streamsize>(entry.size()));
+        // Written as bytes, so CR LF reaches the file as two bytes on every system; a FIFO
+        // or device at the file's place drops the entry instead of blocking the call.
+        platform::append_to_regular_file(directory / CallLogFileName(date), entry);
     } catch (...) {
         // The log is a record, not part of the call: a lost entry must not fail it.
     }

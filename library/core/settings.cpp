@@ -58,6 +58,10 @@ void SetLocalAddress(std::string ip, int port) {
 void SetLocalPort(int port) { g_localPort.store(port); }
 void SetServerPort(int port) { g_serverPort.store(port); }
 
+int ClampDerivedTimeOut(std::int64_t milliseconds) {
+    return static_cast<int>(std::clamp<std::int64_t>(milliseconds, 0, INT_MAX));
+}
+
 void ResetSettings() {
     g_sendTimeOut.store(kDefaultTimeOutMs);
     g_receiveTimeOut.store(kDefaultTimeOutMs);

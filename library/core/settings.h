@@ -31,6 +31,10 @@ void SetLocalAddress(std::string ip, int port);
 void SetLocalPort(int port);
 void SetServerPort(int port);
 
+// Time-outs derived from the settings are computed in 64 bits and clamped here, once, to
+// 0 .. INT_MAX: a time-out of INT_MAX must mean "long", never wrap into "none".
+int ClampDerivedTimeOut(std::int64_t milliseconds);
+
 // Back to the load-time defaults (used by tests).
 void ResetSettings();
 

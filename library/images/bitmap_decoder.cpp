@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <span>
+
+#include "platform/platform.h"
 
 namespace {
 
@@ -275,10 +276,50 @@ bool PngChunksInFile(const std::uint8_t* bytes, std::size_t size) {
     return true;
 }
 
+struct PngChunk {
+    std::size_t at;      // offset of its length field
+    std::size_t length;  // of its data
+    bool imageData;      // an IDAT chunk
+};
+
+// The chunks of a file that passed PngChunksInFile, up to and with IEND.
+std::vector<PngChunk> PngChunks(const std::uint8_t* bytes, std::size_t size) {
+    std::vector<PngChunk> chunks;
+    for (std::size_t at = 8; size - at >= 12;) {
+        const std::size_t length = (std::size_t{bytes[at]} << 24) | (std::size_t{bytes[at + 1]} << 16) |
+                                   (std::size_t{bytes[at + 2]} << 8) | bytes[at + 3];
+        chunks.push_back({at, length, std::equal(bytes + at + 4, bytes + at + 8, "IDAT")});
+        if (std::equal(bytes + at + 4, bytes + at + 8, "IEND")) break;
+        at += 12 + length;
+    }
+    return chunks;
+}
+
+// The decoder copies every IDAT chunk into a buffer it makes at the first one with data;
+// an empty first chunk has it copy to a null pointer. Empty IDAT chunks carry nothing, so
+// the decoder is given the file without them (and refuses it itself when no data is
+// left). Empty when the file can go to the decoder as it is.
+std::vector<std::uint8_t> WithoutEmptyImageData(const std::uint8_t* bytes, std::size_t size) {
+    const auto chunks = PngChunks(bytes, size);
+    const auto firstData = std::find_if(chunks.begin(), chunks.end(), [](const PngChunk& c) { return c.imageData; });
+    if (firstData == chunks.end() || firstData->length > 0) return {};
+    std::vector<std::uint8_t> kept(bytes, bytes + 8);
+    for (const PngChunk& chunk : chunks) {
+        if (chunk.imageData && chunk.length == 0) continue;
+        kept.insert(kept.end(), bytes + chunk.at, bytes + chunk.at + 12 + chunk.length);
+    }
+    return kept;
+}
+
 // Transparent parts of a PNG show as the dark background of a display: colours are
 // laid over black.
 std::optional<DecodedBitmap> DecodePng(const std::uint8_t* bytes, std::size_t size) {
     if (size > static_cast<std::size_t>(INT32_MAX) || !PngChunksInFile(bytes, size)) return std::nullopt;
+    const std::vector<std::uint8_t> rewritten = WithoutEmptyImageData(bytes, size);
+    if (!rewritten.empty()) {
+        bytes = rewritten.data();
+        size = rewritten.size();
+    }
     int width = 0, height = 0, channels = 0;
     if (!stbi_info_from_memory(bytes, static_cast<int>(size), &width, &height, &channels)) return std::nullopt;
     if (width <= 0 || height <= 0 ||
@@ -312,16 +353,9 @@ std::optional<DecodedBitmap> DecodeBitmapBytes(const std::uint8_t* bytes, std::s
 
 std::optional<DecodedBitmap> DecodeBitmapFile(const std::string& path) {
     if (path.empty()) return std::nullopt;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
-    file.seekg(0, std::ios::end);
-    const std::streamoff length = file.tellg();
-    if (length <= 0 || static_cast<std::uint64_t>(length) > kMaxFileSize) return std::nullopt;
-    file.seekg(0, std::ios::beg);
-    // Not zeroed first: every byte is about to be overwritten.
-    const auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(length));
-    if (!file.read(reinterpret_cast<char*>(bytes.get()), length)) return std::nullopt;
-    return DecodeBitmapBytes(bytes.get(), static_cast<std::size_t>(length));
+    const auto bytes = platform::read_regular_file(path, kMaxFileSize);
+    if (!bytes) return std::nullopt;
+    return DecodeBitmapBytes(bytes->data(), bytes->size());
 }
 
 }  // namespace tavex

@@ -45,8 +45,9 @@ FrameRecord BuildMultimediaFrame(const MultimediaPlacement& placement, std::span
 
 using namespace tavex;
 
-// Every fragment is sent and answered on its own; a failed fragment does not stop the
-// rest, and the last fragment's result is returned.
+// Every fragment is sent and answered on its own. The first fragment that fails ends the
+// send with its result: the card would otherwise hold an incomplete picture while the
+// host is told it went through.
 TAVEX_API int TAVEX_CALL SendMultimedia_Net(const char* path, const char* ip, int mode, int longForm, int x, int y,
                                             int width, int height, int colourMode, int a10, int a11) {
     return Guarded(SendResult::Failed, [&] {
@@ -70,6 +71,7 @@ TAVEX_API int TAVEX_CALL SendMultimedia_Net(const char* path, const char* ip, in
             FrameList frames{BuildMultimediaFrame(placement, std::span(planes->data() + start, length),
                                                   static_cast<int>(count), static_cast<int>(i))};
             result = SendFramesNet(ip, mode, std::move(frames));
+            if (result != SendResult::Confirmed) break;
         }
         return result;
     });

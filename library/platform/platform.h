@@ -5,9 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace tavex::platform {
 
@@ -60,6 +63,9 @@ private:
 SocketHandle open_udp_socket();
 SocketHandle open_tcp_socket();
 void close_socket(SocketHandle socket);
+// Ends both directions of a connection: a receive or send another thread is waiting in
+// returns at once. The handle stays valid until close_socket.
+void shutdown_socket(SocketHandle socket);
 
 bool set_socket_timeouts(SocketHandle socket, int sendMs, int receiveMs);
 bool set_socket_buffer_sizes(SocketHandle socket, int receiveBytes, int sendBytes);
@@ -92,6 +98,10 @@ struct Received {
     Ipv4Endpoint from{};     // sender, for datagrams
 };
 
+// Reads away the datagrams already queued on a UDP socket, without waiting (at most a
+// few hundred, so a flood cannot hold the caller). Returns how many there were.
+std::size_t discard_queued_datagrams(SocketHandle socket);
+
 // Waits up to timeoutMs (0: only what is already there) for one recv / recvfrom.
 Received receive_bytes(SocketHandle socket, std::uint8_t* buffer, std::size_t capacity,
                        int timeoutMs);
@@ -106,6 +116,11 @@ struct Accepted {
 // Waits up to timeoutMs for a pending connection on a listening socket. The new socket
 // has the listener's blocking mode on every platform.
 std::optional<Accepted> accept_connection(SocketHandle listener, int timeoutMs);
+
+// Waits up to timeoutMs until at least one of the sockets has something to read: bytes,
+// a pending connection, the peer's end of stream or an error. Element i tells whether
+// sockets[i] is ready; all false when the time ran out or the wait itself failed.
+std::vector<bool> wait_readable(const std::vector<SocketHandle>& sockets, int timeoutMs);
 
 // Dotted decimal form, no leading zeros ("192.168.0.231").
 std::string format_ipv4(std::uint32_t address);
@@ -154,6 +169,19 @@ std::unique_ptr<SerialDevice> open_serial_device(const std::string& devicePath);
 // Device that port "COM<n>" means when the host has not mapped it elsewhere
 // (/dev/ttyS<n-1> on POSIX, \\.\COM<n> on Windows).
 std::string default_serial_device(int portNumber);
+
+// ---------------------------------------------------------------- files
+
+// Only regular files are read or appended to: a FIFO or a device at the path would block
+// the call for ever or never end. Neither function blocks on what the path names.
+
+// The whole content of the regular file at path (bytes in the system's code page), or
+// nothing when it cannot be opened, is no regular file or holds more than maxBytes.
+std::optional<std::vector<std::uint8_t>> read_regular_file(const std::string& path, std::size_t maxBytes);
+
+// Appends the bytes to the regular file at path, creating it when missing. false, with
+// nothing written, when it cannot be opened or is no regular file.
+bool append_to_regular_file(const std::filesystem::path& path, std::string_view bytes);
 
 // ---------------------------------------------------------------- run-time modules
 

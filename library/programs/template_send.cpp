@@ -110,18 +110,19 @@ TAVEX_API int TAVEX_CALL SendTemplateData_Net(const char* ip, int mode) {
             if (result != SendResult::Confirmed) return result;
         }
 
-        // A content frame gets one more try at once and stops the walk if that fails too;
-        // an image group is not retried here and does not stop the walk.
+        // A content frame gets one more try at once; an image group is not retried here.
+        // The first template that fails ends the walk with its result and the program is
+        // kept: the card holds an incomplete program, and the host may send it again.
         for (const ProgramStep& step : plan->steps) {
             if (const auto* frame = std::get_if<FrameRecord>(&step)) {
                 result = SendOne(ip, mode, *frame);
                 if (result != SendResult::Confirmed) result = SendOne(ip, mode, *frame);
-                if (result != SendResult::Confirmed) return result;
             } else {
                 result = SendImageGroupTemplate(ip, mode, std::get<ImageGroupStep>(step));
             }
+            if (result != SendResult::Confirmed) return result;
         }
-        if (result == SendResult::Confirmed) pages.clear();
+        pages.clear();
         return result;
     });
 }

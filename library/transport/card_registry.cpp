@@ -5,11 +5,10 @@
 namespace tavex {
 
 CardRegistry& CardRegistry::Instance() {
-    // Never destroyed: server threads stopped at unload, and host threads still sending
-    // while the process exits, may reach it after other statics are gone. The records'
-    // sockets are closed by Clear() when the servers stop.
-    static CardRegistry* const registry = new CardRegistry;
-    return *registry;
+    // A plain static, so unloading the library frees it. The server control makes it
+    // before itself, so it is still there when the servers stop at unload.
+    static CardRegistry registry;
+    return registry;
 }
 
 std::shared_ptr<CardRecord> CardRegistry::FindCard(std::string_view ip) {
@@ -62,13 +61,36 @@ std::vector<std::string> CardRegistry::Addresses() {
     return addresses;
 }
 
+std::vector<std::shared_ptr<CardRecord>> CardRegistry::Records() {
+    std::lock_guard<std::mutex> lock(lock_);
+    return records_;
+}
+
+void CardRegistry::Forget(const std::shared_ptr<CardRecord>& record) {
+    std::lock_guard<std::mutex> lock(lock_);
+    const auto found = std::find(records_.begin(), records_.end(), record);
+    if (found != records_.end()) records_.erase(found);
+}
+
 void DropCard(const std::shared_ptr<CardRecord>& record) {
-    // Waits for an exchange in progress to finish before the socket goes.
+    {
+        // A dropped card's exchange has no future: end its wait (for the card's answer,
+        // up to the receive time-out) now, so whoever drops it is not held that long.
+        std::lock_guard<std::mutex> socket(record->socketLock);
+        platform::shutdown_socket(record->Socket);
+    }
+    // The socket itself goes only once the exchange is over: it must not be closed, and
+    // its number reused, under the exchange.
     std::lock_guard<std::mutex> exchange(record->exchangeLock);
-    record->Active = false;
-    if (record->Socket != platform::kInvalidSocket) {
-        platform::close_socket(record->Socket);
-        record->Socket = platform::kInvalidSocket;
+    CloseCardConnection(*record);
+}
+
+void CloseCardConnection(CardRecord& record) {
+    record.Active = false;
+    std::lock_guard<std::mutex> socket(record.socketLock);
+    if (record.Socket != platform::kInvalidSocket) {
+        platform::close_socket(record.Socket);
+        record.Socket = platform::kInvalidSocket;
     }
 }
 

@@ -17,6 +17,9 @@ namespace tavex {
 
 struct CardRecord {
     std::mutex exchangeLock;  // held for a whole exchange with the card
+    // Held, with exchangeLock, to change Socket, and alone to wake an exchange waiting on
+    // it; Socket may be read under either lock.
+    std::mutex socketLock;
     platform::SocketHandle Socket = platform::kInvalidSocket;
     std::string Ip;
     std::atomic<bool> Active{false};  // cleared (under exchangeLock) when the record is dropped
@@ -37,6 +40,11 @@ public:
     // Drops every record and closes its socket.
     void Clear();
 
+    // The records as they are now; the registry may change once this returns.
+    std::vector<std::shared_ptr<CardRecord>> Records();
+    // Takes exactly this record out of the list, if it is still there; closes nothing.
+    void Forget(const std::shared_ptr<CardRecord>& record);
+
     std::size_t Size();
     std::vector<std::string> Addresses();
 
@@ -45,7 +53,10 @@ private:
     std::vector<std::shared_ptr<CardRecord>> records_;
 };
 
-// Marks a record dropped and closes its socket once no exchange uses it.
+// Marks a record dropped and closes its socket once no exchange uses it. An exchange in
+// progress is woken (its connection shut down) rather than waited out.
 void DropCard(const std::shared_ptr<CardRecord>& record);
+// The same for a caller that already holds the record's exchangeLock.
+void CloseCardConnection(CardRecord& record);
 
 }  // namespace tavex

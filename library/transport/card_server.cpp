@@ -23,8 +23,14 @@ public:
     ~ScopedSocket() {
         if (socket_ != platform::kInvalidSocket) platform::close_socket(socket_);
     }
-    ScopedSocket(const ScopedSocket&) = delete;
-    ScopedSocket& operator=(const ScopedSocket&) = delete;
+    ScopedSocket(ScopedSocket&& other) noexcept : socket_(other.release()) {}
+    ScopedSocket& operator=(ScopedSocket&& other) noexcept {
+        if (this != &other) {
+            if (socket_ != platform::kInvalidSocket) platform::close_socket(socket_);
+            socket_ = other.release();
+        }
+        return *this;
+    }
     platform::SocketHandle get() const { return socket_; }
     platform::SocketHandle release() {
         const auto socket = socket_;
@@ -36,64 +42,128 @@ private:
     platform::SocketHandle socket_;
 };
 
-// Greets a newly accepted card and registers its connection.
-void WelcomeCard(ScopedSocket& connection, const std::string& ip) {
+// A card that was greeted and has not answered yet.
+struct GreetedCard {
+    ScopedSocket connection;
+    std::string ip;
+    std::int64_t deadline;  // registered without an answer from then on
+};
+
+// Sends the greeting to a newly accepted card. Nothing here waits: the card's answer is
+// picked up by the server loop.
+GreetedCard Greet(platform::Accepted accepted) {
+    ScopedSocket connection(accepted.socket);
     // Registered connections must not block: a send to the card only picks up what the
     // card has already answered.
     platform::set_nonblocking(connection.get());
-
     if (const auto greeting = BuildServerGreeting(FormatClockText(ClockForm::Long))) {
-        platform::send_bytes(connection.get(), greeting->begin(), greeting->size(),
-                             SendTimeOut());
+        // A fresh connection always has room for 42 bytes.
+        platform::send_bytes(connection.get(), greeting->begin(), greeting->size(), 0);
     }
-    // The card's answer to the greeting is read and ignored here, so the first send over
-    // this connection does not take it for the reply to its own command.
-    std::uint8_t answer[kGreetingAnswerBuffer];
-    platform::receive_bytes(connection.get(), answer, sizeof answer, ReceiveTimeOut());
-
-    if (CardRegistry::Instance().Register(connection.get(), ip)) connection.release();
+    const std::int64_t deadline = platform::monotonic_ms() + ReceiveTimeOut();
+    return GreetedCard{std::move(connection), platform::format_ipv4(accepted.peer.address), deadline};
 }
 
-void Serve(std::uint16_t port, const std::atomic<bool>& stop) {
-    platform::SocketLibrary socketLibrary;
-    if (!socketLibrary.started()) return;
+void RegisterCard(GreetedCard& card) {
+    if (CardRegistry::Instance().Register(card.connection.get(), card.ip)) card.connection.release();
+}
 
-    ScopedSocket listener(platform::open_tcp_socket());
-    if (listener.get() == platform::kInvalidSocket) return;
-    // Lets a server opened again on the same port bind while old card connections linger
-    // in TIME_WAIT; a port some socket still listens on stays refused.
-    platform::set_reuse_address(listener.get());
-    if (!platform::set_nonblocking(listener.get())) return;
-    if (!platform::bind_socket(listener.get(), platform::Ipv4Endpoint{0, port})) return;
-    if (!platform::listen_socket(listener.get(), kServerBacklog)) return;
+// Reads away what a card sent; false when it hung up. Bytes nobody asked for (a late
+// answer) would be discarded by the next exchange anyway.
+bool StillConnected(platform::SocketHandle socket) {
+    std::uint8_t scratch[kGreetingAnswerBuffer];
+    for (int i = 0; i < 64; ++i) {
+        const auto received = platform::receive_bytes(socket, scratch, sizeof scratch, 0);
+        if (received.status == platform::ReceiveStatus::TimedOut) return true;
+        if (received.status != platform::ReceiveStatus::Data) return false;
+    }
+    return true;
+}
 
-    CardRegistry::Instance().Clear();
+// A registered card's connection became readable. A card that hung up is dropped at
+// once, so its descriptor does not linger until it reconnects; one in an exchange is
+// left to that exchange.
+void LookAtCard(const std::shared_ptr<CardRecord>& record) {
+    std::unique_lock<std::mutex> exchange(record->exchangeLock, std::try_to_lock);
+    if (!exchange.owns_lock() || !record->Active || record->Socket == platform::kInvalidSocket) return;
+    if (StillConnected(record->Socket)) return;
+    CloseCardConnection(*record);
+    exchange.unlock();
+    CardRegistry::Instance().Forget(record);
+}
 
+// One wait covers new connections, answers to greetings and the registered cards, so no
+// peer, silent or gone, holds up another or the stop.
+void Serve(platform::SocketHandle listener, const std::atomic<bool>& stop) {
+    std::vector<GreetedCard> greeted;
     while (!stop.load()) {
-        const auto started = platform::monotonic_ms();
-        auto accepted = platform::accept_connection(listener.get(), kAcceptPollMs);
-        if (!accepted) {
-            // An accept that fails at once (out of descriptors, say) must not turn the
-            // loop into a busy spin.
-            if (platform::monotonic_ms() - started < kAcceptPollMs / 2) {
+        std::vector<platform::SocketHandle> sockets{listener};
+        for (const GreetedCard& card : greeted) sockets.push_back(card.connection.get());
+        // Cards in an exchange are not watched: the exchange reads their socket.
+        std::vector<std::shared_ptr<CardRecord>> watched;
+        for (auto& record : CardRegistry::Instance().Records()) {
+            std::unique_lock<std::mutex> exchange(record->exchangeLock, std::try_to_lock);
+            if (!exchange.owns_lock() || !record->Active || record->Socket == platform::kInvalidSocket) continue;
+            sockets.push_back(record->Socket);
+            watched.push_back(std::move(record));
+        }
+        std::int64_t wait = kAcceptPollMs;
+        const std::int64_t now = platform::monotonic_ms();
+        for (const GreetedCard& card : greeted) wait = std::min(wait, std::max<std::int64_t>(card.deadline - now, 0));
+
+        const std::vector<bool> ready = platform::wait_readable(sockets, static_cast<int>(wait));
+
+        const std::size_t firstWatched = 1 + greeted.size();
+        const std::int64_t after = platform::monotonic_ms();
+        std::vector<GreetedCard> stillGreeted;
+        for (std::size_t i = 0; i < greeted.size(); ++i) {
+            GreetedCard& card = greeted[i];
+            if (ready[1 + i]) {
+                // One read takes the answer; whatever it says is not examined.
+                std::uint8_t answer[kGreetingAnswerBuffer];
+                const auto received = platform::receive_bytes(card.connection.get(), answer, sizeof answer, 0);
+                if (received.status == platform::ReceiveStatus::Data) {
+                    RegisterCard(card);
+                    continue;
+                }
+                if (received.status != platform::ReceiveStatus::TimedOut) continue;  // gone: closed here
+            }
+            if (after >= card.deadline) {
+                RegisterCard(card);
+                continue;
+            }
+            stillGreeted.push_back(std::move(card));
+        }
+        greeted.swap(stillGreeted);
+
+        for (std::size_t i = 0; i < watched.size(); ++i) {
+            if (ready[firstWatched + i]) LookAtCard(watched[i]);
+        }
+
+        if (ready[0]) {
+            if (auto accepted = platform::accept_connection(listener, 0)) {
+                greeted.push_back(Greet(*accepted));
+            } else {
+                // An accept that fails at once (out of descriptors, say) must not turn
+                // the loop into a busy spin.
                 platform::sleep_ms(kAcceptPollMs);
             }
-            continue;
         }
-        ScopedSocket connection(accepted->socket);
-        WelcomeCard(connection, platform::format_ipv4(accepted->peer.address));
     }
 }
 
 struct ServerThread {
+    std::unique_ptr<platform::SocketLibrary> socketLibrary;
+    platform::SocketHandle listener = platform::kInvalidSocket;  // closed by the thread
     std::atomic<bool> stop{false};
     std::atomic<bool> finished{false};
     std::thread thread;
 };
 
-void RunServer(std::uint16_t port, ServerThread* self) {
+void RunServer(ServerThread* self) {
     try {
-        Serve(port, self->stop);
+        ScopedSocket listener(self->listener);
+        Serve(listener.get(), self->stop);
     } catch (...) {
         // Nothing may leave the thread; the server just ends.
     }
@@ -102,28 +172,55 @@ void RunServer(std::uint16_t port, ServerThread* self) {
 
 class ServerControl {
 public:
+    ServerControl() {
+        // Made first, so it is destroyed after this object's destructor has stopped the
+        // servers and emptied it.
+        CardRegistry::Instance();
+    }
     ~ServerControl() {
         // Library unload: the threads must not outlive the code they run.
         GuardedVoid([this] { StopAll(); });
     }
 
-    void Start(int port) {
+    // The port is bound and listened on before this returns, so the host learns of a
+    // port it cannot have.
+    bool Start(int port) {
+        auto server = std::make_unique<ServerThread>();
+        server->socketLibrary = std::make_unique<platform::SocketLibrary>();
+        if (!server->socketLibrary->started()) return false;
+        ScopedSocket listener(platform::open_tcp_socket());
+        if (listener.get() == platform::kInvalidSocket) return false;
+        // Lets a server opened again on the same port bind while old card connections
+        // linger in TIME_WAIT; a port some socket still listens on stays refused.
+        platform::set_reuse_address(listener.get());
+        if (!platform::set_nonblocking(listener.get())) return false;
+        if (!platform::bind_socket(listener.get(), platform::Ipv4Endpoint{0, static_cast<std::uint16_t>(port & 0xFFFF)}) ||
+            !platform::listen_socket(listener.get(), kServerBacklog)) {
+            return false;
+        }
+        CardRegistry::Instance().Clear();
+
         std::lock_guard<std::mutex> lock(lock_);
         ReapFinished();
         platform::keep_library_loaded();
-        auto server = std::make_unique<ServerThread>();
-        server->thread = std::thread(RunServer, static_cast<std::uint16_t>(port & 0xFFFF),
-                                     server.get());
+        server->listener = listener.get();
+        server->thread = std::thread(RunServer, server.get());
+        listener.release();
         servers_.push_back(std::move(server));
+        return true;
     }
 
     void StopAll() {
-        std::lock_guard<std::mutex> lock(lock_);
-        for (auto& server : servers_) server->stop.store(true);
-        for (auto& server : servers_) {
+        // Joined outside the lock: Start and Running must not wait for a thread to end.
+        std::vector<std::unique_ptr<ServerThread>> stopping;
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            stopping.swap(servers_);
+        }
+        for (auto& server : stopping) server->stop.store(true);
+        for (auto& server : stopping) {
             if (server->thread.joinable()) server->thread.join();
         }
-        servers_.clear();
         CardRegistry::Instance().Clear();
     }
 
@@ -137,7 +234,7 @@ public:
     }
 
 private:
-    // Threads that ended on their own (port in use) are joined when the next one starts.
+    // Threads that ended on their own are joined when the next one starts.
     void ReapFinished() {
         for (auto it = servers_.begin(); it != servers_.end();) {
             if ((*it)->finished.load()) {
@@ -168,7 +265,7 @@ std::optional<FrameRecord> BuildServerGreeting(std::string_view clockDigits) {
     return BuildFrame(payload, kGreetingCommand, 0);
 }
 
-void StartCardServer(int port) { Servers().Start(port); }
+bool StartCardServer(int port) { return Servers().Start(port); }
 
 void StopCardServers() { Servers().StopAll(); }
 
@@ -179,10 +276,9 @@ std::size_t RunningCardServers() { return Servers().Running(); }
 using namespace tavex;
 
 TAVEX_API int TAVEX_CALL OpenServer(int port) {
-    return Guarded(0, [&] {
+    return Guarded(1, [&] {
         SetServerPort(port);
-        StartCardServer(port);
-        return 0;
+        return StartCardServer(port) ? 0 : 1;
     });
 }
 

@@ -16,23 +16,23 @@ namespace tavex {
 inline constexpr std::uint8_t kGreetingCommand = 0x62;
 inline constexpr int kServerBacklog = 5;
 inline constexpr std::size_t kGreetingAnswerBuffer = 1024;
-// How long the accept loop waits for a connection before it looks at its stop flag again;
-// bounds how long CloseServer and library unload take.
+// How long the server loop waits before it looks at its stop flag again; bounds how long
+// CloseServer and library unload take.
 inline constexpr int kAcceptPollMs = 25;
 
 // The frame sent to a newly connected card: command 0x62, payload "1#" + the 16 clock
 // digits + "#050#" (42 bytes with 16 digits).
 std::optional<FrameRecord> BuildServerGreeting(std::string_view clockDigits);
 
-// Starts one more server thread listening on the low 16 bits of port; returns at once.
-void StartCardServer(int port);
+// Binds and listens on the low 16 bits of port, then starts one more server thread on
+// it. false (and no thread) when the port cannot be bound or listened on.
+bool StartCardServer(int port);
 
 // Stops every server thread (waiting for each to end), closes their listening sockets
 // and every registered card connection, and empties the registry.
 void StopCardServers();
 
-// Server threads started and not yet ended (a thread whose port could not be bound ends
-// on its own).
+// Server threads started and not yet ended.
 std::size_t RunningCardServers();
 
 }  // namespace tavex

@@ -38,6 +38,10 @@ std::unique_ptr<NetExchange> MakeViaServerExchange(std::string_view cardIp);
 // pieces). false when nothing came.
 bool ReceiveStreamReply(platform::SocketHandle socket, NetReplyBuffer& reply, int timeoutMs);
 
+// Bound of a TCP connect: both time-outs together, so a slow card gets as long as it
+// would to answer.
+int TcpConnectTimeOut(int sendTimeOut, int receiveTimeOut);
+
 // The call's own socket with the settings' time-outs applied.
 platform::SocketHandle OpenConfiguredSocket(bool tcp);
 

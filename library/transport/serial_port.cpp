@@ -15,7 +15,7 @@ platform::SerialTimeouts SerialTimeoutsFor(int t) {
     timeouts.readTotalMultiplier = t / 20;
     timeouts.readTotalConstant = t / 5;
     timeouts.writeTotalMultiplier = t / 5;
-    timeouts.writeTotalConstant = 10 * t;
+    timeouts.writeTotalConstant = ClampDerivedTimeOut(10 * std::int64_t{t});
     return timeouts;
 }
 

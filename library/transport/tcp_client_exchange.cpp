@@ -19,7 +19,7 @@ public:
     ExchangeOutcome Run(const FrameList& frames, NetReplyBuffer& reply) override {
         if (connected_) return ExchangeOutcome::EndLoop;
         // Bounded by the settings rather than the system's default of minutes.
-        const int connectTimeOut = SendTimeOut() + ReceiveTimeOut();
+        const int connectTimeOut = TcpConnectTimeOut(SendTimeOut(), ReceiveTimeOut());
         if (platform::connect_socket(socket_, {card_, kCardTcpPort}, connectTimeOut) !=
             platform::ConnectOutcome::Connected) {
             return ExchangeOutcome::EndLoop;
@@ -48,6 +48,10 @@ private:
 };
 
 }  // namespace
+
+int TcpConnectTimeOut(int sendTimeOut, int receiveTimeOut) {
+    return ClampDerivedTimeOut(std::int64_t{sendTimeOut} + receiveTimeOut);
+}
 
 std::unique_ptr<NetExchange> MakeTcpClientExchange(std::uint32_t cardAddress) {
     const auto socket = OpenConfiguredSocket(true);

@@ -16,6 +16,10 @@ public:
 
     ExchangeOutcome Run(const FrameList& frames, NetReplyBuffer& reply) override {
         BindOnce();
+        // Replies carry no sequence number: an answer that came after an earlier wait
+        // ended would otherwise be taken for this command's. One that comes after the
+        // frames went out cannot be told apart (see ReceiveTimeOut in the header).
+        platform::discard_queued_datagrams(socket_);
         const platform::Ipv4Endpoint card{card_, kCardUdpPort};
         for (const FrameRecord& frame : frames) {
             for (std::size_t offset = 0; offset < frame.size(); offset += kMaxDatagram) {

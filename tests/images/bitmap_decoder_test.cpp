@@ -141,6 +141,29 @@ TEST(BitmapDecoder, RefusesPngChunksReachingBeyondTheFile) {
     EXPECT_TRUE(DecodeBitmapBytes(file.data(), file.size()).has_value());
 }
 
+TEST(BitmapDecoder, EmptyFirstImageDataChunk) {
+    // Found by the fuzzer: the decoder copied the empty chunk to a buffer it had not made
+    // yet (memcpy to NULL). Without any image data this is a refusal.
+    const std::vector<std::uint8_t> noData = {
+        0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52,
+        0x00, 0x00, 0x00, 0x29, 0x00, 0x00, 0x00, 0x13, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x49, 0x44, 0x41, 0x54, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x32,
+    };
+    EXPECT_FALSE(DecodeBitmapBytes(noData.data(), noData.size()).has_value());
+
+    // An empty chunk before the real data is valid PNG and decodes as without it.
+    const TestImage image = PatternImage(4, 3, 24);
+    auto file = EncodePng(image);
+    const auto idat = std::search(file.begin(), file.end(), std::begin("IDAT"), std::end("IDAT") - 1);
+    ASSERT_NE(idat, file.end());
+    const std::vector<std::uint8_t> empty = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E};
+    file.insert(idat - 4, empty.begin(), empty.end());
+    const auto decoded = DecodeBitmapBytes(file.data(), file.size());
+    ASSERT_TRUE(decoded.has_value());
+    ExpectPixels(image, *decoded);
+}
+
 // A valid 24-bit file of 4 x 2 pixels with one change applied.
 struct Refusal {
     const char* name;

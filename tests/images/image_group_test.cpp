@@ -233,25 +233,27 @@ TEST_F(ImageGroups, MultimediaFramesInBothForms) {
     EXPECT_EQ(Bytes(shortForm.begin() + 25, shortForm.end() - 2), planes);
 }
 
-TEST_F(ImageGroups, MultimediaSendsEveryFragmentAndReturnsTheLastResult) {
+TEST_F(ImageGroups, MultimediaStopsAtTheFirstFragmentThatFails) {
     const std::string path = File(Picture(128, 64, 5));  // 1024 bytes: 960 + 64
     struct Case {
         const char* name;
         FrameCard::Script script;
         int result;
+        std::size_t sent;  // fragments that went out
     };
     const Case cases[] = {
-        {"all accepted", FrameCard::AcceptAll(), SendResult::Confirmed},
-        {"first refused", FrameCard::Answers({{0, '2'}}), SendResult::Confirmed},
-        {"last refused", FrameCard::Answers({{1, '3'}}), SendResult::RefusedOther},
+        {"all accepted", FrameCard::AcceptAll(), SendResult::Confirmed, 2},
+        {"first refused", FrameCard::Answers({{0, '2'}}), SendResult::Refused, 1},
+        {"first unanswered", FrameCard::Answers({{0, std::nullopt}}), SendResult::NoReply, 1},
+        {"last refused", FrameCard::Answers({{1, '3'}}), SendResult::RefusedOther, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FrameCard card(card_, c.script);
         EXPECT_EQ(SendMultimedia_Net(path.c_str(), card_.c_str(), 1, 1, 0, 0, 128, 64, 0, 0, 0), c.result);
         const auto frames = card.Frames();
-        ASSERT_EQ(frames.size(), 2u);
-        for (std::size_t i = 0; i < 2; ++i) {
+        ASSERT_EQ(frames.size(), c.sent);
+        for (std::size_t i = 0; i < c.sent; ++i) {
             EXPECT_EQ(frames[i][27] | (frames[i][28] << 8), 2);                          // count
             EXPECT_EQ(frames[i][29] | (frames[i][30] << 8), static_cast<int>(i));        // from 0
             EXPECT_EQ(frames[i].size(), (i == 0 ? 960u : 64u) + 14 + 19);

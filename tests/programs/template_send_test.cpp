@@ -347,10 +347,10 @@ TEST_F(ProgramSend, ImageGroupTemplates) {
     };
     const Case cases[] = {
         {"one image", {black}, {}, 0, "I G1/1!", true},
-        {"refused group then text", {black, "text"}, {{1, '2'}}, 0, "I G1/1! C2!", true},
+        {"refused group then text", {black, "text"}, {{1, '2'}}, SendResult::Refused, "I G1/1!", false},
         {"refused group last", {"text", black}, {{2, '2'}}, SendResult::Refused, "I C1 G1/1!", false},
         {"unreadable image last", {"text", black + "," + missing}, {}, SendResult::Failed, "I C1", false},
-        {"unreadable image then text", {missing, "text"}, {}, 0, "I C2!", true},
+        {"unreadable image then text", {missing, "text"}, {}, SendResult::Failed, "I", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

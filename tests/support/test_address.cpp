@@ -56,4 +56,10 @@ std::uint16_t TestServerPort(int slot) {
     return static_cast<std::uint16_t>(port);
 }
 
+std::string TestClientAddress(int n) {
+    if (n < 0 || n >= 256 * kHostsPerOctet3) throw std::out_of_range("test client address");
+    return "127." + std::to_string(kLastOctet2) + "." + std::to_string(n / kHostsPerOctet3) + "." +
+           std::to_string(1 + n % kHostsPerOctet3);
+}
+
 }  // namespace tavex::test

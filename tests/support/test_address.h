@@ -25,4 +25,10 @@ std::string TestAddress(int slot = 0);
 // serves as the test's own local UDP port (BindNetworkCard).
 std::uint16_t TestServerPort(int slot = 0);
 
+// Source addresses for client sockets only (bound to port 0), for tests that need many
+// distinct peers; n = 0 .. 65023. They come from the top of this binary's range, far
+// above what TestAddress hands out, and may repeat across tests: a client socket bound
+// to port 0 never clashes with another socket.
+std::string TestClientAddress(int n);
+
 }  // namespace tavex::test

@@ -323,9 +323,9 @@ TEST_F(CardServerTest, PortInUseEndsTheNewServerAndLeavesTheRegistryAlone) {
     ASSERT_EQ(card.Join(TestServerPort(0)).size(), kGreetingSize);
     ASSERT_TRUE(Registered(card.Ip()));
 
-    EXPECT_EQ(OpenServer(TestServerPort(1)), 0);
-    // The server on the busy port ends on its own; the first keeps serving and its
-    // record was not dropped by a server that never listened.
+    EXPECT_EQ(OpenServer(TestServerPort(1)), 1);
+    // No server starts on the busy port; the first keeps serving and its record was not
+    // dropped by a server that never listened.
     EXPECT_TRUE(WaitUntil([] { return RunningCardServers() == 1u; }));
     EXPECT_NE(CardRegistry::Instance().FindCard(card.Ip()), nullptr);
     platform::close_socket(other);

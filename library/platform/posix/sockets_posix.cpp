@@ -14,6 +14,8 @@
 namespace tavex::platform {
 namespace {
 
+constexpr int kMaxDiscardedDatagrams = 256;
+
 int fd_of(SocketHandle socket) { return static_cast<int>(socket); }
 
 sockaddr_in to_sockaddr(Ipv4Endpoint endpoint) {
@@ -96,6 +98,10 @@ SocketHandle open_tcp_socket() { return open_socket(SOCK_STREAM); }
 
 void close_socket(SocketHandle socket) {
     if (socket != kInvalidSocket) ::close(fd_of(socket));
+}
+
+void shutdown_socket(SocketHandle socket) {
+    if (socket != kInvalidSocket) ::shutdown(fd_of(socket), SHUT_RDWR);
 }
 
 bool set_socket_timeouts(SocketHandle socket, int sendMs, int receiveMs) {
@@ -215,6 +221,22 @@ bool send_datagram(SocketHandle socket, const std::uint8_t* data, std::size_t le
     }
 }
 
+std::size_t discard_queued_datagrams(SocketHandle socket) {
+    std::size_t discarded = 0;
+    std::uint8_t scratch[1];  // the rest of a longer datagram is dropped with it
+    for (int i = 0; i < kMaxDiscardedDatagrams; ++i) {
+        ssize_t got = ::recv(fd_of(socket), scratch, sizeof scratch, MSG_DONTWAIT);
+        if (got >= 0) {
+            ++discarded;
+            continue;
+        }
+        // A queued ICMP error is consumed by the failed call; look again behind it.
+        if (errno == EINTR || errno == ECONNREFUSED) continue;
+        break;
+    }
+    return discarded;
+}
+
 Received receive_bytes(SocketHandle socket, std::uint8_t* buffer, std::size_t capacity,
                        int timeoutMs) {
     return receive_within(fd_of(socket), buffer, capacity, timeoutMs, false);
@@ -246,6 +268,21 @@ std::optional<Accepted> accept_connection(SocketHandle listener, int timeoutMs) 
                          errno == EPROTO;
         if (!transient || time_left(deadline) == 0) return std::nullopt;
     }
+}
+
+std::vector<bool> wait_readable(const std::vector<SocketHandle>& sockets, int timeoutMs) {
+    std::vector<bool> ready(sockets.size(), false);
+    std::vector<pollfd> entries;
+    entries.reserve(sockets.size());
+    for (SocketHandle socket : sockets) entries.push_back(pollfd{fd_of(socket), POLLIN, 0});
+    std::int64_t deadline = deadline_after(timeoutMs);
+    for (;;) {
+        int count = poll(entries.data(), entries.size(), time_left(deadline));
+        if (count > 0) break;
+        if (count == 0 || errno != EINTR) return ready;
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) ready[i] = entries[i].revents != 0;
+    return ready;
 }
 
 std::string format_ipv4(std::uint32_t address) {

@@ -9,6 +9,8 @@
 namespace tavex::platform {
 namespace {
 
+constexpr int kMaxDiscardedDatagrams = 256;
+
 // SocketHandle is signed with -1 for "none"; SOCKET is unsigned with INVALID_SOCKET (~0).
 SOCKET to_socket(SocketHandle handle) {
     return handle == kInvalidSocket ? INVALID_SOCKET : static_cast<SOCKET>(handle);
@@ -204,6 +206,10 @@ void close_socket(SocketHandle socket) {
     closesocket(to_socket(socket));
 }
 
+void shutdown_socket(SocketHandle socket) {
+    if (socket != kInvalidSocket) ::shutdown(to_socket(socket), SD_BOTH);
+}
+
 bool set_socket_timeouts(SocketHandle socket, int sendMs, int receiveMs) {
     DWORD send = sendMs > 0 ? static_cast<DWORD>(sendMs) : 0;
     DWORD receive = receiveMs > 0 ? static_cast<DWORD>(receiveMs) : 0;
@@ -322,6 +328,26 @@ bool send_datagram(SocketHandle socket, const std::uint8_t* data, std::size_t le
     return done != SOCKET_ERROR && static_cast<std::size_t>(done) == length;
 }
 
+std::size_t discard_queued_datagrams(SocketHandle socket) {
+    SOCKET s = to_socket(socket);
+    std::size_t discarded = 0;
+    char scratch[1];
+    for (int i = 0; i < kMaxDiscardedDatagrams; ++i) {
+        // The socket may block: only read what select says is there.
+        if (wait_for(s, false, monotonic_ms()) != Wait::Ready) break;
+        int got = recv(s, scratch, sizeof scratch, 0);
+        int error = got == SOCKET_ERROR ? WSAGetLastError() : 0;
+        // A datagram longer than the buffer is reported so, and gone all the same.
+        if (got >= 0 || error == WSAEMSGSIZE) {
+            ++discarded;
+            continue;
+        }
+        if (error == WSAECONNRESET || error == WSAEINTR) continue;
+        break;
+    }
+    return discarded;
+}
+
 Received receive_bytes(SocketHandle socket, std::uint8_t* buffer, std::size_t capacity,
                        int timeoutMs) {
     return receive_within(to_socket(socket), buffer, capacity, timeoutMs, false);
@@ -351,6 +377,19 @@ std::optional<Accepted> accept_connection(SocketHandle listener, int timeoutMs) 
         bool transient = error == WSAEWOULDBLOCK || error == WSAECONNRESET || error == WSAEINTR;
         if (!transient || time_left(deadline) == 0) return std::nullopt;
     }
+}
+
+// WSAPoll rather than select: a server may watch more sockets than an fd_set holds. Its
+// blind spot (failed connects) does not matter for reading.
+std::vector<bool> wait_readable(const std::vector<SocketHandle>& sockets, int timeoutMs) {
+    std::vector<bool> ready(sockets.size(), false);
+    std::vector<WSAPOLLFD> entries;
+    entries.reserve(sockets.size());
+    for (SocketHandle socket : sockets) entries.push_back(WSAPOLLFD{to_socket(socket), POLLRDNORM, 0});
+    int count = WSAPoll(entries.data(), static_cast<ULONG>(entries.size()), timeoutMs > 0 ? timeoutMs : 0);
+    if (count <= 0) return ready;
+    for (std::size_t i = 0; i < entries.size(); ++i) ready[i] = entries[i].revents != 0;
+    return ready;
 }
 
 std::string format_ipv4(std::uint32_t address) {

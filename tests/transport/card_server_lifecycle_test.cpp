@@ -1,0 +1,218 @@
+// The card server under careless and hostile peers: cards that hang up, a peer that
+// connects and never speaks, a port that cannot be had.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/settings.h"
+#include "platform/platform.h"
+#include "support/fake_card.h"
+#include "support/test_address.h"
+#include "tavex.h"
+#include "transport/card_registry.h"
+#include "transport/card_server.h"
+#include "transport/ipv4_text.h"
+#include "transport/net_send.h"
+
+namespace tavex {
+namespace {
+
+constexpr int kWaitMs = 3000;  // generous deadline for things that normally take a few ms
+constexpr std::size_t kGreetingSize = 42;
+
+const test::Bytes kAccepted = test::CardReply(0x31, '1');
+
+template <typename Condition>
+bool WaitUntil(Condition condition, int timeoutMs = kWaitMs) {
+    const auto deadline = platform::monotonic_ms() + timeoutMs;
+    while (!condition()) {
+        if (platform::monotonic_ms() >= deadline) return false;
+        platform::sleep_ms(1);
+    }
+    return true;
+}
+
+std::size_t OpenDescriptors() {
+    std::size_t count = 0;
+    if (DIR* fds = opendir("/proc/self/fd")) {
+        while (const dirent* entry = readdir(fds)) {
+            if (entry->d_name[0] != '.') ++count;
+        }
+        closedir(fds);
+    }
+    return count;
+}
+
+// A card that opens its own connection to the server from the given source address.
+class Card {
+public:
+    explicit Card(std::string ip) : ip_(std::move(ip)) {}
+    ~Card() {
+        if (answering_.joinable()) answering_.join();
+        platform::close_socket(socket_);
+    }
+    const std::string& Ip() const { return ip_; }
+
+    platform::ConnectOutcome Connect(std::uint16_t port) {
+        platform::close_socket(socket_);
+        socket_ = platform::open_tcp_socket();
+        const auto address = ParseDottedIpv4(ip_);
+        if (socket_ == platform::kInvalidSocket || !address ||
+            !platform::bind_socket(socket_, {*address, 0})) {
+            return platform::ConnectOutcome::Failed;
+        }
+        return platform::connect_socket(socket_, {*address, port}, kWaitMs);
+    }
+
+    // Connects (retrying while refused), reads the greeting and, if asked, answers it.
+    // False when no greeting came.
+    bool Join(std::uint16_t port, bool answer = true) {
+        const auto deadline = platform::monotonic_ms() + kWaitMs;
+        while (Connect(port) != platform::ConnectOutcome::Connected) {
+            if (platform::monotonic_ms() >= deadline) return false;
+            platform::sleep_ms(1);
+        }
+        if (Read(kGreetingSize).size() != kGreetingSize) return false;
+        if (answer) platform::send_bytes(socket_, kAccepted.data(), kAccepted.size(), kWaitMs);
+        return true;
+    }
+
+    std::vector<std::uint8_t> Read(std::size_t count) {
+        std::vector<std::uint8_t> bytes(count);
+        std::size_t got = 0;
+        const auto deadline = platform::monotonic_ms() + kWaitMs;
+        while (got < count) {
+            const auto left = static_cast<int>(deadline - platform::monotonic_ms());
+            if (left <= 0) break;
+            const auto received = platform::receive_bytes(socket_, bytes.data() + got, count - got, left);
+            if (received.status != platform::ReceiveStatus::Data) break;
+            got += received.bytes;
+        }
+        bytes.resize(got);
+        return bytes;
+    }
+
+    // Answers the next frame that arrives with status "1", on a thread of its own.
+    void AnswerNextFrame() {
+        answering_ = std::thread([this] {
+            std::uint8_t frame[3000];
+            if (platform::receive_bytes(socket_, frame, sizeof frame, kWaitMs).status ==
+                platform::ReceiveStatus::Data) {
+                platform::send_bytes(socket_, kAccepted.data(), kAccepted.size(), kWaitMs);
+            }
+        });
+    }
+
+private:
+    std::string ip_;
+    platform::SocketHandle socket_ = platform::kInvalidSocket;
+    std::thread answering_;
+};
+
+bool Registered(const std::string& ip) {
+    return WaitUntil([&] { return CardRegistry::Instance().FindCard(ip) != nullptr; });
+}
+
+class CardServerLifecycle : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetSettings();
+        SetTimeOut(100, 200);
+    }
+    void TearDown() override {
+        CloseServer();
+        ResetSettings();
+    }
+};
+
+TEST_F(CardServerLifecycle, CardsThatHangUpLeaveNoDescriptorBehind) {
+    constexpr int kCycles = 1000;
+    const auto port = test::TestServerPort(0);
+    ASSERT_EQ(OpenServer(port), 0);
+    Card live(test::TestAddress(0));
+    ASSERT_TRUE(live.Join(port));
+    ASSERT_TRUE(Registered(live.Ip()));
+    const std::size_t before = OpenDescriptors();
+
+    // Each card from an address of its own, so no reconnect replaces an older record.
+    for (int i = 0; i < kCycles; ++i) {
+        Card card(test::TestClientAddress(i));
+        ASSERT_TRUE(card.Join(port)) << "cycle " << i;
+    }
+
+    EXPECT_TRUE(WaitUntil([&] { return CardRegistry::Instance().Size() == 1 && OpenDescriptors() == before; }))
+        << CardRegistry::Instance().Size() << " records, " << OpenDescriptors() << " descriptors, "
+        << before << " before";
+    // A card that went away is unknown, as if it had never connected; the live one still
+    // answers over its connection.
+    EXPECT_EQ(StartPlay_Net(test::TestClientAddress(kCycles - 1).c_str(), kNetModeViaServer), 1);
+    live.AnswerNextFrame();
+    EXPECT_EQ(StartPlay_Net(live.Ip().c_str(), kNetModeViaServer), 0);
+}
+
+TEST_F(CardServerLifecycle, SilentPeerBlocksNeitherOtherCardsNorCloseServer) {
+    // Far longer than the test may take: nothing below may wait for it.
+    SetTimeOut(100, 20000);
+    const auto port = test::TestServerPort(0);
+    ASSERT_EQ(OpenServer(port), 0);
+    Card silent(test::TestAddress(0));
+    ASSERT_TRUE(silent.Join(port, /*answer=*/false));
+
+    Card other(test::TestAddress(1));
+    ASSERT_TRUE(other.Join(port));
+    EXPECT_TRUE(Registered(other.Ip())) << "a silent peer held up the next card";
+
+    const auto start = platform::monotonic_ms();
+    EXPECT_EQ(CloseServer(), 0);
+    // Well under 100 ms on an idle machine; the window allows for a loaded one.
+    EXPECT_LT(platform::monotonic_ms() - start, 1000);
+    EXPECT_EQ(RunningCardServers(), 0u);
+}
+
+TEST_F(CardServerLifecycle, CloseServerDoesNotWaitForAnExchangeInProgress) {
+    SetTimeOut(100, 20000);
+    const auto port = test::TestServerPort(0);
+    ASSERT_EQ(OpenServer(port), 0);
+    Card card(test::TestAddress(0));
+    ASSERT_TRUE(card.Join(port));
+    ASSERT_TRUE(Registered(card.Ip()));
+
+    // A send to the card, which takes the frame and never answers.
+    std::atomic<int> result{-1};
+    std::thread sending([&] { result = StartPlay_Net(card.Ip().c_str(), kNetModeViaServer); });
+    EXPECT_FALSE(card.Read(19).empty());
+
+    const auto start = platform::monotonic_ms();
+    EXPECT_EQ(CloseServer(), 0);
+    EXPECT_LT(platform::monotonic_ms() - start, 1000);
+    sending.join();
+    EXPECT_EQ(result.load(), 2);
+}
+
+TEST_F(CardServerLifecycle, OpenServerReportsWhetherItListens) {
+    const auto busy = test::TestServerPort(0);
+    const auto free = test::TestServerPort(1);
+    // Another program listens on the port, on one of the addresses the server would take.
+    const auto other = platform::open_tcp_socket();
+    ASSERT_TRUE(platform::bind_socket(other, {*ParseDottedIpv4(test::TestAddress(1)), busy}));
+    ASSERT_TRUE(platform::listen_socket(other, 5));
+
+    EXPECT_EQ(OpenServer(busy), 1);
+    EXPECT_EQ(RunningCardServers(), 0u);
+
+    // Listening already when it returns: a card connects at the first try.
+    ASSERT_EQ(OpenServer(free), 0);
+    Card card(test::TestAddress(0));
+    EXPECT_EQ(card.Connect(free), platform::ConnectOutcome::Connected);
+    EXPECT_EQ(RunningCardServers(), 1u);
+    platform::close_socket(other);
+}
+
+}  // namespace
+}  // namespace tavex
