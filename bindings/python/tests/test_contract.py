@@ -136,7 +136,8 @@ def test_library_search_order(library, tmp_path):
     child = _load_in_child({"LD_LIBRARY_PATH": str(Path(library.path).parent)},
                            "import tavex; print(tavex.load_library().path)")
     assert child.returncode == 0, child.stderr
-    assert child.stdout.strip().endswith("libTavex.so")
+    # find_library answers with the SONAME (libTavex.so.1) of a versioned library.
+    assert Path(child.stdout.strip()).name.startswith("libTavex.so")
 
 
 def test_a_library_next_to_the_package_is_found(library, tmp_path):
