@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "commands/character_cut.h"
 #include "commands/command_send.h"
 #include "core/export_guard.h"
 #include "core/mark_table.h"
@@ -16,8 +17,6 @@ namespace {
 
 constexpr std::uint8_t kPrefixColour = 0x02;
 constexpr std::uint8_t kSpace = 0x20;
-// Bytes from A0 up are halves of double-byte characters.
-constexpr std::uint8_t kDoubleByteFloor = 0xA0;
 
 std::uint8_t ColourCode(int colour) {
     return (colour >= 1 && colour <= 3) ? static_cast<std::uint8_t>(colour) : 1;
@@ -88,15 +87,12 @@ std::optional<FrameRecord> EncodeBarScreenContent(const BarScreenContent& conten
         const std::int64_t end = std::min(length, start + cells);
         std::int64_t shown = end - start;
         std::int64_t next = end;
-        if (keepWhole && end < length) {
-            const auto singles = std::count_if(text + start, text + end,
-                                               [](std::uint8_t b) { return b < kDoubleByteFloor; });
-            // An odd number of single bytes leaves the last cell holding the first half of
-            // a character: show a space there and start the next screen with it.
-            if (singles % 2 != 0) {
-                shown = end - start - 1;
-                next = end - 1;
-            }
+        // A character split at the screen's end is shown as a space there and starts the
+        // next screen instead.
+        const auto screen = content.text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+        if (keepWhole && end < length && CutSplitsCharacter(screen)) {
+            shown = end - start - 1;
+            next = end - 1;
         }
         for (std::int64_t i = 0; i < cells && frame.ok(); ++i) {
             frame.byte(i < shown ? text[start + i] : kSpace);

@@ -1,8 +1,8 @@
 #include "commands/line_up.h"
 
-#include <algorithm>
 #include <cstdint>
 
+#include "commands/character_cut.h"
 #include "commands/command_send.h"
 #include "core/export_guard.h"
 #include "protocol/send_result.h"
@@ -13,7 +13,6 @@ namespace {
 
 constexpr std::uint8_t kFlashOn = 0x1D;
 constexpr std::uint8_t kFlashOff = 0x1C;
-constexpr std::uint8_t kDoubleByteFloor = 0xA0;
 
 std::uint8_t FirstColour(int colour) {
     if (colour == 1) return 0x1F;
@@ -56,10 +55,8 @@ std::optional<std::string_view> LastPage(std::string_view text, int charsPerPage
     if (pages == 0) return text;
     const std::size_t cut = pages * page;
     if (cut == text.size()) return text.substr(cut - page);
-    const auto singles = std::count_if(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(cut),
-                                       [](char c) { return static_cast<std::uint8_t>(c) < kDoubleByteFloor; });
-    // An odd count means a double-byte character straddles the page boundary.
-    return text.substr(singles % 2 != 0 ? cut - 1 : cut);
+    // A character straddling the page boundary starts the last page.
+    return text.substr(CutSplitsCharacter(text.substr(0, cut)) ? cut - 1 : cut);
 }
 
 }  // namespace tavex
