@@ -12,8 +12,6 @@
 
 namespace tavex {
 
-inline constexpr std::size_t kIndexTemplateRecord = 39;
-
 // The geometry the index can show: X/8, Y, Width/8 and Height in 0..999.
 bool AreaFitsIndex(const ShowArea& area);
 
