@@ -18,6 +18,7 @@
 #include "platform/platform.h"
 #include "tavex.h"
 #include "transport/card_registry.h"
+#include "transport/ipv4_text.h"
 #include "transport/net_send.h"
 
 namespace {
@@ -88,7 +89,7 @@ std::vector<Card*>& Cards() {
         for (int i = 0; i < kCards; ++i) {
             auto* card = new Card;
             card->index = i;
-            card->ip = tavex::platform::format_ipv4(CardAddress(i));
+            card->ip = tavex::FormatDottedIpv4(CardAddress(i));
             if (!card->Join()) {
                 std::fprintf(stderr, "card %s could not join the server\n", card->ip.c_str());
                 std::exit(1);

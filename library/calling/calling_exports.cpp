@@ -115,7 +115,7 @@ TAVEX_API int TAVEX_CALL SetLedShowStyle(int ledType, const char* logicId, int s
             style.Alignment = 0;
             break;
         case 4:  // in from the top
-            style.EffectMode = 4;
+            style.EffectMode = kEffectFromTop;
             style.StayTime = 0;
             style.Alignment = 0;
             break;

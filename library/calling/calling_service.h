@@ -28,6 +28,7 @@ struct ShowStyle {
 
 inline constexpr std::int32_t kEffectFlashPending = 1;
 inline constexpr std::int32_t kEffectFromRight = 2;
+inline constexpr std::int32_t kEffectFromTop = 4;
 
 struct CallingServiceState {
     std::int32_t ModuleCount = 8;  // 16-pixel modules across one window display

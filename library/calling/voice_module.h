@@ -26,6 +26,7 @@ void BindVoiceModuleFile(const std::string& fileName);
 // Frees a loaded module (logging "FreeDllLibrary") and forgets module and entry.
 void UnbindVoiceModule();
 
+// Tests only: what the binding holds.
 bool VoiceModuleLoaded();
 bool VoiceEntryBound();
 

@@ -23,7 +23,6 @@ public:
     void Clear() { count_ = 0; }
     // false, and nothing appended, when the item would take the buffer past its capacity.
     bool Append(const FrameRecord& item);
-    std::size_t Count() const { return count_; }
     FrameRecord Contents() const;
 
 private:

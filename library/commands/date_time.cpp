@@ -1,32 +1,15 @@
 #include "commands/date_time.h"
 
-#include <cstdio>
-
 #include "commands/command_send.h"
 #include "commands/content_record.h"
 #include "core/export_guard.h"
-#include "protocol/rs485_frame.h"
 #include "protocol/send_result.h"
-#include "protocol/standard_frame.h"
 #include "tavex.h"
 
 namespace tavex {
 namespace {
 
-constexpr std::uint8_t kCommandContent = 0x31;
-constexpr std::uint8_t kCommandTimeCheck = 0x63;
-constexpr std::uint8_t kRs485TimeCheck = 0x34;
-
 constexpr platform::LocalTime kFallbackMoment{2001, 1, 1, 1, 1, 1, 1};
-
-bool Fits(int value, int low, int high) { return value >= low && value <= high; }
-
-// A time whose fields cannot be written in their digits is treated like no time at all,
-// so a clock text always has its full length.
-bool Printable(const platform::LocalTime& t) {
-    return Fits(t.year, 0, 9999) && Fits(t.month, 0, 99) && Fits(t.day, 0, 99) && Fits(t.weekday, 0, 99) &&
-           Fits(t.hour, 0, 99) && Fits(t.minute, 0, 99) && Fits(t.second, 0, 99);
-}
 
 std::uint8_t Low(int value) { return static_cast<std::uint8_t>(value & 0xFF); }
 
@@ -63,23 +46,6 @@ std::optional<FrameRecord> EncodeDateTimeItem(int uid, int colourMode, const Dat
     });
 }
 
-std::string FormatClockText(ClockForm form, const std::optional<platform::LocalTime>& time) {
-    const bool longForm = form == ClockForm::Long;
-    if (!time || !Printable(*time)) return longForm ? kFallbackClockLong : kFallbackClockShort;
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d%02d", time->year, time->month, time->day,
-                  time->weekday, time->hour, time->minute, time->second);
-    return longForm ? std::string(text) : std::string(text + 2);
-}
-
-std::string FormatClockText(ClockForm form) {
-    try {
-        return FormatClockText(form, platform::local_time_now());
-    } catch (...) {
-        return form == ClockForm::Long ? kFallbackClockLong : kFallbackClockShort;
-    }
-}
-
 std::array<std::uint8_t, 7> BinaryClock(const std::optional<platform::LocalTime>& time) {
     const platform::LocalTime& t = time ? *time : kFallbackMoment;
     return {Low(t.year % 2000), Low(t.month),  Low(t.day),   Low(t.weekday),
@@ -98,60 +64,42 @@ FrameRecord TimeCheckPayload(const std::optional<platform::LocalTime>& time) {
 
 using namespace tavex;
 
-namespace {
-
-int SendDateTime(int uid, int colourMode, const DateTimeLayout& d, int head3, int rawByte,
-                 const auto& send) {
-    const auto record = EncodeDateTimeItem(uid, colourMode, d, head3, rawByte, 1, true);
-    if (!record) return SendResult::Failed;
-    return send(*record);
-}
-
-}  // namespace
-
 TAVEX_API int TAVEX_CALL SendDateTime_Net(const char* ip, int netMode, int uid, int colourMode, int d1, int d2,
                                           int d3, int d4, int d5, int d6, int d7, int d8, int d9, int d10,
                                           int head3, int rawByte) {
     return Guarded(SendResult::Failed, [&] {
         if (ip == nullptr) return SendResult::Failed;
-        return SendDateTime(uid, colourMode, {d1, d2, d3, d4, d5, d6, d7, d8, d9, d10}, head3, rawByte,
-                            [&](const FrameRecord& record) {
-                                return SendPayloadNet(ip, netMode, record, kCommandContent);
-                            });
+        return SendCommandNet(
+            kRouteDateTime, ip, netMode,
+            EncodeDateTimeItem(uid, colourMode, {d1, d2, d3, d4, d5, d6, d7, d8, d9, d10}, head3, rawByte, 1, true));
     });
 }
 
-// The date-time item is not offered on RS485.
 TAVEX_API int TAVEX_CALL SendDateTime_Com(const char* rs485Address, int lineType, int comPort, int baudRate,
                                           int uid, int colourMode, int d1, int d2, int d3, int d4, int d5,
                                           int d6, int d7, int d8, int d9, int d10, int head3, int rawByte) {
     return Guarded(SendResult::Failed, [&] {
-        if (rs485Address == nullptr || lineType == kLineTypeRs485) return SendResult::Failed;
-        return SendDateTime(uid, colourMode, {d1, d2, d3, d4, d5, d6, d7, d8, d9, d10}, head3, rawByte,
-                            [&](const FrameRecord& record) {
-                                return SendFrameCom(comPort, baudRate, BuildFrame(record, kCommandContent, 0));
-                            });
+        if (rs485Address == nullptr) return SendResult::Failed;
+        return SendCommandCom(
+            kRouteDateTime, {rs485Address, lineType, comPort, baudRate},
+            EncodeDateTimeItem(uid, colourMode, {d1, d2, d3, d4, d5, d6, d7, d8, d9, d10}, head3, rawByte, 1, true));
     });
 }
 
 TAVEX_API int TAVEX_CALL TimeCheck_Net(const char* ip, int netMode) {
     return Guarded(SendResult::Failed, [&] {
         if (ip == nullptr) return SendResult::Failed;
-        return SendPayloadNet(ip, netMode, TimeCheckPayload(platform::local_time_now()), kCommandTimeCheck);
+        return SendCommandNet(kRouteTimeCheck, ip, netMode, TimeCheckPayload(platform::local_time_now()));
     });
 }
 
-// RS485 cards take the clock as seven binary bytes in the plain addressed frame.
+// RS485 cards take the clock as seven binary bytes instead of the clock text.
 TAVEX_API int TAVEX_CALL TimeCheck_Com(const char* rs485Address, int lineType, int comPort, int baudRate) {
     return Guarded(SendResult::Failed, [&] {
         if (rs485Address == nullptr) return SendResult::Failed;
-        if (lineType != kLineTypeRs485) {
-            return SendFrameCom(comPort, baudRate,
-                                BuildFrame(TimeCheckPayload(platform::local_time_now()), kCommandTimeCheck, 0));
-        }
-        const auto clock = BinaryClock(platform::local_time_now());
-        return SendFrameCom(comPort, baudRate,
-                            BuildRs485Frame(RecordOf(clock.data(), clock.size()), kRs485TimeCheck, rs485Address,
-                                            0, 0, false));
+        const auto now = platform::local_time_now();
+        const auto clock = BinaryClock(now);
+        return SendCommandCom(kRouteTimeCheck, {rs485Address, lineType, comPort, baudRate}, TimeCheckPayload(now),
+                              RecordOf(clock.data(), clock.size()));
     });
 }

@@ -8,12 +8,13 @@ namespace tavex {
 
 inline constexpr int kMarkCount = 20;
 
-// Entry 0..19 as stored (two bytes for the circled digits, "?" for the rest; the entry's
-// terminator is part of the stored bytes, see MarkBytes).
+// Tests only (frames copy MarkByte). Entry 0..19 without its terminator: two bytes for the circled digits, "?" for the rest;
+// empty outside 0..19.
 std::string_view MarkText(int index);
 
-// The first `length` bytes of entry `index` including its terminator, as a bar-screen
-// frame copies them ("?" comes out as "?" followed by a zero byte).
+// Byte `position` (0..2) of entry `index` as stored, terminator included, the way a
+// bar-screen frame copies the mark ("?" comes out as "?" followed by zero bytes); 0
+// outside the table.
 unsigned char MarkByte(int index, int position);
 
 }  // namespace tavex

@@ -21,6 +21,7 @@ int SendTimes();
 // replaces the address meanwhile.
 std::shared_ptr<const std::string> LocalIp();
 int LocalPort();
+// Tests only: the card server takes its port from OpenServer.
 int ServerPort();
 
 void SetSendTimeOut(int milliseconds);     // clamped to >= 10
@@ -35,7 +36,7 @@ void SetServerPort(int port);
 // 0 .. INT_MAX: a time-out of INT_MAX must mean "long", never wrap into "none".
 int ClampDerivedTimeOut(std::int64_t milliseconds);
 
-// Back to the load-time defaults (used by tests).
+// Tests only: back to the load-time defaults.
 void ResetSettings();
 
 }  // namespace tavex

@@ -122,9 +122,6 @@ std::optional<Accepted> accept_connection(SocketHandle listener, int timeoutMs);
 // sockets[i] is ready; all false when the time ran out or the wait itself failed.
 std::vector<bool> wait_readable(const std::vector<SocketHandle>& sockets, int timeoutMs);
 
-// Dotted decimal form, no leading zeros ("192.168.0.231").
-std::string format_ipv4(std::uint32_t address);
-
 // ---------------------------------------------------------------- serial lines
 
 // Windows comm time-out values; the POSIX half emulates their meaning with poll():

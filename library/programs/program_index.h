@@ -1,4 +1,4 @@
-// The payload of a program's first frame (command 0x22): ASCII, no terminator.
+// The payload of a program's first frame (kCommandProgramIndex): ASCII, no terminator.
 //   program number "%09d"
 //   per page:     "," StartTime "-" EndTime "."
 //   per template: Uid "%09d" | kind ('8' for every image group) | X/8 "%03d" | Y "%03d"
@@ -11,8 +11,6 @@
 #include "programs/page_list.h"
 
 namespace tavex {
-
-inline constexpr std::size_t kIndexTemplateRecord = 39;
 
 // The geometry the index can show: X/8, Y, Width/8 and Height in 0..999.
 bool AreaFitsIndex(const ShowArea& area);

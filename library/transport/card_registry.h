@@ -45,6 +45,7 @@ public:
     // Takes exactly this record out of the list, if it is still there; closes nothing.
     void Forget(const std::shared_ptr<CardRecord>& record);
 
+    // Tests only.
     std::size_t Size();
     std::vector<std::string> Addresses();
 

@@ -6,13 +6,15 @@
 #include <thread>
 #include <vector>
 
-#include "commands/date_time.h"
 #include "core/export_guard.h"
 #include "core/settings.h"
 #include "platform/platform.h"
+#include "protocol/clock_text.h"
+#include "protocol/command_catalogue.h"
 #include "protocol/standard_frame.h"
 #include "tavex.h"
 #include "transport/card_registry.h"
+#include "transport/ipv4_text.h"
 
 namespace tavex {
 namespace {
@@ -61,7 +63,7 @@ GreetedCard Greet(platform::Accepted accepted) {
         platform::send_bytes(connection.get(), greeting->begin(), greeting->size(), 0);
     }
     const std::int64_t deadline = platform::monotonic_ms() + ReceiveTimeOut();
-    return GreetedCard{std::move(connection), platform::format_ipv4(accepted.peer.address), deadline};
+    return GreetedCard{std::move(connection), FormatDottedIpv4(accepted.peer.address), deadline};
 }
 
 void RegisterCard(GreetedCard& card) {
@@ -262,7 +264,7 @@ std::optional<FrameRecord> BuildServerGreeting(std::string_view clockDigits) {
     payload.append("1#");
     payload.append(clockDigits);
     payload.append("#050#");
-    return BuildFrame(payload, kGreetingCommand, 0);
+    return BuildFrame(payload, kCommandGreeting, kSubCommandNone);
 }
 
 bool StartCardServer(int port) { return Servers().Start(port); }

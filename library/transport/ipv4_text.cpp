@@ -1,5 +1,7 @@
 #include "transport/ipv4_text.h"
 
+#include <cstdio>
+
 namespace tavex {
 
 std::optional<std::uint32_t> ParseDottedIpv4(std::string_view text) {
@@ -24,6 +26,14 @@ std::optional<std::uint32_t> ParseDottedIpv4(std::string_view text) {
     }
     if (i != text.size()) return std::nullopt;
     return address;
+}
+
+std::string FormatDottedIpv4(std::uint32_t address) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u", static_cast<unsigned>(address >> 24),
+                  static_cast<unsigned>((address >> 16) & 0xFF), static_cast<unsigned>((address >> 8) & 0xFF),
+                  static_cast<unsigned>(address & 0xFF));
+    return text;
 }
 
 }  // namespace tavex

@@ -13,6 +13,7 @@
 
 #include "platform/platform.h"
 #include "support/test_address.h"
+#include "transport/ipv4_text.h"
 
 namespace tavex::platform {
 namespace {
@@ -182,7 +183,7 @@ TEST(Sockets, ReceiveDatagramReportsTheSender) {
     EXPECT_EQ(buffer[0], 9);
     EXPECT_EQ(got.from.address, Loopback(1));
     EXPECT_EQ(got.from.port, from.port);
-    EXPECT_EQ(format_ipv4(got.from.address), test::TestAddress(1));
+    EXPECT_EQ(FormatDottedIpv4(got.from.address), test::TestAddress(1));
 }
 
 TEST(Sockets, AcceptWaitsOnlyAsLongAsAskedAndKeepsTheListenersMode) {
@@ -211,17 +212,6 @@ TEST(Sockets, AcceptWaitsOnlyAsLongAsAskedAndKeepsTheListenersMode) {
         EXPECT_EQ(accepted->peer.address, clientSide->address);
         EXPECT_EQ(accepted->peer.port, clientSide->port);
         EXPECT_EQ(IsNonBlocking(card.get()), nonBlocking);
-    }
-}
-
-TEST(Sockets, FormatIpv4IsDottedDecimalWithoutLeadingZeros) {
-    struct Case {
-        std::uint32_t address;
-        const char* text;
-    };
-    for (const Case& c : {Case{0xC0A800E7u, "192.168.0.231"}, Case{0u, "0.0.0.0"},
-                          Case{0x0A000102u, "10.0.1.2"}, Case{0xFFFFFFFFu, "255.255.255.255"}}) {
-        EXPECT_EQ(format_ipv4(c.address), c.text);
     }
 }
 

@@ -392,13 +392,4 @@ std::vector<bool> wait_readable(const std::vector<SocketHandle>& sockets, int ti
     return ready;
 }
 
-std::string format_ipv4(std::uint32_t address) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%u.%u.%u.%u", static_cast<unsigned>(address >> 24),
-                  static_cast<unsigned>((address >> 16) & 0xFF),
-                  static_cast<unsigned>((address >> 8) & 0xFF),
-                  static_cast<unsigned>(address & 0xFF));
-    return text;
-}
-
 }  // namespace tavex::platform
