@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "cardsim/decoder.h"
+#include "cardsim/decode/decoder.h"
 
 namespace cardsim {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cardsim/frame_splitter.h"
+#include "cardsim/decode/frame_splitter.h"
 #include "cardsim/json.h"
 #include "protocol/rs485_frame.h"
 

@@ -1,4 +1,4 @@
-#include "cardsim/card_connection.h"
+#include "cardsim/lines/card_connection.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cardsim/decoder.h"
-#include "cardsim/socket_util.h"
+#include "cardsim/decode/decoder.h"
+#include "cardsim/lines/socket_util.h"
 
 namespace cardsim {
 namespace {

@@ -1,5 +1,5 @@
 // The standard frame: header and trailer checks, then the command's payload decoder.
-#include "cardsim/decode_util.h"
+#include "cardsim/decode/decoders.h"
 
 namespace cardsim {
 

@@ -2,7 +2,7 @@
 // internal text) and the short voice frame. Both end with an XOR check over every
 // byte but the first; a frame for another address is left alone, as on a real bus.
 #include "cardsim/card_state.h"
-#include "cardsim/decode_util.h"
+#include "cardsim/decode/decoders.h"
 #include "protocol/crc16_modbus.h"
 
 namespace cardsim {

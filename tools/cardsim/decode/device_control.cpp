@@ -1,7 +1,7 @@
 // Play and device control: start/stop playing, show page, relays, brightness.
 // Every value byte travels with its complement.
 #include "cardsim/card_state.h"
-#include "cardsim/decode_util.h"
+#include "cardsim/decode/decoders.h"
 
 namespace cardsim {
 namespace {

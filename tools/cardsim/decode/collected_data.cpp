@@ -1,7 +1,7 @@
 // Collected data (command 0x65, RS485 code 0x37): one or more values back to back,
 // each tagged with its type number.
 #include "cardsim/card_state.h"
-#include "cardsim/decode_util.h"
+#include "cardsim/decode/decoders.h"
 
 namespace cardsim {
 

@@ -1,4 +1,4 @@
-#include "cardsim/frame_splitter.h"
+#include "cardsim/decode/frame_splitter.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 // Bar screens: the content frame (screens of text cells, each cell a byte and its
 // colour) and the 19-byte settings frame. Both end with an XOR check.
 #include "cardsim/card_state.h"
-#include "cardsim/decode_util.h"
-#include "cardsim/gbk_text.h"
+#include "cardsim/decode/decoders.h"
+#include "cardsim/decode/gbk_text.h"
 
 namespace cardsim {
 namespace {

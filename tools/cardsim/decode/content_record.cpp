@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cardsim/card_state.h"
-#include "cardsim/decode_util.h"
+#include "cardsim/decode/decoders.h"
 
 namespace cardsim {
 namespace {

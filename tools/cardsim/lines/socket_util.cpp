@@ -1,4 +1,4 @@
-#include "cardsim/socket_util.h"
+#include "cardsim/lines/socket_util.h"
 
 #include <arpa/inet.h>
 #include <poll.h>
