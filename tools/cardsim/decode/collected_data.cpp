@@ -5,7 +5,7 @@
 
 namespace cardsim {
 
-void DecodeCollected(std::span<const std::uint8_t> payload, Decoded& d) {
+void DecodeCollectedData(std::span<const std::uint8_t> payload, Decoded& d) {
     Reader r(payload);
     Json values = Json::array();
     std::string summary;

@@ -3,12 +3,13 @@
 #include <vector>
 
 #include "cardsim/card_state.h"
+#include "cardsim/command_table.h"
 #include "cardsim/decode/decoders.h"
 
 namespace cardsim {
 
 void DecodeMultimedia(std::uint8_t command, std::span<const std::uint8_t> payload, Decoded& d) {
-    const bool longForm = command == 0x78;
+    const bool longForm = command == commands::kMultimediaLong;
     d.name = longForm ? "multimedia (long form)" : "multimedia (short form)";
     Reader r(payload);
     Json& f = d.fields;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cardsim/command_table.h"
 #include "cardsim/decode/decoder.h"
 #include "cardsim/lines/socket_util.h"
 
@@ -94,7 +95,8 @@ bool CardConnection::OnItem(const SplitItem& item) {
     if (greeted_) return false;
     greeted_ = true;
     // The first frame is the server's greeting; anything else is served as a frame.
-    if (item.isError || item.form != FrameForm::Standard || item.bytes.size() < 9 || item.bytes[8] != 0x62) {
+    if (item.isError || item.form != FrameForm::Standard || item.bytes.size() < 9 ||
+        item.bytes[8] != commands::kGreeting) {
         Json event = Json::object();
         event["event"] = "error";
         event["channel"] = "server";
