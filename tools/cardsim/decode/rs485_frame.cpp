@@ -63,7 +63,7 @@ void DecodeRs485Frame(std::span<const std::uint8_t> frame, const DecodeOptions& 
     d.fields["address"] = AddressText(address);
     CheckXor(frame, d);
 
-    const bool withCrc = code == rs485_codes::kInternalText;
+    const bool withCrc = code == rs485_codes::kContent;
     std::span<const std::uint8_t> body;
     if (withCrc) {
         const std::uint8_t o0 = r.u8(), p1 = r.u8(), p2 = r.u8();
@@ -94,11 +94,11 @@ void DecodeRs485Frame(std::span<const std::uint8_t> frame, const DecodeOptions& 
     d.reply.formByte = 0x98;
     switch (code) {
     case rs485_codes::kRelay: DecodeDeviceControl(commands::kRelay, body, d); break;
-    case rs485_codes::kClockCheck: DecodeBinaryClock(body, d); break;
+    case rs485_codes::kTimeCheck: DecodeBinaryClock(body, d); break;
     case rs485_codes::kPlayImageGroup: DecodePlayImageGroup(body, d); break;
     case rs485_codes::kPlayShowPage: DecodeDeviceControl(commands::kPlayShowPage, body, d); break;
     case rs485_codes::kCollectedData: DecodeCollectedData(body, d); break;
-    case rs485_codes::kInternalText: DecodeInner(body, d); break;
+    case rs485_codes::kContent: DecodeInner(body, d); break;
     default:
         d.name = "unknown RS485 code";
         d.errors.push_back("unknown RS485 code " + HexByte(code));

@@ -37,7 +37,7 @@ void DecodeStandardFrame(std::span<const std::uint8_t> frame, Decoded& d) {
     if (!d.ok()) return;
 
     d.reply.kind = ReplyShape::Kind::Standard;
-    d.reply.command = kReplyCommand;
+    d.reply.command = replies::kAcknowledge;
     switch (command) {
     case commands::kStartPlay:
     case commands::kStopPlay:
@@ -50,25 +50,25 @@ void DecodeStandardFrame(std::span<const std::uint8_t> frame, Decoded& d) {
         }
         break;
     case commands::kContent:
-        d.reply.command = commands::kContent;
+        d.reply.command = replies::kContent;
         DecodeContentRecords(payload, d);
         break;
     case commands::kProgramIndex: DecodeProgramIndex(payload, d); break;
     case commands::kCoordinateText: DecodeCoordinateText(payload, d); break;
     case commands::kGreeting: DecodeGreeting(payload, d); break;
-    case commands::kClockCheck: DecodeClockCheck(payload, d); break;
+    case commands::kTimeCheck: DecodeClockCheck(payload, d); break;
     case commands::kLineUp: DecodeLineUp(payload, d); break;
     case commands::kCollectedData: DecodeCollectedData(payload, d); break;
     case commands::kPlayImageGroup: DecodePlayImageGroup(payload, d); break;
     case commands::kVoice:
-        d.reply.command = commands::kVoice;
+        d.reply.command = replies::kVoice;
         d.reply.acceptWithO = true;
         d.fields["forward_port"] = sub;
         DecodeVoice(payload, true, d);
         break;
     case commands::kMultimediaShort:
     case commands::kMultimediaLong:
-        d.reply.command = command;
+        d.reply.command = command == commands::kMultimediaLong ? replies::kMultimediaLong : replies::kMultimediaShort;
         DecodeMultimedia(command, payload, d);
         break;
     default:
