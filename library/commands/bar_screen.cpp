@@ -7,6 +7,7 @@
 #include "core/export_guard.h"
 #include "core/mark_table.h"
 #include "protocol/rs485_frame.h"
+#include "protocol/command_catalogue.h"
 #include "protocol/send_result.h"
 #include "tavex.h"
 
@@ -48,10 +49,12 @@ std::optional<FrameRecord> EncodeBarScreenContent(const BarScreenContent& conten
     const bool keepWhole = !(content.moveIn == 2 && content.stopTime == 0) && cells >= 2;
 
     FrameRecord frame;
-    frame.byte(0xFE);
+    frame.byte(kFrameStart);
     frame.byte(static_cast<std::uint32_t>(content.address));
     frame.be16(0);  // total length - 2, filled in below
-    for (std::uint8_t b : {0x97, 0x49, 0xFF, 0x55, 0xAA, 0x00}) frame.byte(b);
+    frame.byte(kRs485AddressedMark);
+    frame.byte(kBarScreenContent);
+    for (std::uint8_t b : {0xFF, 0x55, 0xAA, 0x00}) frame.byte(b);
     frame.byte(0x81u + static_cast<std::uint32_t>(content.powerOffSave));
     frame.byte(static_cast<std::uint32_t>(content.charsPerScreen));
     frame.byte(0x01);
@@ -111,7 +114,10 @@ std::optional<FrameRecord> EncodeBarScreenContent(const BarScreenContent& conten
 FrameRecord EncodeBarScreenSettings(int address, int value1, int value2, int choice, int level,
                                     int switchValue) {
     FrameRecord frame;
-    for (std::uint8_t b : {0xFE, 0x01, 0x00, 0x11, 0x97, 0x48}) frame.byte(b);
+    frame.byte(kFrameStart);
+    for (std::uint8_t b : {0x01, 0x00, 0x11}) frame.byte(b);
+    frame.byte(kRs485AddressedMark);
+    frame.byte(kBarScreenSettings);
     frame.byte(static_cast<std::uint32_t>(value1));
     frame.byte(static_cast<std::uint32_t>(value2));
     frame.byte(choice == 1 ? 0x02 : 0x01);
@@ -132,14 +138,12 @@ FrameRecord EncodeBarScreenSettings(int address, int value1, int value2, int cho
 
 using namespace tavex;
 
-// Bar screens are RS232 only.
 TAVEX_API int TAVEX_CALL SetParams4BarScreen_Com(int lineType, int comPort, int baudRate, int address,
                                                  int value1, int value2, int choice, int level,
                                                  int switchValue) {
     return Guarded(SendResult::Failed, [&] {
-        if (lineType == kLineTypeRs485) return SendResult::Failed;
-        return SendFrameCom(comPort, baudRate,
-                            EncodeBarScreenSettings(address, value1, value2, choice, level, switchValue));
+        return SendCommandCom(kRouteBarScreenSettings, {"", lineType, comPort, baudRate},
+                              EncodeBarScreenSettings(address, value1, value2, choice, level, switchValue));
     });
 }
 
@@ -149,20 +153,20 @@ TAVEX_API int TAVEX_CALL SendContent2BarScreen_Com(const char* text, int lineTyp
                                                    int moveIn, int moveOut, int stopTime, int speed,
                                                    int flashStart, int flashLength, int powerOffSave) {
     return Guarded(SendResult::Failed, [&] {
-        if (text == nullptr || lineType == kLineTypeRs485) return SendResult::Failed;
-        return SendFrameCom(comPort, baudRate,
-                            EncodeBarScreenContent({.text = text,
-                                                    .address = address,
-                                                    .colour = colour,
-                                                    .charsPerScreen = charsPerScreen,
-                                                    .loopTimes = loopTimes,
-                                                    .moveIn = moveIn,
-                                                    .moveOut = moveOut,
-                                                    .stopTime = stopTime,
-                                                    .speed = speed,
-                                                    .flashStart = flashStart,
-                                                    .flashLength = flashLength,
-                                                    .prefixLength = 0,
-                                                    .powerOffSave = powerOffSave}));
+        if (text == nullptr) return SendResult::Failed;
+        return SendCommandCom(kRouteBarScreenContent, {"", lineType, comPort, baudRate},
+                              EncodeBarScreenContent({.text = text,
+                                                      .address = address,
+                                                      .colour = colour,
+                                                      .charsPerScreen = charsPerScreen,
+                                                      .loopTimes = loopTimes,
+                                                      .moveIn = moveIn,
+                                                      .moveOut = moveOut,
+                                                      .stopTime = stopTime,
+                                                      .speed = speed,
+                                                      .flashStart = flashStart,
+                                                      .flashLength = flashLength,
+                                                      .prefixLength = 0,
+                                                      .powerOffSave = powerOffSave}));
     });
 }

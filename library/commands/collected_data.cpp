@@ -5,9 +5,7 @@
 #include "commands/batch_buffer.h"
 #include "commands/command_send.h"
 #include "core/export_guard.h"
-#include "protocol/rs485_frame.h"
 #include "protocol/send_result.h"
-#include "protocol/standard_frame.h"
 #include "tavex.h"
 
 namespace tavex {
@@ -30,33 +28,12 @@ std::optional<FrameRecord> EncodeCollectedValue(std::string_view text, int typeN
 
 using namespace tavex;
 
-namespace {
-
-constexpr std::uint8_t kCommandCollectedData = 0x65;
-constexpr std::uint8_t kRs485CollectedData = 0x37;
-
-int SendNet(const char* ip, int netMode, const std::optional<FrameRecord>& payload) {
-    if (!payload) return SendResult::Failed;
-    return SendPayloadNet(ip, netMode, *payload, kCommandCollectedData);
-}
-
-// On RS485 the plain addressed frame carries the raw values, not the standard frame.
-int SendCom(const char* rs485Address, int lineType, int comPort, int baudRate,
-            const std::optional<FrameRecord>& payload) {
-    if (!payload) return SendResult::Failed;
-    const auto frame = lineType == kLineTypeRs485
-                           ? BuildRs485Frame(*payload, kRs485CollectedData, rs485Address, 0, 0, false)
-                           : BuildFrame(*payload, kCommandCollectedData, 0);
-    return SendFrameCom(comPort, baudRate, frame);
-}
-
-}  // namespace
-
 TAVEX_API int TAVEX_CALL SendCollectionData_Net(const char* text, const char* ip, int netMode, int typeNo,
                                                 int extra1, int extra2, int extra3) {
     return Guarded(SendResult::Failed, [&] {
         if (text == nullptr || ip == nullptr) return SendResult::Failed;
-        return SendNet(ip, netMode, EncodeCollectedValue(text, typeNo, extra1, extra2, extra3));
+        return SendCommandNet(kRouteCollectedData, ip, netMode,
+                              EncodeCollectedValue(text, typeNo, extra1, extra2, extra3));
     });
 }
 
@@ -65,8 +42,8 @@ TAVEX_API int TAVEX_CALL SendCollectionData_Com(const char* text, const char* rs
                                                 int extra3) {
     return Guarded(SendResult::Failed, [&] {
         if (text == nullptr || rs485Address == nullptr) return SendResult::Failed;
-        return SendCom(rs485Address, lineType, comPort, baudRate,
-                       EncodeCollectedValue(text, typeNo, extra1, extra2, extra3));
+        return SendCommandCom(kRouteCollectedData, {rs485Address, lineType, comPort, baudRate},
+                              EncodeCollectedValue(text, typeNo, extra1, extra2, extra3));
     });
 }
 
@@ -77,7 +54,7 @@ TAVEX_API int TAVEX_CALL SendMulCollectionData_Net(const char* text, const char*
         if (text == nullptr || ip == nullptr) return SendResult::Failed;
         return BatchCall(
             index, total, [&](bool) { return EncodeCollectedValue(text, typeNo, extra1, extra2, extra3); },
-            [&](const FrameRecord& batch) { return SendNet(ip, netMode, batch); });
+            [&](const FrameRecord& batch) { return SendCommandNet(kRouteCollectedData, ip, netMode, batch); });
     });
 }
 
@@ -86,8 +63,9 @@ TAVEX_API int TAVEX_CALL SendMulCollectionData_Com(const char* text, const char*
                                                    int extra1, int extra2, int extra3, int index, int total) {
     return Guarded(SendResult::Failed, [&] {
         if (text == nullptr || rs485Address == nullptr) return SendResult::Failed;
+        const ComLine line{rs485Address, lineType, comPort, baudRate};
         return BatchCall(
             index, total, [&](bool) { return EncodeCollectedValue(text, typeNo, extra1, extra2, extra3); },
-            [&](const FrameRecord& batch) { return SendCom(rs485Address, lineType, comPort, baudRate, batch); });
+            [&](const FrameRecord& batch) { return SendCommandCom(kRouteCollectedData, line, batch); });
     });
 }

@@ -2,22 +2,51 @@
 
 #include "core/com_port_map.h"
 #include "protocol/send_result.h"
-#include "protocol/standard_frame.h"
 #include "transport/com_send.h"
 #include "transport/net_send.h"
 
 namespace tavex {
 
-int SendPayloadNet(const char* ip, int netMode, const FrameRecord& payload, std::uint8_t command,
-                   std::uint8_t subCommand) {
-    auto frame = BuildFrame(payload, command, subCommand);
-    if (ip == nullptr || !frame) return SendResult::Failed;
-    return SendFramesNet(ip, netMode, FrameList{*frame});
+int SendCommandNet(const CommandRoute& route, std::string_view ip, int netMode,
+                   const std::optional<FrameRecord>& payload) {
+    if (!payload) return SendResult::Failed;
+    return SendCommandNet(route, ip, netMode, std::span<const FrameRecord>(&*payload, 1));
 }
 
-int SendFrameCom(int comPort, int baudRate, const std::optional<FrameRecord>& frame) {
-    if (!frame || !frame->ok()) return SendResult::Failed;
-    return SendFramesCom(ComPortName(comPort), baudRate, FrameList{*frame});
+int SendCommandNet(const CommandRoute& route, std::string_view ip, int netMode, std::span<const FrameRecord> payloads) {
+    FrameList frames;
+    frames.reserve(payloads.size());
+    for (const FrameRecord& payload : payloads) {
+        auto frame = StandardFrame(route, payload);
+        if (!frame) return SendResult::Failed;
+        frames.push_back(*frame);
+    }
+    if (frames.empty()) return SendResult::Failed;
+    return SendFramesNet(ip, netMode, std::move(frames));
+}
+
+int SendCommandCom(const CommandRoute& route, const ComLine& line, const std::optional<FrameRecord>& payload) {
+    return SendCommandCom(route, line, payload, payload);
+}
+
+int SendCommandCom(const CommandRoute& route, const ComLine& line, const std::optional<FrameRecord>& payload,
+                   const std::optional<FrameRecord>& rs485Body) {
+    if (!payload || !rs485Body) return SendResult::Failed;
+    auto frame = SerialFrame(route, line.lineType, line.rs485Address, *payload, *rs485Body);
+    if (!frame) return SendResult::Failed;
+    return SendFramesCom(ComPortName(line.comPort), line.baudRate, FrameList{*frame});
+}
+
+int SendCommandCom(const CommandRoute& route, const ComLine& line, std::span<const FrameRecord> payloads) {
+    FrameList frames;
+    frames.reserve(payloads.size());
+    for (const FrameRecord& payload : payloads) {
+        auto frame = SerialFrame(route, line.lineType, line.rs485Address, payload);
+        if (!frame) return SendResult::Failed;
+        frames.push_back(*frame);
+    }
+    if (frames.empty()) return SendResult::Failed;
+    return SendFramesCom(ComPortName(line.comPort), line.baudRate, std::move(frames));
 }
 
 }  // namespace tavex

@@ -14,17 +14,10 @@
 #include <span>
 #include <string_view>
 
+#include "protocol/command_catalogue.h"
 #include "protocol/frame_record.h"
 
 namespace tavex {
-
-inline constexpr std::uint8_t kKindDateTime = '1';
-inline constexpr std::uint8_t kKindLineUp = '5';
-inline constexpr std::uint8_t kKindCollectData = '6';
-inline constexpr std::uint8_t kKindInternalText = '7';
-
-// The uid travels as nine decimal digits.
-inline constexpr int kMaxUid = 999999999;
 
 inline std::span<const std::uint8_t> BytesOf(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};

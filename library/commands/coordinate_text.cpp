@@ -1,21 +1,14 @@
-// Coordinate text: a text the card draws with its own font at x, y (network only).
-//   80 | x (LE16) | y (LE16) | 00 | extra1 | extra2<<4|extra3 | T | text
+#include "commands/coordinate_text.h"
+
 #include <cstdint>
-#include <optional>
-#include <string_view>
 
 #include "commands/command_send.h"
 #include "core/export_guard.h"
 #include "protocol/send_result.h"
 #include "tavex.h"
 
-using namespace tavex;
+namespace tavex {
 
-namespace {
-
-constexpr std::uint8_t kCommandCoordinateText = 0x60;
-
-// The length travels in one byte: longer texts are refused.
 std::optional<FrameRecord> EncodeCoordinateText(std::string_view text, int x, int y, int extra1, int extra2,
                                                 int extra3) {
     if (text.size() > 0xFF) return std::nullopt;
@@ -31,14 +24,14 @@ std::optional<FrameRecord> EncodeCoordinateText(std::string_view text, int x, in
     return payload;
 }
 
-}  // namespace
+}  // namespace tavex
+
+using namespace tavex;
 
 TAVEX_API int TAVEX_CALL SendCoordinateText_Net(const char* text, const char* ip, int netMode, int x, int y,
                                                 int extra1, int extra2, int extra3) {
     return Guarded(SendResult::Failed, [&] {
         if (text == nullptr || ip == nullptr) return SendResult::Failed;
-        const auto payload = EncodeCoordinateText(text, x, y, extra1, extra2, extra3);
-        if (!payload) return SendResult::Failed;
-        return SendPayloadNet(ip, netMode, *payload, kCommandCoordinateText);
+        return SendCommandNet(kRouteCoordinateText, ip, netMode, EncodeCoordinateText(text, x, y, extra1, extra2, extra3));
     });
 }

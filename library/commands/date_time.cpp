@@ -5,17 +5,11 @@
 #include "commands/command_send.h"
 #include "commands/content_record.h"
 #include "core/export_guard.h"
-#include "protocol/rs485_frame.h"
 #include "protocol/send_result.h"
-#include "protocol/standard_frame.h"
 #include "tavex.h"
 
 namespace tavex {
 namespace {
-
-constexpr std::uint8_t kCommandContent = 0x31;
-constexpr std::uint8_t kCommandTimeCheck = 0x63;
-constexpr std::uint8_t kRs485TimeCheck = 0x34;
 
 constexpr platform::LocalTime kFallbackMoment{2001, 1, 1, 1, 1, 1, 1};
 
@@ -98,60 +92,42 @@ FrameRecord TimeCheckPayload(const std::optional<platform::LocalTime>& time) {
 
 using namespace tavex;
 
-namespace {
-
-int SendDateTime(int uid, int colourMode, const DateTimeLayout& d, int head3, int rawByte,
-                 const auto& send) {
-    const auto record = EncodeDateTimeItem(uid, colourMode, d, head3, rawByte, 1, true);
-    if (!record) return SendResult::Failed;
-    return send(*record);
-}
-
-}  // namespace
-
 TAVEX_API int TAVEX_CALL SendDateTime_Net(const char* ip, int netMode, int uid, int colourMode, int d1, int d2,
                                           int d3, int d4, int d5, int d6, int d7, int d8, int d9, int d10,
                                           int head3, int rawByte) {
     return Guarded(SendResult::Failed, [&] {
         if (ip == nullptr) return SendResult::Failed;
-        return SendDateTime(uid, colourMode, {d1, d2, d3, d4, d5, d6, d7, d8, d9, d10}, head3, rawByte,
-                            [&](const FrameRecord& record) {
-                                return SendPayloadNet(ip, netMode, record, kCommandContent);
-                            });
+        return SendCommandNet(
+            kRouteDateTime, ip, netMode,
+            EncodeDateTimeItem(uid, colourMode, {d1, d2, d3, d4, d5, d6, d7, d8, d9, d10}, head3, rawByte, 1, true));
     });
 }
 
-// The date-time item is not offered on RS485.
 TAVEX_API int TAVEX_CALL SendDateTime_Com(const char* rs485Address, int lineType, int comPort, int baudRate,
                                           int uid, int colourMode, int d1, int d2, int d3, int d4, int d5,
                                           int d6, int d7, int d8, int d9, int d10, int head3, int rawByte) {
     return Guarded(SendResult::Failed, [&] {
-        if (rs485Address == nullptr || lineType == kLineTypeRs485) return SendResult::Failed;
-        return SendDateTime(uid, colourMode, {d1, d2, d3, d4, d5, d6, d7, d8, d9, d10}, head3, rawByte,
-                            [&](const FrameRecord& record) {
-                                return SendFrameCom(comPort, baudRate, BuildFrame(record, kCommandContent, 0));
-                            });
+        if (rs485Address == nullptr) return SendResult::Failed;
+        return SendCommandCom(
+            kRouteDateTime, {rs485Address, lineType, comPort, baudRate},
+            EncodeDateTimeItem(uid, colourMode, {d1, d2, d3, d4, d5, d6, d7, d8, d9, d10}, head3, rawByte, 1, true));
     });
 }
 
 TAVEX_API int TAVEX_CALL TimeCheck_Net(const char* ip, int netMode) {
     return Guarded(SendResult::Failed, [&] {
         if (ip == nullptr) return SendResult::Failed;
-        return SendPayloadNet(ip, netMode, TimeCheckPayload(platform::local_time_now()), kCommandTimeCheck);
+        return SendCommandNet(kRouteTimeCheck, ip, netMode, TimeCheckPayload(platform::local_time_now()));
     });
 }
 
-// RS485 cards take the clock as seven binary bytes in the plain addressed frame.
+// RS485 cards take the clock as seven binary bytes instead of the clock text.
 TAVEX_API int TAVEX_CALL TimeCheck_Com(const char* rs485Address, int lineType, int comPort, int baudRate) {
     return Guarded(SendResult::Failed, [&] {
         if (rs485Address == nullptr) return SendResult::Failed;
-        if (lineType != kLineTypeRs485) {
-            return SendFrameCom(comPort, baudRate,
-                                BuildFrame(TimeCheckPayload(platform::local_time_now()), kCommandTimeCheck, 0));
-        }
-        const auto clock = BinaryClock(platform::local_time_now());
-        return SendFrameCom(comPort, baudRate,
-                            BuildRs485Frame(RecordOf(clock.data(), clock.size()), kRs485TimeCheck, rs485Address,
-                                            0, 0, false));
+        const auto now = platform::local_time_now();
+        const auto clock = BinaryClock(now);
+        return SendCommandCom(kRouteTimeCheck, {rs485Address, lineType, comPort, baudRate}, TimeCheckPayload(now),
+                              RecordOf(clock.data(), clock.size()));
     });
 }

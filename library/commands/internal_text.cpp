@@ -1,33 +1,15 @@
-// Internal text: text the card draws with its own font, one ContentRecord of kind '7'
-// per item, singly or as a batch travelling in one frame.
-#include <cstdint>
-#include <optional>
-#include <string_view>
+#include "commands/internal_text.h"
 
 #include "commands/batch_buffer.h"
 #include "commands/command_send.h"
 #include "commands/content_record.h"
 #include "core/export_guard.h"
-#include "protocol/rs485_frame.h"
 #include "protocol/send_result.h"
-#include "protocol/standard_frame.h"
 #include "tavex.h"
 
-using namespace tavex;
+namespace tavex {
 
-namespace {
-
-constexpr std::uint8_t kCommandContent = 0x31;
-constexpr std::uint8_t kRs485InternalText = 0x54;
-
-struct DisplayValues {
-    int width, height, uid, colourMode;
-    int head1, head2, head3;
-    int extra1, extra2, extra3;
-    int optionDigit, switchFlag, rawByte;
-};
-
-std::optional<FrameRecord> EncodeTextItem(const char* text, const DisplayValues& v, bool last) {
+std::optional<FrameRecord> EncodeInternalTextItem(std::string_view text, const InternalTextValues& v, bool last) {
     return EncodeContentRecord({
         .data = BytesOf(text),
         .kind = kKindInternalText,
@@ -50,23 +32,9 @@ std::optional<FrameRecord> EncodeTextItem(const char* text, const DisplayValues&
     });
 }
 
-int SendNet(const char* ip, int netMode, const std::optional<FrameRecord>& payload) {
-    if (!payload) return SendResult::Failed;
-    return SendPayloadNet(ip, netMode, *payload, kCommandContent);
-}
+}  // namespace tavex
 
-// On RS485 the whole standard frame rides in the CRC form of the addressed frame.
-int SendCom(const char* rs485Address, int lineType, int comPort, int baudRate,
-            const std::optional<FrameRecord>& payload) {
-    if (!payload) return SendResult::Failed;
-    auto frame = BuildFrame(*payload, kCommandContent, 0);
-    if (frame && lineType == kLineTypeRs485) {
-        frame = BuildRs485Frame(*frame, kRs485InternalText, rs485Address, 1, 1, true);
-    }
-    return SendFrameCom(comPort, baudRate, frame);
-}
-
-}  // namespace
+using namespace tavex;
 
 TAVEX_API int TAVEX_CALL SendInternalText_Net(const char* text, const char* ip, int netMode, int width,
                                               int height, int uid, int colourMode, int head1, int head2,
@@ -74,9 +42,9 @@ TAVEX_API int TAVEX_CALL SendInternalText_Net(const char* text, const char* ip, 
                                               int switchFlag, int rawByte) {
     return Guarded(SendResult::Failed, [&] {
         if (text == nullptr || ip == nullptr) return SendResult::Failed;
-        const DisplayValues v{width,  height, uid,    colourMode,  head1,      head2,  head3,
+        const InternalTextValues v{width,  height, uid,    colourMode,  head1,      head2,  head3,
                               extra1, extra2, extra3, optionDigit, switchFlag, rawByte};
-        return SendNet(ip, netMode, EncodeTextItem(text, v, false));
+        return SendCommandNet(kRouteInternalText, ip, netMode, EncodeInternalTextItem(text, v, false));
     });
 }
 
@@ -86,9 +54,9 @@ TAVEX_API int TAVEX_CALL SendInternalText_Net_Custom(const char* text, const cha
                                                      int optionDigit, int switchValue) {
     return Guarded(SendResult::Failed, [&] {
         if (text == nullptr || ip == nullptr) return SendResult::Failed;
-        const DisplayValues v{width,  height, uid,    colourMode,  head1, head2, head3, extra1,
+        const InternalTextValues v{width,  height, uid,    colourMode,  head1, head2, head3, extra1,
                               extra2, extra3, optionDigit, switchValue == 1 ? 1 : 0, 0};
-        return SendNet(ip, netMode, EncodeTextItem(text, v, false));
+        return SendCommandNet(kRouteInternalText, ip, netMode, EncodeInternalTextItem(text, v, false));
     });
 }
 
@@ -99,9 +67,10 @@ TAVEX_API int TAVEX_CALL SendInternalText_Com(const char* text, const char* rs48
                                               int rawByte) {
     return Guarded(SendResult::Failed, [&] {
         if (text == nullptr || rs485Address == nullptr) return SendResult::Failed;
-        const DisplayValues v{width,  height, uid,    colourMode,  head1,      head2,  head3,
+        const InternalTextValues v{width,  height, uid,    colourMode,  head1,      head2,  head3,
                               extra1, extra2, extra3, optionDigit, switchFlag, rawByte};
-        return SendCom(rs485Address, lineType, comPort, baudRate, EncodeTextItem(text, v, false));
+        return SendCommandCom(kRouteInternalText, {rs485Address, lineType, comPort, baudRate},
+                              EncodeInternalTextItem(text, v, false));
     });
 }
 
@@ -111,11 +80,11 @@ TAVEX_API int TAVEX_CALL SendMulInternalText_Net(const char* text, const char* i
                                                  int switchFlag, int rawByte, int index, int total) {
     return Guarded(SendResult::Failed, [&] {
         if (text == nullptr || ip == nullptr) return SendResult::Failed;
-        const DisplayValues v{width,  height, uid,    colourMode,  head1,      head2,  head3,
+        const InternalTextValues v{width,  height, uid,    colourMode,  head1,      head2,  head3,
                               extra1, extra2, extra3, optionDigit, switchFlag, rawByte};
         return BatchCall(
-            index, total, [&](bool last) { return EncodeTextItem(text, v, last); },
-            [&](const FrameRecord& batch) { return SendNet(ip, netMode, batch); });
+            index, total, [&](bool last) { return EncodeInternalTextItem(text, v, last); },
+            [&](const FrameRecord& batch) { return SendCommandNet(kRouteInternalText, ip, netMode, batch); });
     });
 }
 
@@ -126,10 +95,12 @@ TAVEX_API int TAVEX_CALL SendMulInternalText_Com(const char* text, const char* r
                                                  int rawByte, int index, int total) {
     return Guarded(SendResult::Failed, [&] {
         if (text == nullptr || rs485Address == nullptr) return SendResult::Failed;
-        const DisplayValues v{width,  height, uid,    colourMode,  head1,      head2,  head3,
+        const InternalTextValues v{width,  height, uid,    colourMode,  head1,      head2,  head3,
                               extra1, extra2, extra3, optionDigit, switchFlag, rawByte};
         return BatchCall(
-            index, total, [&](bool last) { return EncodeTextItem(text, v, last); },
-            [&](const FrameRecord& batch) { return SendCom(rs485Address, lineType, comPort, baudRate, batch); });
+            index, total, [&](bool last) { return EncodeInternalTextItem(text, v, last); },
+            [&](const FrameRecord& batch) {
+                return SendCommandCom(kRouteInternalText, {rs485Address, lineType, comPort, baudRate}, batch);
+            });
     });
 }

@@ -6,7 +6,6 @@
 #include "commands/command_send.h"
 #include "core/export_guard.h"
 #include "protocol/send_result.h"
-#include "protocol/standard_frame.h"
 #include "tavex.h"
 
 namespace tavex {
@@ -67,24 +66,11 @@ std::optional<std::string_view> LastPage(std::string_view text, int charsPerPage
 
 using namespace tavex;
 
-namespace {
-
-constexpr std::uint8_t kCommandLineUp = 0x64;
-
-int SendLine(std::string_view text, const char* ip, int netMode, int stopTime, int colour, int windowNo,
-             int flash) {
-    const auto payload = EncodeLineUp(text, stopTime, colour, windowNo, flash);
-    if (!payload) return SendResult::Failed;
-    return SendPayloadNet(ip, netMode, *payload, kCommandLineUp);
-}
-
-}  // namespace
-
 TAVEX_API int TAVEX_CALL SendLineUp_Net(const char* text, const char* ip, int netMode, int stopTime,
                                         int colour, int windowNo, int flash) {
     return Guarded(SendResult::Failed, [&] {
         if (text == nullptr || ip == nullptr) return SendResult::Failed;
-        return SendLine(text, ip, netMode, stopTime, colour, windowNo, flash);
+        return SendCommandNet(kRouteLineUp, ip, netMode, EncodeLineUp(text, stopTime, colour, windowNo, flash));
     });
 }
 
@@ -94,17 +80,15 @@ TAVEX_API int TAVEX_CALL SendLineUp2_Net(const char* text, const char* ip, int n
         if (text == nullptr || ip == nullptr) return SendResult::Failed;
         const auto tail = LastPage(text, charsPerPage);
         if (!tail) return SendResult::Failed;
-        return SendLine(*tail, ip, netMode, stopTime, colour, windowNo, flash);
+        return SendCommandNet(kRouteLineUp, ip, netMode, EncodeLineUp(*tail, stopTime, colour, windowNo, flash));
     });
 }
 
-// Lines are not offered on RS485.
 TAVEX_API int TAVEX_CALL SendLineUp_Com(const char* text, const char* rs485Address, int lineType, int comPort,
                                         int baudRate, int stopTime, int colour, int windowNo, int flash) {
     return Guarded(SendResult::Failed, [&] {
-        if (text == nullptr || rs485Address == nullptr || lineType == kLineTypeRs485) return SendResult::Failed;
-        const auto payload = EncodeLineUp(text, stopTime, colour, windowNo, flash);
-        if (!payload) return SendResult::Failed;
-        return SendFrameCom(comPort, baudRate, BuildFrame(*payload, kCommandLineUp, 0));
+        if (text == nullptr || rs485Address == nullptr) return SendResult::Failed;
+        return SendCommandCom(kRouteLineUp, {rs485Address, lineType, comPort, baudRate},
+                              EncodeLineUp(text, stopTime, colour, windowNo, flash));
     });
 }

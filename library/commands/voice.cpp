@@ -4,9 +4,7 @@
 
 #include "commands/command_send.h"
 #include "core/export_guard.h"
-#include "protocol/rs485_frame.h"
 #include "protocol/send_result.h"
-#include "protocol/standard_frame.h"
 #include "tavex.h"
 
 namespace tavex {
@@ -45,31 +43,23 @@ using namespace tavex;
 
 namespace {
 
-constexpr std::uint8_t kCommandVoice = 0x68;
-// Serial lines always name the card's second RS232 port.
-constexpr std::uint8_t kSerialForwardPort = 0x02;
-
 int PlayNet(const char* text, const char* ip, const char* rs485Address, int netMode, int forwardPort, int volume,
             int soundPrefix, int voiceTag) {
     return Guarded(SendResult::Failed, [&] {
         if (text == nullptr || ip == nullptr || rs485Address == nullptr) return SendResult::Failed;
-        const auto payload = EncodeVoicePayload(text, true, volume, soundPrefix, voiceTag);
-        if (!payload) return SendResult::Failed;
-        return SendPayloadNet(ip, netMode, *payload, kCommandVoice, static_cast<std::uint8_t>(forwardPort));
+        return SendCommandNet(WithSubCommand(kRouteVoice, static_cast<std::uint8_t>(forwardPort)), ip, netMode,
+                              EncodeVoicePayload(text, true, volume, soundPrefix, voiceTag));
     });
 }
 
-// On RS485 the short voice frame carries the payload without its trailing 00 00.
+// The short RS485 voice frame carries the payload without its trailing 00 00.
 int PlayCom(const char* text, const char* rs485Address, int lineType, int comPort, int baudRate, int volume,
             int soundPrefix, int voiceTag) {
     return Guarded(SendResult::Failed, [&] {
         if (text == nullptr || rs485Address == nullptr) return SendResult::Failed;
-        const bool rs485 = lineType == kLineTypeRs485;
-        const auto payload = EncodeVoicePayload(text, !rs485, volume, soundPrefix, voiceTag);
-        if (!payload) return SendResult::Failed;
-        const auto frame = rs485 ? BuildVoiceRs485Frame(*payload, rs485Address)
-                                 : BuildFrame(*payload, kCommandVoice, kSerialForwardPort);
-        return SendFrameCom(comPort, baudRate, frame);
+        return SendCommandCom(kRouteVoice, {rs485Address, lineType, comPort, baudRate},
+                              EncodeVoicePayload(text, true, volume, soundPrefix, voiceTag),
+                              EncodeVoicePayload(text, false, volume, soundPrefix, voiceTag));
     });
 }
 

@@ -5,24 +5,14 @@
 
 #include "commands/command_send.h"
 #include "commands/content_record.h"
-#include "core/com_port_map.h"
 #include "core/export_guard.h"
 #include "images/bitmap_to_planes.h"
 #include "images/group_buffer.h"
-#include "protocol/rs485_frame.h"
 #include "protocol/send_result.h"
-#include "protocol/standard_frame.h"
 #include "tavex.h"
-#include "transport/com_send.h"
-#include "transport/net_send.h"
 
 namespace tavex {
 namespace {
-
-constexpr std::uint8_t kCommandContent = 0x31;
-constexpr std::uint8_t kKindImageGroup = '8';
-// On RS485 lines content frames travel whole inside the CRC form of the addressed frame.
-constexpr std::uint8_t kRs485Content = 0x54;
 
 // (planes x count x width x height) / 8, saturating instead of overflowing.
 std::int64_t GroupBytes(int colourMode, int count, int width, int height) {
@@ -39,7 +29,7 @@ std::int64_t FragmentsFor(std::int64_t bytes) {
 
 }  // namespace
 
-std::optional<FrameList> BuildImageGroupFrames(const std::vector<std::uint8_t>& bytes, const ImageGroupItem& item) {
+std::optional<FrameList> BuildImageGroupPayloads(const std::vector<std::uint8_t>& bytes, const ImageGroupItem& item) {
     const std::int64_t count = FragmentsFor(static_cast<std::int64_t>(bytes.size()));
     if (count == 0 || count > kMaxImageFragments) return std::nullopt;
     FrameList frames;
@@ -66,9 +56,7 @@ std::optional<FrameList> BuildImageGroupFrames(const std::vector<std::uint8_t>& 
         record.partNo = static_cast<int>(i + 1);
         const auto encoded = EncodeContentRecord(record);
         if (!encoded) return std::nullopt;
-        const auto frame = BuildFrame(*encoded, kCommandContent, 0);
-        if (!frame) return std::nullopt;
-        frames.push_back(*frame);
+        frames.push_back(*encoded);
     }
     return frames;
 }
@@ -109,13 +97,15 @@ int ImageGroupSend(const std::string& path, const ImageGroupItem& item, const Gr
     std::vector<std::uint8_t> collected = std::move(group.bytes);
     collected.resize(group.fill);
     group.Release();
-    auto frames = BuildImageGroupFrames(collected, values);
-    if (!frames) return SendResult::Failed;
-    return deliver(std::move(*frames));
+    const auto payloads = BuildImageGroupPayloads(collected, values);
+    if (!payloads) return SendResult::Failed;
+    return deliver(*payloads);
 }
 
 int ImageGroupSend(std::string_view ip, int netMode, const std::string& path, const ImageGroupItem& item) {
-    return ImageGroupSend(path, item, [&](FrameList frames) { return SendFramesNet(ip, netMode, std::move(frames)); });
+    return ImageGroupSend(path, item, [&](const FrameList& payloads) {
+        return SendCommandNet(kRouteImageGroup, ip, netMode, payloads);
+    });
 }
 
 }  // namespace tavex
@@ -132,8 +122,7 @@ TAVEX_API int TAVEX_CALL SendImageGroup_Net(const char* path, const char* ip, in
     });
 }
 
-// The same fragment frames as over the network, through the serial line; on RS485 each
-// is wrapped whole in the addressed CRC frame, as internal text is.
+// The same fragment frames as over the network, through the serial line.
 TAVEX_API int TAVEX_CALL SendImageGroup_Com(const char* path, const char* rs485Address, int lineType,
                                             int comPort, int baudRate, int width, int height, int uid,
                                             int colourMode, int b10, int b11, int b12, int sel35, int flag34,
@@ -141,15 +130,9 @@ TAVEX_API int TAVEX_CALL SendImageGroup_Com(const char* path, const char* rs485A
     return Guarded(SendResult::Failed, [&] {
         if (path == nullptr || rs485Address == nullptr) return SendResult::Failed;
         const ImageGroupItem item{width, height, uid, colourMode, b10, b11, b12, sel35, flag34, imageNo, imageCount};
-        return ImageGroupSend(path, item, [&](FrameList frames) {
-            if (lineType == kLineTypeRs485) {
-                for (FrameRecord& frame : frames) {
-                    auto wrapped = BuildRs485Frame(frame, kRs485Content, rs485Address, 1, 1, true);
-                    if (!wrapped) return SendResult::Failed;
-                    frame = *wrapped;
-                }
-            }
-            return SendFramesCom(ComPortName(comPort), baudRate, std::move(frames));
+        const ComLine line{rs485Address, lineType, comPort, baudRate};
+        return ImageGroupSend(path, item, [&](const FrameList& payloads) {
+            return SendCommandCom(kRouteImageGroup, line, payloads);
         });
     });
 }

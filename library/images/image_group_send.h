@@ -1,6 +1,6 @@
 // Image groups: each image of a group is converted to planes and collected; the call
 // that brings the group's last image cuts everything collected into 2048-byte fragments
-// and sends them, each in its own image-fragment ContentRecord and 0x31 frame, in one
+// and sends them, each in its own image-fragment ContentRecord and content frame, in one
 // transport call.
 //
 // Fragment record: the ContentRecord of kind '8' with head bytes b10..b12, byte 34 from
@@ -39,12 +39,12 @@ struct ImageGroupItem {
     int imageCount = 1;  // images in the group
 };
 
-// Frames of a finished group; nothing when the uid does not fit nine digits or there is
-// no byte to send.
-std::optional<FrameList> BuildImageGroupFrames(const std::vector<std::uint8_t>& bytes, const ImageGroupItem& item);
+// The fragment records of a finished group, one payload per content frame; nothing when
+// the uid does not fit nine digits or there is no byte to send.
+std::optional<FrameList> BuildImageGroupPayloads(const std::vector<std::uint8_t>& bytes, const ImageGroupItem& item);
 
-// Hands a finished group's frames to one transport call and returns its result.
-using GroupDelivery = std::function<int(FrameList)>;
+// Hands a finished group's payloads to one transport call and returns its result.
+using GroupDelivery = std::function<int(const FrameList&)>;
 
 // 0 after collecting an image that is not the group's last; the delivery's result after
 // the last one. 1, with nothing sent, for an unreadable image (the open group is then
@@ -52,7 +52,7 @@ using GroupDelivery = std::function<int(FrameList)>;
 // group, and for a group the wire format cannot carry.
 int ImageGroupSend(const std::string& path, const ImageGroupItem& item, const GroupDelivery& deliver);
 
-// The group's frames go to the card at ip in one SendFramesNet call.
+// The group's frames go to the card at ip in one transport call.
 int ImageGroupSend(std::string_view ip, int netMode, const std::string& path, const ImageGroupItem& item);
 
 }  // namespace tavex

@@ -4,41 +4,33 @@
 #include <string>
 #include <vector>
 
+#include "commands/command_send.h"
 #include "core/export_guard.h"
 #include "images/bitmap_to_planes.h"
 #include "images/group_buffer.h"
 #include "protocol/send_result.h"
 #include "tavex.h"
-#include "transport/net_send.h"
 
 namespace tavex {
 
-FrameRecord BuildMultimediaFrame(const MultimediaPlacement& placement, std::span<const std::uint8_t> fragment,
-                                 int fragmentCount, int fragmentNo) {
-    const std::uint32_t length = static_cast<std::uint32_t>(fragment.size()) + (placement.longForm ? 14 : 8);
-    FrameRecord frame;
-    frame.append(std::string_view("\xFE\x5C\x4B\x89", 4));
-    frame.le32(length + 19);
-    frame.byte(placement.longForm ? kMultimediaLong : kMultimediaShort);
-    frame.append(std::string_view("\x19\x32\x5E\x00", 4));
-    frame.le32(length);
+FrameRecord MultimediaPayload(const MultimediaPlacement& placement, std::span<const std::uint8_t> fragment,
+                              int fragmentCount, int fragmentNo) {
+    FrameRecord payload;
     if (placement.longForm) {
-        frame.le16(static_cast<std::uint32_t>(placement.x / 8));
-        frame.le16(static_cast<std::uint32_t>(placement.y));
-        frame.le16(static_cast<std::uint32_t>(placement.width / 8));
-        frame.le16(static_cast<std::uint32_t>(placement.height));
-        frame.le16(0);
+        payload.le16(static_cast<std::uint32_t>(placement.x / 8));
+        payload.le16(static_cast<std::uint32_t>(placement.y));
+        payload.le16(static_cast<std::uint32_t>(placement.width / 8));
+        payload.le16(static_cast<std::uint32_t>(placement.height));
+        payload.le16(0);
     } else {
-        frame.byte(placement.a10 != 0 ? 1 : 0);
-        frame.byte(static_cast<std::uint32_t>(placement.a11));
-        frame.le16(0);
+        payload.byte(placement.a10 != 0 ? 1 : 0);
+        payload.byte(static_cast<std::uint32_t>(placement.a11));
+        payload.le16(0);
     }
-    frame.le16(static_cast<std::uint32_t>(fragmentCount));
-    frame.le16(static_cast<std::uint32_t>(fragmentNo));
-    frame.append(fragment.data(), fragment.size());
-    frame.byte(0xFF);
-    frame.byte(0xFF);
-    return frame;
+    payload.le16(static_cast<std::uint32_t>(fragmentCount));
+    payload.le16(static_cast<std::uint32_t>(fragmentNo));
+    payload.append(fragment.data(), fragment.size());
+    return payload;
 }
 
 }  // namespace tavex
@@ -68,9 +60,9 @@ TAVEX_API int TAVEX_CALL SendMultimedia_Net(const char* path, const char* ip, in
         for (std::int64_t i = 0; i < count; ++i) {
             const std::size_t start = static_cast<std::size_t>(i) * kMultimediaFragmentBytes;
             const std::size_t length = std::min(kMultimediaFragmentBytes, planes->size() - start);
-            FrameList frames{BuildMultimediaFrame(placement, std::span(planes->data() + start, length),
-                                                  static_cast<int>(count), static_cast<int>(i))};
-            result = SendFramesNet(ip, mode, std::move(frames));
+            result = SendCommandNet(MultimediaRoute(placement), ip, mode,
+                                    MultimediaPayload(placement, std::span(planes->data() + start, length),
+                                                      static_cast<int>(count), static_cast<int>(i)));
             if (result != SendResult::Confirmed) break;
         }
         return result;

@@ -1,23 +1,20 @@
-// Multimedia: one image sent in 960-byte fragments, each in a frame of its own layout,
-// one transport call per fragment.
-//
-//   FE 5C 4B 89 | L + 19 (32) | command | 19 32 5E 00 | L (32)
-//   long form  (0x78, L = n + 14): x/8 (16) y (16) width/8 (16) height (16) 00 00
-//                                  count (16) number (16, from 0) | data | FF FF
-//   short form (0x6C, L = n + 8):  a10 != 0 (8) a11 (8) 00 00 count (16) number (16)
-//                                  | data | FF FF
+// Multimedia: one image sent in 960-byte fragments, one transport call per fragment. The
+// standard frame with sub-command 19 and the reserved bytes 32 5E 00 carries, as payload:
+//   long form  (kCommandMultimediaLong):  x/8 (16) y (16) width/8 (16) height (16) 00 00
+//                                          count (16) number (16, from 0) | data
+//   short form (kCommandMultimediaShort): a10 != 0 (8) a11 (8) 00 00 count (16) number (16)
+//                                          | data
 #pragma once
 
 #include <cstdint>
 #include <span>
 
+#include "protocol/command_route.h"
 #include "protocol/frame_record.h"
 
 namespace tavex {
 
 inline constexpr std::size_t kMultimediaFragmentBytes = 960;
-inline constexpr std::uint8_t kMultimediaLong = 0x78;
-inline constexpr std::uint8_t kMultimediaShort = 0x6C;
 
 struct MultimediaPlacement {
     bool longForm = true;
@@ -29,7 +26,11 @@ struct MultimediaPlacement {
     int a11 = 0;
 };
 
-FrameRecord BuildMultimediaFrame(const MultimediaPlacement& placement, std::span<const std::uint8_t> fragment,
-                                 int fragmentCount, int fragmentNo);
+inline const CommandRoute& MultimediaRoute(const MultimediaPlacement& placement) {
+    return placement.longForm ? kRouteMultimediaLong : kRouteMultimediaShort;
+}
+
+FrameRecord MultimediaPayload(const MultimediaPlacement& placement, std::span<const std::uint8_t> fragment,
+                              int fragmentCount, int fragmentNo);
 
 }  // namespace tavex

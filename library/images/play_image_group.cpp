@@ -2,9 +2,7 @@
 
 #include "commands/command_send.h"
 #include "core/export_guard.h"
-#include "protocol/rs485_frame.h"
 #include "protocol/send_result.h"
-#include "protocol/standard_frame.h"
 #include "tavex.h"
 
 namespace tavex {
@@ -35,8 +33,8 @@ TAVEX_API int TAVEX_CALL PlayImageGroup_Net(const char* ip, int mode, int p1, in
                                             int p7, int p8, int p9, int p10) {
     return Guarded(SendResult::Failed, [&] {
         if (ip == nullptr) return SendResult::Failed;
-        return SendPayloadNet(ip, mode, PlayImageGroupPayload({p1, p2, p3, p4, p5, p6, p7, p8, p9, p10}),
-                              kCommandPlayImageGroup);
+        return SendCommandNet(kRoutePlayImageGroup, ip, mode,
+                              PlayImageGroupPayload({p1, p2, p3, p4, p5, p6, p7, p8, p9, p10}));
     });
 }
 
@@ -45,10 +43,7 @@ TAVEX_API int TAVEX_CALL PlayImageGroup_Com(const char* rs485Address, int lineTy
                                             int p10) {
     return Guarded(SendResult::Failed, [&] {
         if (rs485Address == nullptr) return SendResult::Failed;
-        const FrameRecord payload = PlayImageGroupPayload({p1, p2, p3, p4, p5, p6, p7, p8, p9, p10});
-        const auto frame = lineType == kLineTypeRs485
-                               ? BuildRs485Frame(payload, kRs485PlayImageGroup, rs485Address, 0, 0, false)
-                               : BuildFrame(payload, kCommandPlayImageGroup, 0);
-        return SendFrameCom(comPort, baudRate, frame);
+        return SendCommandCom(kRoutePlayImageGroup, {rs485Address, lineType, comPort, baudRate},
+                              PlayImageGroupPayload({p1, p2, p3, p4, p5, p6, p7, p8, p9, p10}));
     });
 }

@@ -6,18 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "protocol/command_catalogue.h"
+
 namespace tavex {
 
 // One character per kind of template; it is also the kind written into the program index.
 using TemplateKind = char;
-inline constexpr TemplateKind kTemplateDateTime = '1';
-inline constexpr TemplateKind kTemplateLineUp = '5';
-inline constexpr TemplateKind kTemplateCollectData = '6';
-inline constexpr TemplateKind kTemplateInternalText = '7';
+inline constexpr TemplateKind kTemplateDateTime = kKindDateTime;
+inline constexpr TemplateKind kTemplateLineUp = kKindLineUp;
+inline constexpr TemplateKind kTemplateCollectData = kKindCollectData;
+inline constexpr TemplateKind kTemplateInternalText = kKindInternalText;
 // Image groups: single, double and full colour.
-inline constexpr TemplateKind kTemplateImageGroup = '8';
-inline constexpr TemplateKind kTemplateImageGroupDouble = '9';
-inline constexpr TemplateKind kTemplateImageGroupFull = ':';
+inline constexpr TemplateKind kTemplateImageGroup = kKindImageGroup;
+inline constexpr TemplateKind kTemplateImageGroupDouble = kKindImageGroupDouble;
+inline constexpr TemplateKind kTemplateImageGroupFull = kKindImageGroupFull;
 
 bool IsImageGroupKind(TemplateKind kind);
 TemplateKind ImageGroupKindFor(int colourMode);

@@ -1,4 +1,4 @@
-// The payload of a program's first frame (command 0x22): ASCII, no terminator.
+// The payload of a program's first frame (kCommandProgramIndex): ASCII, no terminator.
 //   program number "%09d"
 //   per page:     "," StartTime "-" EndTime "."
 //   per template: Uid "%09d" | kind ('8' for every image group) | X/8 "%03d" | Y "%03d"

@@ -2,32 +2,25 @@
 
 #include <string_view>
 
+#include "commands/command_send.h"
 #include "core/export_guard.h"
 #include "images/image_group_send.h"
 #include "platform/platform.h"
 #include "programs/program_index.h"
 #include "programs/template_content.h"
 #include "protocol/send_result.h"
-#include "protocol/standard_frame.h"
 #include "tavex.h"
-#include "transport/net_send.h"
 
 namespace tavex {
 namespace {
 
-constexpr std::uint8_t kCommandProgramIndex = 0x22;
-constexpr std::uint8_t kCommandContent = 0x31;
 constexpr int kIndexRetryPauseMs = 10;
 
 bool TemplateAcceptable(const TemplateItem& item) {
-    if (item.Uid < 0 || item.Uid > kMaxTemplateUid) return false;
+    if (item.Uid < 0 || item.Uid > kMaxUid) return false;
     if (item.Kind == kTemplateInternalText && item.Text.empty()) return false;
     if (IsImageGroupKind(item.Kind) && item.ImageList.empty()) return false;
     return true;
-}
-
-int SendOne(std::string_view ip, int netMode, const FrameRecord& frame) {
-    return SendFramesNet(ip, netMode, FrameList{frame});
 }
 
 // Every image of the template goes out as one group, images 1..n of n. An image that
@@ -64,10 +57,8 @@ std::optional<ProgramPlan> PlanProgram(const PageList& pages, int programNumber)
 
     ProgramPlan plan;
     const std::string index = ProgramIndex(pages, programNumber);
-    const auto indexFrame = BuildFrame(RecordOf(reinterpret_cast<const std::uint8_t*>(index.data()),
-                                                index.size()), kCommandProgramIndex, 0);
-    if (!indexFrame) return std::nullopt;
-    plan.index = *indexFrame;
+    plan.index = RecordOf(reinterpret_cast<const std::uint8_t*>(index.data()), index.size());
+    if (!StandardFrame(kRouteProgramIndex, plan.index)) return std::nullopt;
 
     // Sequence numbers run across the whole program, image groups included; the last
     // template of the last area of the last page carries the closing mark.
@@ -82,10 +73,8 @@ std::optional<ProgramPlan> PlanProgram(const PageList& pages, int programNumber)
                     continue;
                 }
                 const auto content = EncodeTemplateContent(item, area, sequenceNo, sequenceNo == templates);
-                if (!content) return std::nullopt;
-                const auto frame = BuildFrame(*content, kCommandContent, 0);
-                if (!frame) return std::nullopt;
-                plan.steps.emplace_back(*frame);
+                if (!content || !StandardFrame(kRouteProgramContent, *content)) return std::nullopt;
+                plan.steps.emplace_back(*content);
             }
         }
     }
@@ -103,10 +92,10 @@ TAVEX_API int TAVEX_CALL SendTemplateData_Net(const char* ip, int mode) {
         const auto plan = PlanProgram(pages, DrawProgramNumber());
         if (!plan) return SendResult::Failed;
 
-        int result = SendOne(ip, mode, plan->index);
+        int result = SendCommandNet(kRouteProgramIndex, ip, mode, plan->index);
         if (result != SendResult::Confirmed) {
             platform::sleep_ms(kIndexRetryPauseMs);
-            result = SendOne(ip, mode, plan->index);
+            result = SendCommandNet(kRouteProgramIndex, ip, mode, plan->index);
             if (result != SendResult::Confirmed) return result;
         }
 
@@ -114,9 +103,9 @@ TAVEX_API int TAVEX_CALL SendTemplateData_Net(const char* ip, int mode) {
         // The first template that fails ends the walk with its result and the program is
         // kept: the card holds an incomplete program, and the host may send it again.
         for (const ProgramStep& step : plan->steps) {
-            if (const auto* frame = std::get_if<FrameRecord>(&step)) {
-                result = SendOne(ip, mode, *frame);
-                if (result != SendResult::Confirmed) result = SendOne(ip, mode, *frame);
+            if (const auto* content = std::get_if<FrameRecord>(&step)) {
+                result = SendCommandNet(kRouteProgramContent, ip, mode, *content);
+                if (result != SendResult::Confirmed) result = SendCommandNet(kRouteProgramContent, ip, mode, *content);
             } else {
                 result = SendImageGroupTemplate(ip, mode, std::get<ImageGroupStep>(step));
             }

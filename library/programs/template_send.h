@@ -13,17 +13,17 @@
 
 namespace tavex {
 
-inline constexpr int kMaxTemplateUid = 999999999;
-
-// One step of the walk: a ready content frame, or an image-group template with its area.
+// One step of the walk: a content payload, or an image-group template with its area.
 struct ImageGroupStep {
     const TemplateItem* item;
     const ShowArea* area;
 };
 using ProgramStep = std::variant<FrameRecord, ImageGroupStep>;
 
+// Payloads: the index goes out on kRouteProgramIndex, content on kRouteProgramContent;
+// each is known to fit its frame.
 struct ProgramPlan {
-    FrameRecord index;  // the finished 0x22 frame
+    FrameRecord index;
     std::vector<ProgramStep> steps;
 };
 

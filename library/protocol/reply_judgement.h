@@ -21,7 +21,7 @@ NetVerdict JudgeNetReply(std::span<const std::uint8_t> reply, int resultSoFar);
 int JudgeComReply(std::span<const std::uint8_t> reply);
 
 // Length a reply announces in its header, once enough of it has arrived to tell:
-// standard replies (byte 3 = 0x89) carry it at 4..7, other FE replies big-endian at 2..3
+// standard replies (kStandardMark at byte 3) carry it at 4..7, other FE replies big-endian at 2..3
 // (plus the two bytes in front). Nothing while the header is still incomplete; the
 // received length itself when the bytes cannot be a reply at all.
 std::optional<std::size_t> ExpectedReplyLength(std::span<const std::uint8_t> received);

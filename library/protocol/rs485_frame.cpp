@@ -1,5 +1,6 @@
 #include "protocol/rs485_frame.h"
 
+#include "protocol/command_catalogue.h"
 #include "protocol/crc16_modbus.h"
 #include "protocol/split_text.h"
 
@@ -47,15 +48,15 @@ std::optional<FrameRecord> BuildRs485Frame(const FrameRecord& body, std::uint8_t
     if (!body.ok()) return std::nullopt;
     const std::uint32_t m = static_cast<std::uint32_t>(body.length);
     FrameRecord frame;
-    frame.byte(0xFE);
-    frame.byte(0x98);
+    frame.byte(kFrameStart);
+    frame.byte(kRs485Addressed);
     frame.be16(withCrc ? 19 + m : 14 + m);
-    frame.byte(0x97);
+    frame.byte(kRs485AddressedMark);
     frame.byte(code);
     frame.byte(0x00);
     for (std::uint8_t b : ParseRs485Address(addressText)) frame.byte(b);
     if (withCrc) {
-        frame.byte(0x01);
+        frame.byte(kRs485OptionBlock);
         frame.byte(static_cast<std::uint32_t>(p1));
         frame.byte(static_cast<std::uint32_t>(p2));
     }
@@ -70,11 +71,10 @@ std::optional<FrameRecord> BuildRs485Frame(const FrameRecord& body, std::uint8_t
 std::optional<FrameRecord> BuildVoiceRs485Frame(const FrameRecord& body, std::string_view addressText) {
     if (!body.ok()) return std::nullopt;
     FrameRecord frame;
-    frame.byte(0xFE);
+    frame.byte(kFrameStart);
     frame.byte(LeadingNumberLowByte(addressText));
     frame.be16(static_cast<std::uint32_t>(body.length) + 5);
-    frame.byte(0x99);
-    frame.byte(0x73);
+    for (std::uint8_t b : kRs485Voice) frame.byte(b);
     frame.append(body);
     if (!AppendXorCheck(frame)) return std::nullopt;
     return frame;

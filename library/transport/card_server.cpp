@@ -10,6 +10,7 @@
 #include "core/export_guard.h"
 #include "core/settings.h"
 #include "platform/platform.h"
+#include "protocol/command_catalogue.h"
 #include "protocol/standard_frame.h"
 #include "tavex.h"
 #include "transport/card_registry.h"
@@ -262,7 +263,7 @@ std::optional<FrameRecord> BuildServerGreeting(std::string_view clockDigits) {
     payload.append("1#");
     payload.append(clockDigits);
     payload.append("#050#");
-    return BuildFrame(payload, kGreetingCommand, 0);
+    return BuildFrame(payload, kCommandGreeting, kSubCommandNone);
 }
 
 bool StartCardServer(int port) { return Servers().Start(port); }

@@ -13,14 +13,13 @@
 
 namespace tavex {
 
-inline constexpr std::uint8_t kGreetingCommand = 0x62;
 inline constexpr int kServerBacklog = 5;
 inline constexpr std::size_t kGreetingAnswerBuffer = 1024;
 // How long the server loop waits before it looks at its stop flag again; bounds how long
 // CloseServer and library unload take.
 inline constexpr int kAcceptPollMs = 25;
 
-// The frame sent to a newly connected card: command 0x62, payload "1#" + the 16 clock
+// The frame sent to a newly connected card: kCommandGreeting, payload "1#" + the 16 clock
 // digits + "#050#" (42 bytes with 16 digits).
 std::optional<FrameRecord> BuildServerGreeting(std::string_view clockDigits);
 

@@ -1,3 +1,5 @@
+#include "commands/coordinate_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +13,16 @@ namespace {
 using test::Hex;
 
 using CoordinateText = test::CommandTraffic;
+
+TEST(CoordinateTextEncoder, TheLengthByteBoundsTheText) {
+    const std::string longest(255, 'x');
+    const auto payload = EncodeCoordinateText(longest, -8, 65536 + 2, 0, 1, 0x12);
+    ASSERT_TRUE(payload);
+    EXPECT_EQ(payload->size(), 9u + 255u);
+    const auto bytes = payload->bytes();
+    EXPECT_EQ(test::Bytes(bytes.begin(), bytes.begin() + 9), Hex("80 F8 FF 02 00 00 00 12 FF"));
+    EXPECT_FALSE(EncodeCoordinateText(longest + "x", 0, 0, 0, 0, 0));
+}
 
 TEST_F(CoordinateText, PayloadsAndRefusals) {
     test::FakeUdpCard card(card_, 8800, test::Accepting());

@@ -1,3 +1,5 @@
+#include "commands/device_control.h"
+
 #include <gtest/gtest.h>
 
 #include "core/settings.h"
@@ -22,6 +24,28 @@ protected:
         SetTimeOut(40, 40);
     }
 };
+
+TEST(DeviceControlPayloads, ValuesAndComplements) {
+    struct Case {
+        const char* name;
+        FrameRecord payload;
+        std::string bytes;
+    } cases[] = {
+        {"page 3", ShowPagePayload(3), "03 FC"},
+        {"page -1 keeps the low byte", ShowPagePayload(-1), "FF 00"},
+        {"relay 8 on", RelayPayload(8, RelaySwitchValue(1)), "FF 00 FF 00 FF 00 FF 00 FF 00 FF 00 FF 00 FC 03"},
+        {"relay 0 touches nothing", RelayPayload(0, RelaySwitchValue(2)),
+         "FF 00 FF 00 FF 00 FF 00 FF 00 FF 00 FF 00 FF 00"},
+        {"brightness 1 15", BrightnessPayload(1, 15), "01 FE 0F F0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.payload.bytes(), HexBytes(c.bytes)) << c.name;
+    EXPECT_EQ(RelaySwitchValue(2), 0xFD);
+    EXPECT_EQ(RelaySwitchValue(3), 0xFF);
+    EXPECT_EQ(RelayDelayValue(1), 0xB0);
+    EXPECT_EQ(RelayDelayValue(16), 0xBF);
+    EXPECT_EQ(RelayDelayValue(17), 0xFF);
+    EXPECT_EQ(RelayDelayValue(-1), 0xFF);
+}
 
 TEST_F(DeviceControl, NetworkFramesByteExact) {
     const std::string address = test::TestAddress();

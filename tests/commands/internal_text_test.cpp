@@ -1,3 +1,5 @@
+#include "commands/internal_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -36,6 +38,15 @@ protected:
                                        total);
     }
 };
+
+TEST(InternalTextItem, TheDemoValuesGiveTheDemoRecord) {
+    const InternalTextValues demo{192, 64, 1, 0, 9, 1, 1, 3, 1, 3, 1, 0, 0};
+    EXPECT_EQ(EncodeInternalTextItem("AB", demo, false)->bytes(), kDemoRecord);
+    EXPECT_EQ(EncodeInternalTextItem("AB", demo, true)->bytes(), ItemRecord("AB", true));
+    InternalTextValues badUid = demo;
+    badUid.uid = 1000000000;
+    EXPECT_FALSE(EncodeInternalTextItem("AB", badUid, false));
+}
 
 TEST_F(InternalText, SingleItemsOverUdp) {
     test::FakeUdpCard card(card_, 8800, test::Accepting());

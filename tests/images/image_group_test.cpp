@@ -31,6 +31,17 @@ TestImage Picture(int width, int height, int seed) {
     return image;
 }
 
+TEST(MultimediaPayload, BothFormsAroundTheFragment) {
+    const std::uint8_t data[] = {0xAA, 0xBB};
+    const MultimediaPlacement longForm{true, 20, 5, 64, 32, 1, 2};
+    EXPECT_EQ(MultimediaPayload(longForm, data, 3, 0).bytes(),
+              test::HexBytes("02 00 05 00 08 00 20 00 00 00 03 00 00 00 AA BB"));
+    const MultimediaPlacement shortForm{false, 20, 5, 64, 32, 7, 0x1AB};
+    EXPECT_EQ(MultimediaPayload(shortForm, data, 3, 2).bytes(), test::HexBytes("01 AB 00 00 03 00 02 00 AA BB"));
+    EXPECT_EQ(MultimediaRoute(longForm).command, kCommandMultimediaLong);
+    EXPECT_EQ(MultimediaRoute(shortForm).command, kCommandMultimediaShort);
+}
+
 class ImageGroups : public ::testing::Test {
 protected:
     void SetUp() override {
