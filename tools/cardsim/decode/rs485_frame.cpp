@@ -1,5 +1,5 @@
 // The two RS485 forms: the addressed frame (plain, or with option block and CRC for
-// internal text) and the short voice frame. Both end with an XOR check over every
+// content records) and the short voice frame. Both end with an XOR check over every
 // byte but the first; a frame for another address is left alone, as on a real bus.
 #include "cardsim/card_state.h"
 #include "cardsim/command_table.h"
