@@ -2,9 +2,9 @@
 // library sends and on broken ones.
 #include <gtest/gtest.h>
 
-#include "cardsim/decoder.h"
-#include "cardsim/frame_splitter.h"
-#include "cardsim/gbk_text.h"
+#include "cardsim/decode/decoder.h"
+#include "cardsim/decode/frame_splitter.h"
+#include "cardsim/decode/gbk_text.h"
 #include "cardsim/reply_policy.h"
 #include "protocol/reply_judgement.h"
 #include "protocol/rs485_frame.h"

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "cardsim/card_state.h"
-#include "cardsim/decoder.h"
-#include "cardsim/frame_splitter.h"
+#include "cardsim/decode/decoder.h"
+#include "cardsim/decode/frame_splitter.h"
 #include "cardsim/reply_policy.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "cardsim/card_state.h"
-#include "cardsim/decoder.h"
+#include "cardsim/decode/decoder.h"
+#include "cardsim/decode/frame_splitter.h"
 #include "cardsim/event_log.h"
-#include "cardsim/frame_splitter.h"
 #include "cardsim/reply_policy.h"
 
 namespace cardsim {

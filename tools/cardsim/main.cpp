@@ -8,12 +8,12 @@
 #include <memory>
 
 #include "cardsim/card.h"
-#include "cardsim/card_connection.h"
 #include "cardsim/event_log.h"
-#include "cardsim/event_loop.h"
-#include "cardsim/net_listener.h"
+#include "cardsim/lines/card_connection.h"
+#include "cardsim/lines/event_loop.h"
+#include "cardsim/lines/net_listener.h"
+#include "cardsim/lines/serial_line.h"
 #include "cardsim/options.h"
-#include "cardsim/serial_line.h"
 
 namespace {
 

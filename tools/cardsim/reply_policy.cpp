@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "cardsim/command_table.h"
 #include "protocol/rs485_frame.h"
 #include "protocol/standard_frame.h"
 
@@ -121,7 +122,7 @@ std::vector<ReplyChunk> BuildReply(const ReplyShape& shape, const ReplyPolicy& p
     ReplyShape form = shape;
     if ((policy.kind == K::Refuse2 || policy.kind == K::Refuse3) && shape.kind != ReplyShape::Kind::Standard) {
         form.kind = ReplyShape::Kind::Standard;
-        form.command = 0x81;
+        form.command = replies::kAcknowledge;
     }
     auto bytes = ReplyBytes(form, Status(form, policy.kind));
     if (policy.kind == K::Late) return {{policy.ms, std::move(bytes)}};

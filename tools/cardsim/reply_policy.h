@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "cardsim/decoder.h"
+#include "cardsim/decode/decoder.h"
 
 namespace cardsim {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "cardsim/card_state.h"
-#include "cardsim/decode_util.h"
+#include "cardsim/decode/decoders.h"
 
 namespace cardsim {
 namespace {

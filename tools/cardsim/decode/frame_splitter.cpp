@@ -1,6 +1,8 @@
-#include "cardsim/frame_splitter.h"
+#include "cardsim/decode/frame_splitter.h"
 
 #include <algorithm>
+
+#include "cardsim/command_table.h"
 
 namespace cardsim {
 
@@ -83,8 +85,8 @@ void FrameSplitter::Feed(const std::uint8_t* data, std::size_t count, std::vecto
             // Every other form is told apart by bytes 1, 4 and 5.
             if (n < 6) break;
             Shape shape{};
-            if (p[4] == 0x97 && p[5] == 0x49) shape = {FrameForm::BarContent, 19};
-            else if (p[4] == 0x97 && p[5] == 0x48) shape = {FrameForm::BarSettings, 19};
+            if (p[4] == 0x97 && p[5] == bar_screen_codes::kContent) shape = {FrameForm::BarContent, 19};
+            else if (p[4] == 0x97 && p[5] == bar_screen_codes::kSettings) shape = {FrameForm::BarSettings, 19};
             else if (p[4] == 0x99 && p[5] == 0x73) shape = {FrameForm::Rs485Voice, 7};
             else if (p[1] == 0x98 && p[4] == 0x97) shape = {FrameForm::Rs485, 16};
             else {

@@ -1,8 +1,9 @@
 // The two RS485 forms: the addressed frame (plain, or with option block and CRC for
-// internal text) and the short voice frame. Both end with an XOR check over every
+// content records) and the short voice frame. Both end with an XOR check over every
 // byte but the first; a frame for another address is left alone, as on a real bus.
 #include "cardsim/card_state.h"
-#include "cardsim/decode_util.h"
+#include "cardsim/command_table.h"
+#include "cardsim/decode/decoders.h"
 #include "protocol/crc16_modbus.h"
 
 namespace cardsim {
@@ -62,7 +63,7 @@ void DecodeRs485Frame(std::span<const std::uint8_t> frame, const DecodeOptions& 
     d.fields["address"] = AddressText(address);
     CheckXor(frame, d);
 
-    const bool withCrc = code == 0x54;
+    const bool withCrc = code == rs485_codes::kContent;
     std::span<const std::uint8_t> body;
     if (withCrc) {
         const std::uint8_t o0 = r.u8(), p1 = r.u8(), p2 = r.u8();
@@ -92,12 +93,12 @@ void DecodeRs485Frame(std::span<const std::uint8_t> frame, const DecodeOptions& 
     d.reply.command = code;
     d.reply.formByte = 0x98;
     switch (code) {
-    case 0x32: DecodeControl(0x61, body, d); break;
-    case 0x34: DecodeBinaryClock(body, d); break;
-    case 0x35: DecodePlayImageGroup(body, d); break;
-    case 0x36: DecodeControl(0x66, body, d); break;
-    case 0x37: DecodeCollected(body, d); break;
-    case 0x54: DecodeInner(body, d); break;
+    case rs485_codes::kRelay: DecodeDeviceControl(commands::kRelay, body, d); break;
+    case rs485_codes::kTimeCheck: DecodeBinaryClock(body, d); break;
+    case rs485_codes::kPlayImageGroup: DecodePlayImageGroup(body, d); break;
+    case rs485_codes::kPlayShowPage: DecodeDeviceControl(commands::kPlayShowPage, body, d); break;
+    case rs485_codes::kCollectedData: DecodeCollectedData(body, d); break;
+    case rs485_codes::kContent: DecodeInner(body, d); break;
     default:
         d.name = "unknown RS485 code";
         d.errors.push_back("unknown RS485 code " + HexByte(code));
@@ -108,7 +109,7 @@ void DecodeRs485Frame(std::span<const std::uint8_t> frame, const DecodeOptions& 
 
 void DecodeRs485VoiceFrame(std::span<const std::uint8_t> frame, const DecodeOptions& options, Decoded& d) {
     const std::uint8_t address = frame[1];
-    d.command = 0x68;
+    d.command = commands::kVoice;
     d.fields["address"] = address;
     CheckXor(frame, d);
     if (!d.ok()) return;

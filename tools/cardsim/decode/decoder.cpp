@@ -1,7 +1,7 @@
-#include "cardsim/decoder.h"
+#include "cardsim/decode/decoder.h"
 
-#include "cardsim/decode_util.h"
-#include "cardsim/gbk_text.h"
+#include "cardsim/decode/decoders.h"
+#include "cardsim/decode/gbk_text.h"
 
 namespace cardsim {
 

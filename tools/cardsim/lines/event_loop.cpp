@@ -1,4 +1,4 @@
-#include "cardsim/event_loop.h"
+#include "cardsim/lines/event_loop.h"
 
 #include <poll.h>
 #include <time.h>

@@ -1,5 +1,6 @@
 // The standard frame: header and trailer checks, then the command's payload decoder.
-#include "cardsim/decode_util.h"
+#include "cardsim/command_table.h"
+#include "cardsim/decode/decoders.h"
 
 namespace cardsim {
 
@@ -24,9 +25,10 @@ void DecodeStandardFrame(std::span<const std::uint8_t> frame, Decoded& d) {
           "bad trailer: " + Hex(frame.data() + 17 + payloadLength, 2) + " instead of ffff");
 
     // Multimedia frames carry fixed bytes 19 32 5E 00 at 9..12; all others zero at 10..12.
-    const bool multimedia = command == 0x6C || command == 0x78;
+    const bool multimedia = command == commands::kMultimediaShort || command == commands::kMultimediaLong;
     if (multimedia) {
-        Check(d, "header", sub == 0x19 && reserved[0] == 0x32 && reserved[1] == 0x5E && reserved[2] == 0,
+        Check(d, "header",
+              sub == kMultimediaSubCommand && reserved[0] == 0x32 && reserved[1] == 0x5E && reserved[2] == 0,
               "bad header: multimedia bytes 9..12 are not 19 32 5e 00");
     } else {
         Check(d, "header", reserved[0] == 0 && reserved[1] == 0 && reserved[2] == 0,
@@ -35,38 +37,38 @@ void DecodeStandardFrame(std::span<const std::uint8_t> frame, Decoded& d) {
     if (!d.ok()) return;
 
     d.reply.kind = ReplyShape::Kind::Standard;
-    d.reply.command = 0x81;
+    d.reply.command = replies::kAcknowledge;
     switch (command) {
-    case 0x51:
-    case 0x52:
-    case 0x61:
-    case 0x66:
-    case 0x76:
-        DecodeControl(command, payload, d);
-        if (command == 0x51 || command == 0x52) {
+    case commands::kStartPlay:
+    case commands::kStopPlay:
+    case commands::kRelay:
+    case commands::kPlayShowPage:
+    case commands::kBrightness:
+        DecodeDeviceControl(command, payload, d);
+        if (command == commands::kStartPlay || command == commands::kStopPlay) {
             Check(d, "payload", payload.empty(), "unexpected payload of " + std::to_string(payload.size()) + " bytes");
         }
         break;
-    case 0x31:
-        d.reply.command = 0x31;
-        DecodeContent(payload, d);
+    case commands::kContent:
+        d.reply.command = replies::kContent;
+        DecodeContentRecords(payload, d);
         break;
-    case 0x22: DecodeProgramIndex(payload, d); break;
-    case 0x60: DecodeCoordinateText(payload, d); break;
-    case 0x62: DecodeGreeting(payload, d); break;
-    case 0x63: DecodeClockCheck(payload, d); break;
-    case 0x64: DecodeLineUp(payload, d); break;
-    case 0x65: DecodeCollected(payload, d); break;
-    case 0x67: DecodePlayImageGroup(payload, d); break;
-    case 0x68:
-        d.reply.command = 0x68;
+    case commands::kProgramIndex: DecodeProgramIndex(payload, d); break;
+    case commands::kCoordinateText: DecodeCoordinateText(payload, d); break;
+    case commands::kGreeting: DecodeGreeting(payload, d); break;
+    case commands::kTimeCheck: DecodeClockCheck(payload, d); break;
+    case commands::kLineUp: DecodeLineUp(payload, d); break;
+    case commands::kCollectedData: DecodeCollectedData(payload, d); break;
+    case commands::kPlayImageGroup: DecodePlayImageGroup(payload, d); break;
+    case commands::kVoice:
+        d.reply.command = replies::kVoice;
         d.reply.acceptWithO = true;
         d.fields["forward_port"] = sub;
         DecodeVoice(payload, true, d);
         break;
-    case 0x6C:
-    case 0x78:
-        d.reply.command = command;
+    case commands::kMultimediaShort:
+    case commands::kMultimediaLong:
+        d.reply.command = command == commands::kMultimediaLong ? replies::kMultimediaLong : replies::kMultimediaShort;
         DecodeMultimedia(command, payload, d);
         break;
     default:

@@ -1,7 +1,7 @@
 // The display program index (command 0x22): program number, then per page its start
 // and end time and one 39-character record per template.
 #include "cardsim/card_state.h"
-#include "cardsim/decode_util.h"
+#include "cardsim/decode/decoders.h"
 
 namespace cardsim {
 namespace {

@@ -5,18 +5,19 @@
 #include <vector>
 
 #include "cardsim/card_state.h"
-#include "cardsim/decode_util.h"
+#include "cardsim/command_table.h"
+#include "cardsim/decode/decoders.h"
 
 namespace cardsim {
 namespace {
 
 const char* KindName(std::uint8_t kind) {
     switch (kind) {
-    case '7': return "internal text";
-    case '1': return "date and time";
-    case '6': return "collected-data template";
-    case '5': return "line-up template";
-    case '8': return "image-group fragment";
+    case content_kinds::kInternalText: return "internal text";
+    case content_kinds::kDateTime: return "date and time";
+    case content_kinds::kCollectedTemplate: return "collected-data template";
+    case content_kinds::kLineUpTemplate: return "line-up template";
+    case content_kinds::kImageFragment: return "image-group fragment";
     default: return nullptr;
     }
 }
@@ -96,7 +97,7 @@ bool DecodeRecord(Reader& r, Decoded& d, Json& records, std::string& summary) {
     }
     item["kind"] = std::string(1, static_cast<char>(kind));
     item["what"] = kindName;
-    Check(d, "record", blockLength == (kind == '7' ? 19u : 14u),
+    Check(d, "record", blockLength == (kind == content_kinds::kInternalText ? 19u : 14u),
           "block length " + std::to_string(blockLength) + " does not fit kind " + std::string(1, static_cast<char>(kind)));
     item["raw_byte"] = rawByte;
     const std::uint8_t d34 = r.u8(), d35 = r.u8(), d36 = r.u8(), d37 = r.u8(), d38 = r.u8();
@@ -107,7 +108,7 @@ bool DecodeRecord(Reader& r, Decoded& d, Json& records, std::string& summary) {
                            d38 == '1',
           "display digits at 34..38 out of range");
     const unsigned variant = r.le16();
-    if (kind == '8') {
+    if (kind == content_kinds::kImageFragment) {
         Check(d, "record", d36 == '1' || d36 == '2', "fragment mark at 36 is neither 1 nor 2");
         item["first_fragment"] = d36 == '1';
         item["image_count"] = variant;
@@ -116,7 +117,7 @@ bool DecodeRecord(Reader& r, Decoded& d, Json& records, std::string& summary) {
         item["variant"] = variant;
     }
     int width = 0, height = 0;
-    if (kind == '7') {
+    if (kind == content_kinds::kInternalText) {
         width = static_cast<int>(r.le16()) * 8;
         height = static_cast<int>(r.le16());
         item["width"] = width;
@@ -150,24 +151,24 @@ bool DecodeRecord(Reader& r, Decoded& d, Json& records, std::string& summary) {
 
     std::string line = std::string(kindName) + " uid " + std::to_string(std::atoll(uid.c_str()));
     switch (kind) {
-    case '7':
+    case content_kinds::kInternalText:
         PutText(item, "text", data);
         item["sequence_no"] = t2;
         line += " \"" + TextOf(data) + "\"";
         break;
-    case '1':
+    case content_kinds::kDateTime:
         DecodeDateTimeBlock(data, item, d);
         item["sequence_no"] = t2;
         break;
-    case '6':
+    case content_kinds::kCollectedTemplate:
         DecodeCollectedTemplate(data, item, d);
         item["sequence_no"] = t2;
         break;
-    case '5':
+    case content_kinds::kLineUpTemplate:
         DecodeLineUpTemplate(data, item, d);
         item["sequence_no"] = t2;
         break;
-    case '8':
+    case content_kinds::kImageFragment:
         item["item_no"] = t2;
         item["fragment_count"] = t4;
         item["fragment_no"] = t6;
@@ -179,7 +180,7 @@ bool DecodeRecord(Reader& r, Decoded& d, Json& records, std::string& summary) {
                 std::to_string(data.size()) + " bytes)";
         break;
     }
-    if (kind != '8') {
+    if (kind != content_kinds::kImageFragment) {
         Check(d, "record", trailer[4] == 1 && trailer[5] == 0 && trailer[6] == 1 && trailer[7] == 0 &&
                                trailer[8] == 0 && trailer[9] == 0,
               "record trailer fixed bytes 01 00 01 00 00 00 missing");
@@ -189,7 +190,7 @@ bool DecodeRecord(Reader& r, Decoded& d, Json& records, std::string& summary) {
     summary += line;
 
     const Json stored = item;
-    if (kind == '8') {
+    if (kind == content_kinds::kImageFragment) {
         const unsigned fragmentNo = t6, fragmentCount = t4;
         Json header = Json::object();
         for (const char* key : {"head", "switch_flag", "option_digit", "colour_mode", "image_count"}) {
@@ -210,7 +211,7 @@ bool DecodeRecord(Reader& r, Decoded& d, Json& records, std::string& summary) {
 
 }  // namespace
 
-void DecodeContent(std::span<const std::uint8_t> payload, Decoded& d) {
+void DecodeContentRecords(std::span<const std::uint8_t> payload, Decoded& d) {
     Reader r(payload);
     Json records = Json::array();
     std::string summary;

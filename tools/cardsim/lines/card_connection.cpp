@@ -1,4 +1,4 @@
-#include "cardsim/card_connection.h"
+#include "cardsim/lines/card_connection.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,8 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cardsim/decoder.h"
-#include "cardsim/socket_util.h"
+#include "cardsim/command_table.h"
+#include "cardsim/decode/decoder.h"
+#include "cardsim/lines/socket_util.h"
 
 namespace cardsim {
 namespace {
@@ -94,7 +95,8 @@ bool CardConnection::OnItem(const SplitItem& item) {
     if (greeted_) return false;
     greeted_ = true;
     // The first frame is the server's greeting; anything else is served as a frame.
-    if (item.isError || item.form != FrameForm::Standard || item.bytes.size() < 9 || item.bytes[8] != 0x62) {
+    if (item.isError || item.form != FrameForm::Standard || item.bytes.size() < 9 ||
+        item.bytes[8] != commands::kGreeting) {
         Json event = Json::object();
         event["event"] = "error";
         event["channel"] = "server";

@@ -8,9 +8,9 @@
 
 #include "cardsim/card.h"
 #include "cardsim/event_log.h"
-#include "cardsim/event_loop.h"
+#include "cardsim/lines/event_loop.h"
+#include "cardsim/lines/stream_channel.h"
 #include "cardsim/options.h"
-#include "cardsim/stream_channel.h"
 
 namespace cardsim {
 

@@ -1,4 +1,4 @@
-#include "cardsim/serial_line.h"
+#include "cardsim/lines/serial_line.h"
 
 #include <fcntl.h>
 #include <poll.h>

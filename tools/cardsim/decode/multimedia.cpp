@@ -1,40 +1,15 @@
-// Playing stored image groups (0x67, RS485 code 0x35) and multimedia fragments
-// (0x6C short form, 0x78 long form).
+// Multimedia fragments (0x6C short form, 0x78 long form): a header, the fragment's
+// number and count, and a piece of pixel planes.
 #include <vector>
 
 #include "cardsim/card_state.h"
-#include "cardsim/decode_util.h"
+#include "cardsim/command_table.h"
+#include "cardsim/decode/decoders.h"
 
 namespace cardsim {
 
-void DecodePlayImageGroup(std::span<const std::uint8_t> payload, Decoded& d) {
-    d.name = "play image group";
-    Reader r(payload);
-    const std::uint8_t group = r.u8();
-    const std::uint8_t complement = r.u8();
-    Check(d, "complement", (group ^ 0xFF) == complement, "bad complement for the image group byte");
-    const std::uint8_t flag = r.u8();
-    const std::uint8_t mode = r.u8();
-    Check(d, "play", r.u8() == 0, "byte 4 is not zero");
-    Json& f = d.fields;
-    f["group"] = group;
-    f["p9_zero"] = flag == 1;
-    f["mode"] = HexByte(mode);
-    f["p3"] = r.u8();
-    f["p4"] = r.le16();
-    f["p5"] = r.le16();
-    f["p6"] = r.u8();
-    f["p7"] = r.u8();
-    f["p8"] = r.u8();
-    Check(d, "payload", r.done(), "play payload longer than 13 bytes");
-    Check(d, "play", flag <= 1 && (mode == 0x00 || mode == 0x05 || mode == 0x50), "flag or mode byte out of range");
-    d.summary = "play image group " + std::to_string(group) + " (mode " + HexByte(mode) + ")";
-    Json stored = f;
-    d.effects.push_back([stored](CardState& s) { s.imagePlay = stored; });
-}
-
 void DecodeMultimedia(std::uint8_t command, std::span<const std::uint8_t> payload, Decoded& d) {
-    const bool longForm = command == 0x78;
+    const bool longForm = command == commands::kMultimediaLong;
     d.name = longForm ? "multimedia (long form)" : "multimedia (short form)";
     Reader r(payload);
     Json& f = d.fields;

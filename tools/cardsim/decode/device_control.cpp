@@ -1,7 +1,8 @@
 // Play and device control: start/stop playing, show page, relays, brightness.
 // Every value byte travels with its complement.
 #include "cardsim/card_state.h"
-#include "cardsim/decode_util.h"
+#include "cardsim/command_table.h"
+#include "cardsim/decode/decoders.h"
 
 namespace cardsim {
 namespace {
@@ -58,18 +59,18 @@ void DecodeRelays(std::span<const std::uint8_t> payload, Decoded& d) {
 
 }  // namespace
 
-void DecodeControl(std::uint8_t command, std::span<const std::uint8_t> payload, Decoded& d) {
+void DecodeDeviceControl(std::uint8_t command, std::span<const std::uint8_t> payload, Decoded& d) {
     Reader r(payload);
     switch (command) {
-    case 0x51:
+    case commands::kStartPlay:
         d.name = d.summary = "start playing";
         d.effects.push_back([](CardState& s) { s.screenOn = true; });
         break;
-    case 0x52:
+    case commands::kStopPlay:
         d.name = d.summary = "stop playing";
         d.effects.push_back([](CardState& s) { s.screenOn = false; });
         break;
-    case 0x66: {
+    case commands::kPlayShowPage: {
         d.name = "play show page";
         const int page = Pair(r, d, "page");
         Check(d, "payload", r.done(), "show page payload longer than 2 bytes");
@@ -78,10 +79,10 @@ void DecodeControl(std::uint8_t command, std::span<const std::uint8_t> payload, 
         d.effects.push_back([page](CardState& s) { s.page = page; });
         break;
     }
-    case 0x61:
+    case commands::kRelay:
         DecodeRelays(payload, d);
         break;
-    case 0x76: {
+    case commands::kBrightness: {
         d.name = "brightness";
         const int option = Pair(r, d, "option");
         const int level = Pair(r, d, "level");

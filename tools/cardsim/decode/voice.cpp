@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "cardsim/card_state.h"
-#include "cardsim/decode_util.h"
-#include "cardsim/gbk_text.h"
+#include "cardsim/decode/decoders.h"
+#include "cardsim/decode/gbk_text.h"
 
 namespace cardsim {
 namespace {

@@ -1,4 +1,4 @@
-#include "cardsim/net_listener.h"
+#include "cardsim/lines/net_listener.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "cardsim/socket_util.h"
+#include "cardsim/lines/socket_util.h"
 
 namespace cardsim {
 namespace {

@@ -1,4 +1,4 @@
-#include "cardsim/stream_channel.h"
+#include "cardsim/lines/stream_channel.h"
 
 namespace cardsim {
 

@@ -1,7 +1,7 @@
 // Queue-calling lines (command 0x64): window, stop time, colours and flashing, with a
 // two-byte XOR check at the end.
 #include "cardsim/card_state.h"
-#include "cardsim/decode_util.h"
+#include "cardsim/decode/decoders.h"
 
 namespace cardsim {
 namespace {

@@ -1,4 +1,4 @@
-#include "cardsim/gbk_text.h"
+#include "cardsim/decode/gbk_text.h"
 
 #include <iconv.h>
 

@@ -1,8 +1,9 @@
 // Bar screens: the content frame (screens of text cells, each cell a byte and its
 // colour) and the 19-byte settings frame. Both end with an XOR check.
 #include "cardsim/card_state.h"
-#include "cardsim/decode_util.h"
-#include "cardsim/gbk_text.h"
+#include "cardsim/command_table.h"
+#include "cardsim/decode/decoders.h"
+#include "cardsim/decode/gbk_text.h"
 
 namespace cardsim {
 namespace {
@@ -109,7 +110,7 @@ void DecodeBarContentFrame(std::span<const std::uint8_t> frame, Decoded& d) {
                                                      allText.size())) +
                 "\" in " + std::to_string(count) + " screen(s)";
     d.reply.kind = ReplyShape::Kind::Short;
-    d.reply.formByte = 0x49;
+    d.reply.formByte = bar_screen_codes::kContent;
     d.reply.command = static_cast<std::uint8_t>(address);
     Json stored = f;
     d.effects.push_back([address, stored](CardState& s) {
@@ -145,7 +146,7 @@ void DecodeBarSettingsFrame(std::span<const std::uint8_t> frame, Decoded& d) {
     d.summary = "bar-screen settings for " + std::to_string(address) + ": level " + std::to_string(level) +
                 ", choice " + std::to_string(choice - 1);
     d.reply.kind = ReplyShape::Kind::Short;
-    d.reply.formByte = 0x48;
+    d.reply.formByte = bar_screen_codes::kSettings;
     d.reply.command = static_cast<std::uint8_t>(address);
     Json stored = f;
     d.effects.push_back([address, stored](CardState& s) { s.barScreens[address]["settings"] = stored; });

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "cardsim/frame_splitter.h"
+#include "cardsim/command_table.h"
+#include "cardsim/decode/frame_splitter.h"
 #include "cardsim/json.h"
 #include "protocol/rs485_frame.h"
 
@@ -25,7 +26,7 @@ struct ReplyShape {
         VoiceShort,  // FE <addr> 00 06 99 73 <status> <xor>
     };
     Kind kind = Kind::None;
-    std::uint8_t command = 0x81;  // Standard: reply command; Short: the frame's code
+    std::uint8_t command = replies::kAcknowledge;  // Standard: reply command; Short: the frame's code
     std::uint8_t formByte = 0;    // Short: what the request carried at byte 4/5
     std::uint8_t address = 0;     // VoiceShort
     bool acceptWithO = false;     // accepted as "O" rather than "1" (voice)

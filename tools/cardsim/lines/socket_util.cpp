@@ -1,4 +1,4 @@
-#include "cardsim/socket_util.h"
+#include "cardsim/lines/socket_util.h"
 
 #include <arpa/inet.h>
 #include <poll.h>
@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "cardsim/command_table.h"
 #include "cardsim/options.h"
 #include "protocol/standard_frame.h"
 
@@ -61,7 +62,7 @@ std::string ClockDigits() {
 std::string CardHello() {
     tavex::FrameRecord payload;
     payload.append("1#" + ClockDigits() + "#050#");
-    const auto frame = tavex::BuildFrame(payload, 0x62, 0);
+    const auto frame = tavex::BuildFrame(payload, commands::kGreeting, 0);
     return std::string(frame->begin(), frame->end());
 }
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "cardsim/decoder.h"
+#include "cardsim/decode/decoder.h"
 
 namespace cardsim {
 
@@ -76,9 +76,9 @@ std::string TextOf(std::span<const std::uint8_t> bytes);  // UTF-8 for summaries
 void Check(Decoded& d, const char* name, bool held, const std::string& failure);
 
 // The payload decoders, one per command family. Each reads `payload` into `d`.
-void DecodeControl(std::uint8_t command, std::span<const std::uint8_t> payload, Decoded& d);
-void DecodeContent(std::span<const std::uint8_t> payload, Decoded& d);
-void DecodeCollected(std::span<const std::uint8_t> payload, Decoded& d);
+void DecodeDeviceControl(std::uint8_t command, std::span<const std::uint8_t> payload, Decoded& d);
+void DecodeContentRecords(std::span<const std::uint8_t> payload, Decoded& d);
+void DecodeCollectedData(std::span<const std::uint8_t> payload, Decoded& d);
 void DecodeVoice(std::span<const std::uint8_t> payload, bool withTrailer, Decoded& d);
 void DecodeLineUp(std::span<const std::uint8_t> payload, Decoded& d);
 void DecodeClockCheck(std::span<const std::uint8_t> payload, Decoded& d);

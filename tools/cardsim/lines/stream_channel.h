@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "cardsim/card.h"
-#include "cardsim/event_loop.h"
-#include "cardsim/frame_splitter.h"
+#include "cardsim/decode/frame_splitter.h"
+#include "cardsim/lines/event_loop.h"
 
 namespace cardsim {
 

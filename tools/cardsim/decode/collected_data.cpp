@@ -1,11 +1,11 @@
 // Collected data (command 0x65, RS485 code 0x37): one or more values back to back,
 // each tagged with its type number.
 #include "cardsim/card_state.h"
-#include "cardsim/decode_util.h"
+#include "cardsim/decode/decoders.h"
 
 namespace cardsim {
 
-void DecodeCollected(std::span<const std::uint8_t> payload, Decoded& d) {
+void DecodeCollectedData(std::span<const std::uint8_t> payload, Decoded& d) {
     Reader r(payload);
     Json values = Json::array();
     std::string summary;

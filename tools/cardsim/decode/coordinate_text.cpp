@@ -1,6 +1,6 @@
 // Coordinate text (command 0x60): a text at x, y.
 #include "cardsim/card_state.h"
-#include "cardsim/decode_util.h"
+#include "cardsim/decode/decoders.h"
 
 namespace cardsim {
 
