@@ -117,10 +117,31 @@ struct Accepted {
 // has the listener's blocking mode on every platform.
 std::optional<Accepted> accept_connection(SocketHandle listener, int timeoutMs);
 
-// Waits up to timeoutMs until at least one of the sockets has something to read: bytes,
-// a pending connection, the peer's end of stream or an error. Element i tells whether
+// Waits up to timeoutMs (kWaitWithoutLimit: no limit) until at least one of the sockets
+// has something to read: bytes, a pending connection, the peer's end of stream or an error. Element i tells whether
 // sockets[i] is ready; all false when the time ran out or the wait itself failed.
 std::vector<bool> wait_readable(const std::vector<SocketHandle>& sockets, int timeoutMs);
+
+// wait_readable's time-out for a wait that only ends when a socket is ready.
+inline constexpr int kWaitWithoutLimit = -1;
+
+// Something wait_readable can watch that any thread can make readable: wakes a waiting
+// thread without it polling (an eventfd on Linux, a loopback datagram socket on Windows).
+class WakeSignal {
+public:
+    WakeSignal();
+    ~WakeSignal();
+    WakeSignal(const WakeSignal&) = delete;
+    WakeSignal& operator=(const WakeSignal&) = delete;
+    bool valid() const { return handle_ != kInvalidSocket; }
+    SocketHandle handle() const { return handle_; }
+    void raise();
+    // Reads away the raised signals; the handle is no longer readable.
+    void clear();
+
+private:
+    SocketHandle handle_ = kInvalidSocket;
+};
 
 // Dotted decimal form, no leading zeros ("192.168.0.231").
 std::string format_ipv4(std::uint32_t address);
