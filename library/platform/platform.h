@@ -34,6 +34,34 @@ struct LocalTime {
 // The computer's local wall-clock time, or nothing if the system cannot tell it.
 std::optional<LocalTime> local_time_now();
 
+// ---------------------------------------------------------------- threads
+
+// One pointer per thread, with a clean-up called with it when its thread ends (compilers'
+// own thread-local destructors misbehave on some Windows toolchains). Destroying the slot
+// (library unload) stops the clean-ups for threads that are still running; on Windows it
+// runs them at once instead.
+#if defined(_WIN32)
+#define TAVEX_PLATFORM_CALLBACK __stdcall  // what the system calls back
+#else
+#define TAVEX_PLATFORM_CALLBACK
+#endif
+
+class ThreadSlot {
+public:
+    using Cleanup = void(TAVEX_PLATFORM_CALLBACK*)(void* value);
+    explicit ThreadSlot(Cleanup cleanup);
+    ~ThreadSlot();
+    ThreadSlot(const ThreadSlot&) = delete;
+    ThreadSlot& operator=(const ThreadSlot&) = delete;
+    bool valid() const { return valid_; }
+    void* get() const;
+    void set(void* value);
+
+private:
+    std::uintptr_t key_ = 0;
+    bool valid_ = false;
+};
+
 // ---------------------------------------------------------------- sockets
 
 using SocketHandle = std::intptr_t;

@@ -111,7 +111,21 @@ private:
     int receiveTimeOut_ = -1;
 };
 
-thread_local ThreadSocket threadSocket;
+void TAVEX_PLATFORM_CALLBACK DeleteThreadSocket(void* socket) { delete static_cast<ThreadSocket*>(socket); }
+
+// Not a thread_local object: its destructor would be unsafe with some Windows toolchains
+// and at unload.
+platform::ThreadSlot threadSockets(&DeleteThreadSocket);
+
+ThreadSocket* ThisThreadsSocket() {
+    if (!threadSockets.valid()) return nullptr;
+    auto* socket = static_cast<ThreadSocket*>(threadSockets.get());
+    if (socket == nullptr) {
+        socket = new ThreadSocket;
+        threadSockets.set(socket);
+    }
+    return socket;
+}
 
 // Library unload: sockets of threads that are still running go now.
 struct CloseKeptAtUnload {
@@ -125,7 +139,8 @@ struct CloseKeptAtUnload {
 }  // namespace
 
 UdpSocketLease::UdpSocketLease() {
-    socket_ = threadSocket.Current();
+    ThreadSocket* kept = ThisThreadsSocket();
+    socket_ = kept ? kept->Current() : platform::kInvalidSocket;
     if (socket_ != platform::kInvalidSocket) return;
     // Not kept: a socket for this send alone, bound as well as it can be.
     oneShot_ = true;
