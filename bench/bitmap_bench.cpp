@@ -2,7 +2,10 @@
 //   PlanesFromPixels  - the conversion of pixels already decoded in memory;
 //   PlanesFromFile    - the whole BitmapToPlanes: read the file, decode, convert;
 //   MemoryPass        - one plain read of the same decoded pixels, the floor the
-//                       conversion is measured against.
+//                       conversion is measured against;
+//   FileReadPass      - reading the BMP file into memory plus one pass over its bytes,
+//                       the floor PlanesFromFile is measured against (goal: within 3x,
+//                       and at least 150 M pixels/s at 1024x256).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -14,6 +17,7 @@
 
 #include "images/bitmap_decoder.h"
 #include "images/bitmap_to_planes.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -117,5 +121,21 @@ void MemoryPass(benchmark::State& state) {
     state.SetLabel(std::to_string(size.width) + "x" + std::to_string(size.height));
 }
 BENCHMARK(MemoryPass)->Arg(0)->Arg(1);
+
+void FileReadPass(benchmark::State& state) {
+    const Size size = kSizes[state.range(0)];
+    const std::string path = PictureFile(size);
+    for (auto _ : state) {
+        const auto bytes = tavex::platform::read_regular_file(path, std::size_t{1} << 28);
+        if (!bytes) state.SkipWithError("the bitmap could not be read");
+        std::uint32_t sum = 0;
+        for (std::uint8_t byte : *bytes) sum += byte;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * size.width * size.height);
+    state.SetLabel(std::to_string(size.width) + "x" + std::to_string(size.height));
+    std::filesystem::remove(path);
+}
+BENCHMARK(FileReadPass)->Arg(0)->Arg(1);
 
 }  // namespace

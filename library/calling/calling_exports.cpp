@@ -1,7 +1,6 @@
 // Exports of the calling-service family: queue-calling window displays on the shared
 // serial line, every call logged, audio prompts handed to the outside voice module.
 #include <algorithm>
-#include <mutex>
 #include <string>
 
 #include "calling/call_log.h"
@@ -9,7 +8,7 @@
 #include "calling/voice_module.h"
 #include "calling/window_send.h"
 #include "tavex.h"
-#include "transport/serial_port.h"
+#include "transport/serial_session.h"
 
 using namespace tavex;
 
@@ -33,36 +32,26 @@ TAVEX_API int TAVEX_CALL OpenConnection(const char* deviceModel, int portType, i
         if (deviceModel == nullptr) return kCallingLineNotOpen;
         const std::string portName = "COM" + LogU(port);
 
-        SerialPort& serial = SerialPort::Instance();
-        std::unique_lock<std::mutex> hold(serial.Lock());
-        if (serial.HandleValid() && serial.PortName() == portName && serial.BaudRate() == baudRate &&
-            serial.IsOpen()) {
-            return kCallingOk;
-        }
         // From here a failure leaves whatever the line is now: open means connected.
         try {
-            serial.EnsureOpen(portName, baudRate, kOpenPauseMs);
-            hold.unlock();
+            {
+                SerialSession line;
+                if (line.IsOpenFor(portName, baudRate)) return kCallingOk;
+                line.EnsureOpen(portName, baudRate, kOpenPauseMs);
+            }
             BindVoiceModule();
         } catch (const std::exception& error) {
             WriteCallLog("exception", error.what());
         } catch (...) {
         }
-        if (!hold.owns_lock()) hold.lock();
-        return serial.IsOpen() ? kCallingOk : kCallingLineNotOpen;
+        return SerialSession().IsOpen() ? kCallingOk : kCallingLineNotOpen;
     });
 }
 
 TAVEX_API int TAVEX_CALL CloseConnection(void) {
     return CallingGuarded(kCallingNotSent, [] {
         WriteCallLog("CloseConnection", "Close");
-        {
-            SerialPort& serial = SerialPort::Instance();
-            std::lock_guard<std::mutex> hold(serial.Lock());
-            serial.Close();
-            serial.SetPortName("");
-            serial.MarkClosed();
-        }
+        SerialSession().Disconnect();
         UnbindVoiceModule();
         return kCallingOk;
     });

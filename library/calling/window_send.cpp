@@ -1,12 +1,10 @@
 #include "calling/window_send.h"
 
-#include <mutex>
-
 #include "calling/call_log.h"
 #include "commands/bar_screen.h"
 #include "core/settings.h"
 #include "platform/platform.h"
-#include "transport/serial_port.h"
+#include "transport/serial_session.h"
 
 namespace tavex {
 
@@ -49,9 +47,8 @@ std::optional<FrameRecord> BuildWindowFrame(std::string_view text, std::int32_t 
 
 int SendToWindow(std::string_view text, std::int32_t ledNo) {
     return CallingGuarded(kCallingNotSent, [&] {
-        SerialPort& port = SerialPort::Instance();
-        std::lock_guard<std::mutex> hold(port.Lock());
-        if (!port.IsOpen()) return kCallingNotSent;
+        SerialSession line;
+        if (!line.IsOpen()) return kCallingNotSent;
 
         CallingServiceState& state = CallingService();
         const WindowSendStyle send = NextWindowSendStyle(state.Style, text.size());
@@ -64,9 +61,7 @@ int SendToWindow(std::string_view text, std::int32_t ledNo) {
             state.Style.LoopCount = 1;
         }
 
-        const bool written = port.WriteFrame(*frame);
-        platform::sleep_ms(ReceiveTimeOut() / 2);
-        return written ? port.ReadReply() : kCallingNotSent;
+        return line.Exchange(std::span(&*frame, 1)).value_or(kCallingNotSent);
     });
 }
 

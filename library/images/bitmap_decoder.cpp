@@ -85,6 +85,12 @@ struct StbPixels {
 struct CanonicalBmp {
     std::vector<std::uint8_t> head;
     std::span<const std::uint8_t> rows;
+    // What the direct row reader needs.
+    int width = 0;
+    int height = 0;
+    bool topDown = false;
+    std::uint32_t bitsPerPixel = 0;
+    std::size_t stride = 0;
 };
 
 std::optional<CanonicalBmp> Canonical(const std::uint8_t* bytes, std::size_t size) {
@@ -200,6 +206,11 @@ std::optional<CanonicalBmp> Canonical(const std::uint8_t* bytes, std::size_t siz
     // A missing padding of the last row reads as zeros.
     const std::size_t available = static_cast<std::size_t>(std::min<std::uint64_t>(pixelBytes, size - offset));
     canonical.rows = std::span<const std::uint8_t>(bytes + offset, available);
+    canonical.width = static_cast<int>(width);
+    canonical.height = static_cast<int>(rows);
+    canonical.topDown = topDown;
+    canonical.bitsPerPixel = bpp;
+    canonical.stride = static_cast<std::size_t>(stride);
     return canonical;
 }
 
@@ -243,9 +254,32 @@ private:
     std::size_t at_ = 0;
 };
 
+// 24-bit rows are plain blue, green, red triples: copied straight from the file, which
+// is many times faster than the decoder's byte-wise stream. Canonical has checked that
+// every row's pixels lie in the file (only the last row's padding may be missing).
+DecodedBitmap DecodeBgrRows(const CanonicalBmp& bmp) {
+    DecodedBitmap bitmap;
+    bitmap.width = bmp.width;
+    bitmap.height = bmp.height;
+    const std::size_t rowBytes = static_cast<std::size_t>(bmp.width) * 3;
+    bitmap.rgb.resize(rowBytes * static_cast<std::size_t>(bmp.height));
+    for (int y = 0; y < bmp.height; ++y) {
+        const int fileRow = bmp.topDown ? y : bmp.height - 1 - y;
+        const std::uint8_t* in = bmp.rows.data() + static_cast<std::size_t>(fileRow) * bmp.stride;
+        std::uint8_t* out = bitmap.rgb.data() + static_cast<std::size_t>(y) * rowBytes;
+        for (std::size_t i = 0; i < rowBytes; i += 3) {
+            out[i] = in[i + 2];
+            out[i + 1] = in[i + 1];
+            out[i + 2] = in[i];
+        }
+    }
+    return bitmap;
+}
+
 std::optional<DecodedBitmap> DecodeBmp(const std::uint8_t* bytes, std::size_t size) {
     const auto canonical = Canonical(bytes, size);
     if (!canonical) return std::nullopt;
+    if (canonical->bitsPerPixel == 24) return DecodeBgrRows(*canonical);
     JoinedStream stream(*canonical);
     const stbi_io_callbacks callbacks{&JoinedStream::Read, &JoinedStream::Skip, &JoinedStream::Eof};
     int width = 0, height = 0, channels = 0;

@@ -34,6 +34,34 @@ struct LocalTime {
 // The computer's local wall-clock time, or nothing if the system cannot tell it.
 std::optional<LocalTime> local_time_now();
 
+// ---------------------------------------------------------------- threads
+
+// One pointer per thread, with a clean-up called with it when its thread ends (compilers'
+// own thread-local destructors misbehave on some Windows toolchains). Destroying the slot
+// (library unload) stops the clean-ups for threads that are still running; on Windows it
+// runs them at once instead.
+#if defined(_WIN32)
+#define TAVEX_PLATFORM_CALLBACK __stdcall  // what the system calls back
+#else
+#define TAVEX_PLATFORM_CALLBACK
+#endif
+
+class ThreadSlot {
+public:
+    using Cleanup = void(TAVEX_PLATFORM_CALLBACK*)(void* value);
+    explicit ThreadSlot(Cleanup cleanup);
+    ~ThreadSlot();
+    ThreadSlot(const ThreadSlot&) = delete;
+    ThreadSlot& operator=(const ThreadSlot&) = delete;
+    bool valid() const { return valid_; }
+    void* get() const;
+    void set(void* value);
+
+private:
+    std::uintptr_t key_ = 0;
+    bool valid_ = false;
+};
+
 // ---------------------------------------------------------------- sockets
 
 using SocketHandle = std::intptr_t;
@@ -117,10 +145,31 @@ struct Accepted {
 // has the listener's blocking mode on every platform.
 std::optional<Accepted> accept_connection(SocketHandle listener, int timeoutMs);
 
-// Waits up to timeoutMs until at least one of the sockets has something to read: bytes,
-// a pending connection, the peer's end of stream or an error. Element i tells whether
+// Waits up to timeoutMs (kWaitWithoutLimit: no limit) until at least one of the sockets
+// has something to read: bytes, a pending connection, the peer's end of stream or an error. Element i tells whether
 // sockets[i] is ready; all false when the time ran out or the wait itself failed.
 std::vector<bool> wait_readable(const std::vector<SocketHandle>& sockets, int timeoutMs);
+
+// wait_readable's time-out for a wait that only ends when a socket is ready.
+inline constexpr int kWaitWithoutLimit = -1;
+
+// Something wait_readable can watch that any thread can make readable: wakes a waiting
+// thread without it polling (an eventfd on Linux, a loopback datagram socket on Windows).
+class WakeSignal {
+public:
+    WakeSignal();
+    ~WakeSignal();
+    WakeSignal(const WakeSignal&) = delete;
+    WakeSignal& operator=(const WakeSignal&) = delete;
+    bool valid() const { return handle_ != kInvalidSocket; }
+    SocketHandle handle() const { return handle_; }
+    void raise();
+    // Reads away the raised signals; the handle is no longer readable.
+    void clear();
+
+private:
+    SocketHandle handle_ = kInvalidSocket;
+};
 
 // ---------------------------------------------------------------- serial lines
 

@@ -1,6 +1,9 @@
 #include "transport/card_server.h"
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -94,12 +97,15 @@ void LookAtCard(const std::shared_ptr<CardRecord>& record) {
     CardRegistry::Instance().Forget(record);
 }
 
-// One wait covers new connections, answers to greetings and the registered cards, so no
-// peer, silent or gone, holds up another or the stop.
-void Serve(platform::SocketHandle listener, const std::atomic<bool>& stop) {
+std::atomic<std::uint64_t> wakeUps{0};
+
+// One wait covers new connections, answers to greetings, the registered cards and the
+// wake signal (a stop, or a card whose exchange ended), so no peer, silent or gone, holds
+// up another or the stop, and an idle server sleeps until something happens.
+void Serve(platform::SocketHandle listener, platform::WakeSignal& wake, const std::atomic<bool>& stop) {
     std::vector<GreetedCard> greeted;
     while (!stop.load()) {
-        std::vector<platform::SocketHandle> sockets{listener};
+        std::vector<platform::SocketHandle> sockets{listener, wake.handle()};
         for (const GreetedCard& card : greeted) sockets.push_back(card.connection.get());
         // Cards in an exchange are not watched: the exchange reads their socket.
         std::vector<std::shared_ptr<CardRecord>> watched;
@@ -109,18 +115,25 @@ void Serve(platform::SocketHandle listener, const std::atomic<bool>& stop) {
             sockets.push_back(record->Socket);
             watched.push_back(std::move(record));
         }
-        std::int64_t wait = kAcceptPollMs;
+        // Only a greeted card's deadline limits the wait.
+        std::int64_t wait = platform::kWaitWithoutLimit;
         const std::int64_t now = platform::monotonic_ms();
-        for (const GreetedCard& card : greeted) wait = std::min(wait, std::max<std::int64_t>(card.deadline - now, 0));
+        for (const GreetedCard& card : greeted) {
+            const std::int64_t left = std::clamp<std::int64_t>(card.deadline - now, 0, INT32_MAX);
+            wait = wait == platform::kWaitWithoutLimit ? left : std::min(wait, left);
+        }
 
         const std::vector<bool> ready = platform::wait_readable(sockets, static_cast<int>(wait));
+        wakeUps.fetch_add(1, std::memory_order_relaxed);
+        if (ready[1]) wake.clear();
 
-        const std::size_t firstWatched = 1 + greeted.size();
+        constexpr std::size_t kFirstGreeted = 2;
+        const std::size_t firstWatched = kFirstGreeted + greeted.size();
         const std::int64_t after = platform::monotonic_ms();
         std::vector<GreetedCard> stillGreeted;
         for (std::size_t i = 0; i < greeted.size(); ++i) {
             GreetedCard& card = greeted[i];
-            if (ready[1 + i]) {
+            if (ready[kFirstGreeted + i]) {
                 // One read takes the answer; whatever it says is not examined.
                 std::uint8_t answer[kGreetingAnswerBuffer];
                 const auto received = platform::receive_bytes(card.connection.get(), answer, sizeof answer, 0);
@@ -148,7 +161,7 @@ void Serve(platform::SocketHandle listener, const std::atomic<bool>& stop) {
             } else {
                 // An accept that fails at once (out of descriptors, say) must not turn
                 // the loop into a busy spin.
-                platform::sleep_ms(kAcceptPollMs);
+                platform::sleep_ms(kAcceptRetryPauseMs);
             }
         }
     }
@@ -156,6 +169,7 @@ void Serve(platform::SocketHandle listener, const std::atomic<bool>& stop) {
 
 struct ServerThread {
     std::unique_ptr<platform::SocketLibrary> socketLibrary;
+    std::unique_ptr<platform::WakeSignal> wake;
     platform::SocketHandle listener = platform::kInvalidSocket;  // closed by the thread
     std::atomic<bool> stop{false};
     std::atomic<bool> finished{false};
@@ -165,7 +179,7 @@ struct ServerThread {
 void RunServer(ServerThread* self) {
     try {
         ScopedSocket listener(self->listener);
-        Serve(listener.get(), self->stop);
+        Serve(listener.get(), *self->wake, self->stop);
     } catch (...) {
         // Nothing may leave the thread; the server just ends.
     }
@@ -190,6 +204,8 @@ public:
         auto server = std::make_unique<ServerThread>();
         server->socketLibrary = std::make_unique<platform::SocketLibrary>();
         if (!server->socketLibrary->started()) return false;
+        server->wake = std::make_unique<platform::WakeSignal>();
+        if (!server->wake->valid()) return false;
         ScopedSocket listener(platform::open_tcp_socket());
         if (listener.get() == platform::kInvalidSocket) return false;
         // Lets a server opened again on the same port bind while old card connections
@@ -219,11 +235,19 @@ public:
             std::lock_guard<std::mutex> lock(lock_);
             stopping.swap(servers_);
         }
-        for (auto& server : stopping) server->stop.store(true);
+        for (auto& server : stopping) {
+            server->stop.store(true);
+            server->wake->raise();
+        }
         for (auto& server : stopping) {
             if (server->thread.joinable()) server->thread.join();
         }
         CardRegistry::Instance().Clear();
+    }
+
+    void WakeAll() {
+        std::lock_guard<std::mutex> lock(lock_);
+        for (const auto& server : servers_) server->wake->raise();
     }
 
     std::size_t Running() {
@@ -272,6 +296,10 @@ bool StartCardServer(int port) { return Servers().Start(port); }
 void StopCardServers() { Servers().StopAll(); }
 
 std::size_t RunningCardServers() { return Servers().Running(); }
+
+void WakeCardServers() { Servers().WakeAll(); }
+
+std::uint64_t CardServerWakeUpsForTest() { return wakeUps.load(); }
 
 }  // namespace tavex
 

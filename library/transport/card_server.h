@@ -15,9 +15,9 @@ namespace tavex {
 
 inline constexpr int kServerBacklog = 5;
 inline constexpr std::size_t kGreetingAnswerBuffer = 1024;
-// How long the server loop waits before it looks at its stop flag again; bounds how long
-// CloseServer and library unload take.
-inline constexpr int kAcceptPollMs = 25;
+// Pause after an accept that failed at once (out of descriptors, say), so the loop does
+// not spin.
+inline constexpr int kAcceptRetryPauseMs = 25;
 
 // The frame sent to a newly connected card: kCommandGreeting, payload "1#" + the 16 clock
 // digits + "#050#" (42 bytes with 16 digits).
@@ -33,5 +33,11 @@ void StopCardServers();
 
 // Server threads started and not yet ended.
 std::size_t RunningCardServers();
+
+// An exchange with a registered card ended: the servers watch its connection again.
+void WakeCardServers();
+
+// How often server threads have woken from their wait since load (an idle server does not).
+std::uint64_t CardServerWakeUpsForTest();
 
 }  // namespace tavex

@@ -1,9 +1,8 @@
 #include "transport/com_send.h"
 
 #include "core/settings.h"
-#include "platform/platform.h"
 #include "protocol/send_result.h"
-#include "transport/serial_port.h"
+#include "transport/serial_session.h"
 
 namespace tavex {
 namespace {
@@ -11,20 +10,15 @@ constexpr int kReopenPauseMs = 25;
 }
 
 int SendFramesCom(const std::string& portName, int baudRate, FrameList frames) {
-    SerialPort& port = SerialPort::Instance();
-    std::lock_guard<std::mutex> lock(port.Lock());
+    SerialSession line;
     int result = SendResult::Failed;
     for (int attempt = 0; attempt < SendTimes(); ++attempt) {
-        if (!port.EnsureOpen(portName, baudRate, kReopenPauseMs)) continue;
+        if (!line.EnsureOpen(portName, baudRate, kReopenPauseMs)) continue;
         if (frames.empty()) continue;
-        bool lastWritten = false;
-        for (const FrameRecord& frame : frames) {
-            lastWritten = port.WriteFrame(frame);
-            // Paces the card: half the receive time-out after every frame.
-            platform::sleep_ms(ReceiveTimeOut() / 2);
-        }
-        if (!lastWritten) continue;
-        result = port.ReadReply();
+        // A last frame that could not be written leaves the result as it was.
+        const std::optional<int> reply = line.Exchange(frames);
+        if (!reply) continue;
+        result = *reply;
         if (result == SendResult::Confirmed) break;
     }
     return result;

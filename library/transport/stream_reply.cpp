@@ -1,22 +1,22 @@
-#include "protocol/reply_judgement.h"
+#include "protocol/reply_assembler.h"
 #include "transport/net_exchange.h"
 
 namespace tavex {
 
 bool ReceiveStreamReply(platform::SocketHandle socket, NetReplyBuffer& reply, int timeoutMs) {
     const std::int64_t deadline = platform::monotonic_ms() + timeoutMs;
-    std::size_t got = 0;
-    while (got < reply.size()) {
+    ReplyAssembler assembler(reply);
+    for (;;) {
         const std::int64_t left = deadline - platform::monotonic_ms();
-        if (left < 0 && got == 0) return false;
-        const auto received = platform::receive_bytes(socket, reply.data() + got, reply.size() - got,
+        if (left < 0 && assembler.Empty()) return false;
+        // Past the deadline, only what has already come is taken.
+        const auto room = assembler.Room();
+        const auto received = platform::receive_bytes(socket, room.data(), room.size(),
                                                       left < 0 ? 0 : static_cast<int>(left));
         if (received.status != platform::ReceiveStatus::Data) break;
-        got += received.bytes;
-        const auto expected = ExpectedReplyLength(std::span(reply.data(), got));
-        if (expected && got >= *expected) break;
+        if (assembler.Commit(received.bytes) != ReplyProgress::NeedMore) break;
     }
-    return got > 0;
+    return !assembler.Empty();
 }
 
 }  // namespace tavex

@@ -3,22 +3,22 @@
 #include <algorithm>
 
 #include "core/settings.h"
-#include "transport/ipv4_text.h"
 #include "transport/net_exchange.h"
+#include "transport/thread_udp_socket.h"
 
 namespace tavex {
 namespace {
 
 class UdpExchange final : public NetExchange {
 public:
-    UdpExchange(platform::SocketHandle socket, std::uint32_t card) : socket_(socket), card_(card) {}
-    ~UdpExchange() override { platform::close_socket(socket_); }
+    explicit UdpExchange(std::uint32_t card) : socket_(lease_.get()), card_(card) {}
+    bool Valid() const { return socket_ != platform::kInvalidSocket; }
 
     ExchangeOutcome Run(const FrameList& frames, NetReplyBuffer& reply) override {
-        BindOnce();
         // Replies carry no sequence number: an answer that came after an earlier wait
-        // ended would otherwise be taken for this command's. One that comes after the
-        // frames went out cannot be told apart (see ReceiveTimeOut in the header).
+        // ended (in this call or an earlier one on the thread's socket) would otherwise be
+        // taken for this command's. One that comes after the frames went out cannot be
+        // told apart (see ReceiveTimeOut in the header).
         platform::discard_queued_datagrams(socket_);
         const platform::Ipv4Endpoint card{card_, kCardUdpPort};
         for (const FrameRecord& frame : frames) {
@@ -31,22 +31,6 @@ public:
     }
 
 private:
-    // The settings name the local address and port. "127.0.0.1" means any address; a
-    // text that is no IPv4 address leaves the source to the system. A failed bind is
-    // not an error: the system then picks the source.
-    void BindOnce() {
-        if (bound_) return;
-        bound_ = true;
-        const auto localIp = LocalIp();
-        platform::Ipv4Endpoint local{0, static_cast<std::uint16_t>(LocalPort() & 0xFFFF)};
-        if (*localIp != kAnyLocalIpText) {
-            const auto address = ParseDottedIpv4(*localIp);
-            if (!address) return;
-            local.address = *address;
-        }
-        platform::bind_socket(socket_, local);
-    }
-
     // Datagrams from other senders do not count as the card's reply: anyone on the
     // network could otherwise answer for it.
     ExchangeOutcome ReceiveFromCard(NetReplyBuffer& reply) {
@@ -68,17 +52,17 @@ private:
         }
     }
 
+    UdpSocketLease lease_;
     platform::SocketHandle socket_;
     std::uint32_t card_;
-    bool bound_ = false;
 };
 
 }  // namespace
 
 std::unique_ptr<NetExchange> MakeUdpExchange(std::uint32_t cardAddress) {
-    const auto socket = OpenConfiguredSocket(false);
-    if (socket == platform::kInvalidSocket) return nullptr;
-    return std::make_unique<UdpExchange>(socket, cardAddress);
+    auto exchange = std::make_unique<UdpExchange>(cardAddress);
+    if (!exchange->Valid()) return nullptr;
+    return exchange;
 }
 
 }  // namespace tavex

@@ -4,6 +4,7 @@
 // other cards go on in parallel.
 #include "core/settings.h"
 #include "transport/card_registry.h"
+#include "transport/card_server.h"
 #include "transport/net_exchange.h"
 
 namespace tavex {
@@ -20,21 +21,29 @@ public:
     ExchangeOutcome Run(const FrameList& frames, NetReplyBuffer& reply) override {
         const std::shared_ptr<CardRecord> card = CardRegistry::Instance().FindCard(ip_);
         if (!card) return ExchangeOutcome::NextAttempt;
-        std::lock_guard<std::mutex> exchange(card->exchangeLock);
-        if (!card->Active || card->Socket == platform::kInvalidSocket) return ExchangeOutcome::NextAttempt;
+        const ExchangeOutcome outcome = RunOn(*card, frames, reply);
+        // The servers leave a card alone while an exchange reads its connection; from
+        // now on they watch it again (for its hang-up).
+        WakeCardServers();
+        return outcome;
+    }
 
-        DiscardStaleBytes(card->Socket);
+private:
+    static ExchangeOutcome RunOn(CardRecord& card, const FrameList& frames, NetReplyBuffer& reply) {
+        std::lock_guard<std::mutex> exchange(card.exchangeLock);
+        if (!card.Active || card.Socket == platform::kInvalidSocket) return ExchangeOutcome::NextAttempt;
+
+        DiscardStaleBytes(card.Socket);
         for (int round = 0; round < 2; ++round) {
             for (const FrameRecord& frame : frames) {
-                platform::send_bytes(card->Socket, frame.begin(), frame.size(), SendTimeOut());
+                platform::send_bytes(card.Socket, frame.begin(), frame.size(), SendTimeOut());
                 platform::sleep_ms(kPauseAfterFrameMs);
             }
-            if (ReceiveStreamReply(card->Socket, reply, ReceiveTimeOut())) return ExchangeOutcome::Judge;
+            if (ReceiveStreamReply(card.Socket, reply, ReceiveTimeOut())) return ExchangeOutcome::Judge;
         }
         return ExchangeOutcome::NoReply;
     }
 
-private:
     // A late answer to an earlier exchange must not be taken for this one's.
     static void DiscardStaleBytes(platform::SocketHandle socket) {
         NetReplyBuffer scratch;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "calling_fixture.h"
-#include "transport/serial_port.h"
+#include "transport/serial_session.h"
 
 namespace tavex::calling_test {
 namespace {
@@ -24,15 +24,15 @@ TEST_F(CallingExportsTest, OpenConnectionLogsItsArgumentsInTheirNumberForms) {
 
 TEST_F(CallingExportsTest, SecondOpenOfTheSameLineReturnsAtOnce) {
     OpenLine();
-    const int opens = SerialPort::Instance().OpenCount();
+    const int opens = ProbeSerialSessionForTest().opens;
     NewEntries();
     EXPECT_EQ(OpenConnection("QW-1", 1, kPort, 9600, 0, 100, 0), 0);
-    EXPECT_EQ(SerialPort::Instance().OpenCount(), opens);
+    EXPECT_EQ(ProbeSerialSessionForTest().opens, opens);
     EXPECT_EQ(EntryNames(NewEntries()), std::vector<std::string>{"OpenConnection"});
 
     // Another speed reopens the line.
     EXPECT_EQ(OpenConnection("QW-1", 1, kPort, 19200, 0, 100, 0), 0);
-    EXPECT_EQ(SerialPort::Instance().OpenCount(), opens + 1);
+    EXPECT_EQ(ProbeSerialSessionForTest().opens, opens + 1);
 }
 
 TEST_F(CallingExportsTest, LineThatDoesNotOpenGives102AndNothingIsSent) {
@@ -51,8 +51,8 @@ TEST_F(CallingExportsTest, CloseConnectionForgetsTheLineButNotTheState) {
     ASSERT_EQ(SetLedShowStyle(2, "L1", 5, 0, 2, 0), 0);
     SendStrToLed(2, 4, "L1", 0, 0, "A");
     EXPECT_EQ(CloseConnection(), 0);
-    EXPECT_FALSE(SerialPort::Instance().IsOpen());
-    EXPECT_EQ(SerialPort::Instance().PortName(), "");
+    EXPECT_FALSE(ProbeSerialSessionForTest().open);
+    EXPECT_EQ(ProbeSerialSessionForTest().portName, "");
     EXPECT_EQ(CallingService().ModuleCount, 6);
     EXPECT_EQ(CallingService().Style.Speed, 5);
     EXPECT_EQ(CallingService().WindowList, std::vector<std::int32_t>{4});
@@ -213,7 +213,7 @@ TEST_F(CallingExportsTest, OtherEntriesOfTheFamily) {
 
 TEST_F(CallingExportsTest, NullTextsAreLoggedEmptyAndNeverSent) {
     EXPECT_EQ(OpenConnection(nullptr, 1, kPort, 9600, 0, 100, 0), 102);
-    EXPECT_FALSE(SerialPort::Instance().IsOpen());
+    EXPECT_FALSE(ProbeSerialSessionForTest().open);
     OpenLine();
     NewEntries();
 

@@ -13,7 +13,7 @@
 #include "support/fake_card.h"
 #include "support/test_address.h"
 #include "tavex.h"
-#include "transport/serial_port.h"
+#include "transport/serial_session.h"
 
 namespace tavex::test {
 
@@ -23,7 +23,7 @@ protected:
         ResetSettings();
         SetTimeOut(40, 40);
     }
-    static int Opens() { return SerialPort::Instance().OpenCount(); }
+    static int Opens() { return ProbeSerialSessionForTest().opens; }
 
     const std::string cardIp_ = TestAddress();  // the running test's own card
     const char* const card_ = cardIp_.c_str();

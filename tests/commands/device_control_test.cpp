@@ -8,7 +8,7 @@
 #include "support/pty_card.h"
 #include "support/test_address.h"
 #include "tavex.h"
-#include "transport/serial_port.h"
+#include "transport/serial_session.h"
 
 namespace tavex {
 namespace {
@@ -96,11 +96,11 @@ TEST_F(DeviceControl, NullTextsAreRefusedWithoutTraffic) {
     EXPECT_EQ(RelaySwitch_Net(nullptr, 1, 1, 1), 1);
     EXPECT_EQ(RelayDelay_Net(nullptr, 1, 1, 1), 1);
     EXPECT_EQ(SetBright_Net(nullptr, 1, 0, 6), 1);
-    const int opens = SerialPort::Instance().OpenCount();
+    const int opens = ProbeSerialSessionForTest().opens;
     EXPECT_EQ(StartPlay_Com(nullptr, 1, 1, 9600), 1);
     EXPECT_EQ(PlayShowPage_Com(nullptr, 2, 1, 9600, 3), 1);
     EXPECT_EQ(RelaySwitch_Com(nullptr, 1, 1, 9600, 1, 1), 1);
-    EXPECT_EQ(SerialPort::Instance().OpenCount(), opens);
+    EXPECT_EQ(ProbeSerialSessionForTest().opens, opens);
     EXPECT_TRUE(card.Datagrams().empty());
 }
 
@@ -126,16 +126,16 @@ TEST_F(DeviceControl, SerialFormsByLineType) {
         ASSERT_TRUE(card.WaitForFrames(++sent)) << c.name;
         EXPECT_EQ(card.Frames().back(), HexBytes(c.frame)) << c.name;
     }
-    EXPECT_EQ(SerialPort::Instance().PortName(), "COM3");
+    EXPECT_EQ(ProbeSerialSessionForTest().portName, "COM3");
 }
 
 TEST_F(DeviceControl, CommandsWithoutRs485FormLeaveThePortAlone) {
     test::PtyCard card(2, test::AlwaysReply(CardReply(0x81, '1')));
-    const int opens = SerialPort::Instance().OpenCount();
+    const int opens = ProbeSerialSessionForTest().opens;
     EXPECT_EQ(StartPlay_Com("1", 2, 2, 9600), 1);
     EXPECT_EQ(StopPlay_Com("1", 2, 2, 9600), 1);
     EXPECT_EQ(SetBright_Com("1", 2, 2, 9600, 0, 6), 1);
-    EXPECT_EQ(SerialPort::Instance().OpenCount(), opens);
+    EXPECT_EQ(ProbeSerialSessionForTest().opens, opens);
     EXPECT_TRUE(card.Frames().empty());
 }
 

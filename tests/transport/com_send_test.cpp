@@ -6,7 +6,7 @@
 #include "support/fake_card.h"
 #include "support/pty_card.h"
 #include "tavex.h"
-#include "transport/serial_port.h"
+#include "transport/serial_session.h"
 
 namespace tavex {
 namespace {
@@ -21,7 +21,7 @@ protected:
         ResetSettings();
         SetTimeOut(40, 40);
     }
-    static int Opens() { return SerialPort::Instance().OpenCount(); }
+    static int Opens() { return ProbeSerialSessionForTest().opens; }
 };
 
 TEST(SerialTimeouts, DerivedFromTheReceiveTimeOut) {
@@ -45,8 +45,8 @@ TEST_F(ComSend, PortStaysOpenAndReopensOnlyForAnotherSpeed) {
     EXPECT_EQ(Opens(), before + 1);
     EXPECT_EQ(StartPlay_Com("1", 1, 4, 19200), SendResult::Confirmed);
     EXPECT_EQ(Opens(), before + 2);
-    EXPECT_EQ(SerialPort::Instance().PortName(), "COM4");
-    EXPECT_EQ(SerialPort::Instance().BaudRate(), 19200);
+    EXPECT_EQ(ProbeSerialSessionForTest().portName, "COM4");
+    EXPECT_EQ(ProbeSerialSessionForTest().baudRate, 19200);
     ASSERT_EQ(card.Frames().size(), 3u);
     EXPECT_EQ(card.Frames()[0], test::HexBytes("FE 5C 4B 89 13 00 00 00 51 00 00 00 00 00 00 00 00 FF FF"));
 }
@@ -85,7 +85,7 @@ TEST_F(ComSend, MissingDeviceFailsWithoutWriting) {
     ASSERT_EQ(MapComPort(6, "/nonexistent/tavex-serial"), 0);
     SetReSendTimes(2);
     EXPECT_EQ(StartPlay_Com("1", 1, 6, 9600), SendResult::Failed);
-    EXPECT_FALSE(SerialPort::Instance().IsOpen());
+    EXPECT_FALSE(ProbeSerialSessionForTest().open);
 }
 
 TEST_F(ComSend, NewMappingTakesEffectAtTheNextOpen) {

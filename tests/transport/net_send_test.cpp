@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+
 #include <chrono>
 
 #include "core/settings.h"
@@ -134,6 +137,34 @@ TEST_F(NetSend, LocalAddressThatIsNoIpv4TextLetsTheSystemChoose) {
     BindNetworkCard(TestAddress(1).c_str(), TestServerPort(1));  // one of the host's own addresses
     EXPECT_EQ(StartPlay_Net(ip.c_str(), 1), SendResult::Confirmed);
     EXPECT_EQ(card.SourcePorts().back(), TestServerPort(1));
+}
+
+// Each thread keeps its UDP socket, and with it the local port, until it ends.
+TEST_F(NetSend, UdpSocketIsTheThreadsUntilItEnds) {
+    const std::string ip = TestAddress();
+    FakeUdpCard card(ip, 8800, test::AlwaysReply(CardReply(0x81, '1')));
+    const std::uint16_t localPort = TestServerPort();
+    BindNetworkCard(kAnyLocalIpText, localPort);
+    std::promise<void> sent, release;
+    std::thread holder([&] {
+        EXPECT_EQ(StartPlay_Net(ip.c_str(), 1), SendResult::Confirmed);
+        EXPECT_EQ(StartPlay_Net(ip.c_str(), 1), SendResult::Confirmed);
+        sent.set_value();
+        release.get_future().wait();
+    });
+    sent.get_future().wait();
+    // The port is taken: this thread's send leaves from one the system chose.
+    EXPECT_EQ(StartPlay_Net(ip.c_str(), 1), SendResult::Confirmed);
+    release.set_value();
+    holder.join();
+    // The ended thread's socket is closed, so the port is free again.
+    EXPECT_EQ(StartPlay_Net(ip.c_str(), 1), SendResult::Confirmed);
+    const auto ports = card.SourcePorts();
+    ASSERT_EQ(ports.size(), 4u);
+    EXPECT_EQ(ports[0], localPort);
+    EXPECT_EQ(ports[1], localPort);
+    EXPECT_NE(ports[2], localPort);
+    EXPECT_EQ(ports[3], localPort);
 }
 
 TEST_F(NetSend, AnyNetModeButTwoAndThreeIsUdp) {

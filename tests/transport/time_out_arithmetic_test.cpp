@@ -11,7 +11,7 @@
 #include "tavex.h"
 #include "transport/net_exchange.h"
 #include "transport/net_send.h"
-#include "transport/serial_port.h"
+#include "transport/serial_session.h"
 
 namespace tavex {
 namespace {

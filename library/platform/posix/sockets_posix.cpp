@@ -1,6 +1,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -275,7 +276,7 @@ std::vector<bool> wait_readable(const std::vector<SocketHandle>& sockets, int ti
     std::vector<pollfd> entries;
     entries.reserve(sockets.size());
     for (SocketHandle socket : sockets) entries.push_back(pollfd{fd_of(socket), POLLIN, 0});
-    std::int64_t deadline = deadline_after(timeoutMs);
+    const std::int64_t deadline = timeoutMs == kWaitWithoutLimit ? kNoDeadline : deadline_after(timeoutMs);
     for (;;) {
         int count = poll(entries.data(), entries.size(), time_left(deadline));
         if (count > 0) break;
@@ -283,6 +284,28 @@ std::vector<bool> wait_readable(const std::vector<SocketHandle>& sockets, int ti
     }
     for (std::size_t i = 0; i < entries.size(); ++i) ready[i] = entries[i].revents != 0;
     return ready;
+}
+
+WakeSignal::WakeSignal() {
+    const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (fd >= 0) handle_ = static_cast<SocketHandle>(fd);
+}
+
+WakeSignal::~WakeSignal() {
+    if (valid()) close(fd_of(handle_));
+}
+
+void WakeSignal::raise() {
+    if (!valid()) return;
+    const std::uint64_t one = 1;
+    // A full counter is still readable: a failed write loses nothing.
+    [[maybe_unused]] const ssize_t written = write(fd_of(handle_), &one, sizeof one);
+}
+
+void WakeSignal::clear() {
+    if (!valid()) return;
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t got = read(fd_of(handle_), &count, sizeof count);
 }
 
 }  // namespace tavex::platform

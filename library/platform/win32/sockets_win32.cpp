@@ -386,10 +386,58 @@ std::vector<bool> wait_readable(const std::vector<SocketHandle>& sockets, int ti
     std::vector<WSAPOLLFD> entries;
     entries.reserve(sockets.size());
     for (SocketHandle socket : sockets) entries.push_back(WSAPOLLFD{to_socket(socket), POLLRDNORM, 0});
-    int count = WSAPoll(entries.data(), static_cast<ULONG>(entries.size()), timeoutMs > 0 ? timeoutMs : 0);
+    const int wait = timeoutMs == kWaitWithoutLimit ? -1 : (timeoutMs > 0 ? timeoutMs : 0);
+    int count = WSAPoll(entries.data(), static_cast<ULONG>(entries.size()), wait);
     if (count <= 0) return ready;
     for (std::size_t i = 0; i < entries.size(); ++i) ready[i] = entries[i].revents != 0;
     return ready;
+}
+
+// A datagram socket on loopback connected to itself: WSAPoll watches sockets only.
+WakeSignal::WakeSignal() {
+    WSADATA data{};
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return;
+    SOCKET created = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (created == INVALID_SOCKET) {
+        WSACleanup();
+        return;
+    }
+    keep_from_children(created);
+    sockaddr_in address = to_sockaddr(Ipv4Endpoint{INADDR_LOOPBACK, 0});
+    int size = sizeof address;
+    if (::bind(created, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        getsockname(created, reinterpret_cast<sockaddr*>(&address), &size) != 0 ||
+        ::connect(created, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        !set_blocking_mode(created, true)) {
+        closesocket(created);
+        WSACleanup();
+        return;
+    }
+    handle_ = to_handle(created);
+}
+
+WakeSignal::~WakeSignal() {
+    if (!valid()) return;
+    closesocket(to_socket(handle_));
+    WSACleanup();
+}
+
+void WakeSignal::raise() {
+    if (!valid()) return;
+    // A full queue is still readable: a failed send loses nothing.
+    const char one = 1;
+    ::send(to_socket(handle_), &one, 1, 0);
+}
+
+void WakeSignal::clear() {
+    if (!valid()) return;
+    char scratch[16];
+    for (int i = 0; i < kMaxDiscardedDatagrams; ++i) {
+        if (::recv(to_socket(handle_), scratch, sizeof scratch, 0) == SOCKET_ERROR &&
+            WSAGetLastError() != WSAEMSGSIZE) {
+            break;
+        }
+    }
 }
 
 }  // namespace tavex::platform

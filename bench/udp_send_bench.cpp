@@ -1,0 +1,95 @@
+// One UDP command against the floor it is measured by, side by side in one run:
+//   RawPingPong   - a 19-byte frame and its reply over a socket made beforehand;
+//   StartPlayNet  - StartPlay_Net to the same card (goal: at most 1.15x RawPingPong).
+// The card is a thread of this program on 127.0.0.9, port 8800, answering every datagram
+// with a confirmation.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+#include "core/settings.h"
+#include "platform/platform.h"
+#include "tavex.h"
+
+namespace {
+
+namespace platform = tavex::platform;
+
+constexpr std::uint32_t kCardAddress = (127u << 24) | 9u;
+constexpr const char* kCardIp = "127.0.0.9";
+constexpr std::uint16_t kCardPort = 8800;
+
+const std::uint8_t kStartPlay[] = {0xFE, 0x5C, 0x4B, 0x89, 0x13, 0, 0, 0, 0x51, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+const std::uint8_t kConfirm[] = {0xFE, 0x5C, 0x4B, 0x89, 0x14, 0, 0, 0, 0x31, 0,
+                                 0,    0,    0,    1,    0,    0, 0, '1',  0xFF, 0xFF};
+
+class EchoCard {
+public:
+    EchoCard() {
+        socket_ = platform::open_udp_socket();
+        ok_ = socket_ != platform::kInvalidSocket &&
+              platform::bind_socket(socket_, platform::Ipv4Endpoint{kCardAddress, kCardPort});
+        if (ok_) thread_ = std::thread([this] { Run(); });
+    }
+    ~EchoCard() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        platform::close_socket(socket_);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    void Run() {
+        std::uint8_t buffer[2048];
+        while (!stop_) {
+            const auto got = platform::receive_datagram(socket_, buffer, sizeof buffer, 50);
+            if (got.status != platform::ReceiveStatus::Data) continue;
+            platform::send_datagram(socket_, kConfirm, sizeof kConfirm, got.from);
+        }
+    }
+
+    platform::SocketHandle socket_ = platform::kInvalidSocket;
+    bool ok_ = false;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+EchoCard& Card() {
+    static EchoCard card;
+    return card;
+}
+
+void RawPingPong(benchmark::State& state) {
+    if (!Card().ok()) {
+        state.SkipWithError("127.0.0.9:8800 is in use");
+        return;
+    }
+    const platform::SocketHandle socket = platform::open_udp_socket();
+    std::uint8_t reply[1024];
+    for (auto _ : state) {
+        platform::send_datagram(socket, kStartPlay, sizeof kStartPlay, {kCardAddress, kCardPort});
+        const auto got = platform::receive_datagram(socket, reply, sizeof reply, 1000);
+        if (got.status != platform::ReceiveStatus::Data) state.SkipWithError("no reply");
+    }
+    platform::close_socket(socket);
+}
+
+void StartPlayNet(benchmark::State& state) {
+    if (!Card().ok()) {
+        state.SkipWithError("127.0.0.9:8800 is in use");
+        return;
+    }
+    tavex::ResetSettings();
+    SetReceiveTimeOut(1000);
+    for (auto _ : state) {
+        if (StartPlay_Net(kCardIp, 1) != 0) state.SkipWithError("not confirmed");
+    }
+}
+
+// Interleaved, so that both see the same machine.
+BENCHMARK(RawPingPong)->UseRealTime()->Unit(benchmark::kMicrosecond)->Repetitions(3);
+BENCHMARK(StartPlayNet)->UseRealTime()->Unit(benchmark::kMicrosecond)->Repetitions(3);
+
+}  // namespace

@@ -1,0 +1,155 @@
+#include "transport/thread_udp_socket.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_set>
+
+#include "core/settings.h"
+#include "transport/ipv4_text.h"
+#include "transport/net_exchange.h"
+
+namespace tavex {
+namespace {
+
+// The kept sockets of all threads, so that unloading the library closes those of threads
+// that are still running. Never destroyed: a thread may end after the library's static
+// objects are gone.
+struct KeptSockets {
+    std::mutex lock;
+    std::unordered_set<platform::SocketHandle> open;
+};
+
+KeptSockets& Kept() {
+    static KeptSockets* kept = new KeptSockets;
+    return *kept;
+}
+
+struct LocalBinding {
+    std::string ip;
+    int port = 0;
+    bool operator==(const LocalBinding&) const = default;
+};
+
+LocalBinding CurrentBinding() { return {*LocalIp(), LocalPort()}; }
+
+// The settings name the local address and port. "127.0.0.1" means any address; a text
+// that is no IPv4 address leaves the source to the system (a socket not bound on purpose
+// counts as bound as asked). A failed bind is not an error: the system then picks the source.
+bool BindAsSettingsSay(platform::SocketHandle socket, const LocalBinding& binding) {
+    platform::Ipv4Endpoint local{0, static_cast<std::uint16_t>(binding.port & 0xFFFF)};
+    if (binding.ip != kAnyLocalIpText) {
+        const auto address = ParseDottedIpv4(binding.ip);
+        if (!address) return true;
+        local.address = *address;
+    }
+    return platform::bind_socket(socket, local);
+}
+
+class ThreadSocket {
+public:
+    ~ThreadSocket() { Close(); }
+
+    // The thread's socket, fit for a send under the current settings; invalid when none
+    // could be kept.
+    platform::SocketHandle Current() {
+        const LocalBinding binding = CurrentBinding();
+        if (socket_ != platform::kInvalidSocket && (!StillKept() || !(binding == binding_))) Close();
+        if (socket_ == platform::kInvalidSocket && !Make(binding)) return platform::kInvalidSocket;
+        // The time-outs follow the settings without a new socket.
+        const int sendTimeOut = SendTimeOut(), receiveTimeOut = ReceiveTimeOut();
+        if (sendTimeOut != sendTimeOut_ || receiveTimeOut != receiveTimeOut_) {
+            platform::set_socket_timeouts(socket_, sendTimeOut, receiveTimeOut);
+            sendTimeOut_ = sendTimeOut;
+            receiveTimeOut_ = receiveTimeOut;
+        }
+        return socket_;
+    }
+
+private:
+    bool Make(const LocalBinding& binding) {
+        auto library = std::make_unique<platform::SocketLibrary>();
+        if (!library->started()) return false;
+        const platform::SocketHandle socket = platform::open_udp_socket();
+        if (socket == platform::kInvalidSocket) return false;
+        if (!BindAsSettingsSay(socket, binding)) {
+            platform::close_socket(socket);
+            return false;
+        }
+        {
+            std::lock_guard<std::mutex> hold(Kept().lock);
+            Kept().open.insert(socket);
+        }
+        library_ = std::move(library);
+        socket_ = socket;
+        binding_ = binding;
+        sendTimeOut_ = receiveTimeOut_ = -1;
+        return true;
+    }
+
+    // Unloading the library may have closed it already.
+    bool StillKept() {
+        std::lock_guard<std::mutex> hold(Kept().lock);
+        return Kept().open.count(socket_) != 0;
+    }
+
+    void Close() {
+        if (socket_ == platform::kInvalidSocket) return;
+        {
+            std::lock_guard<std::mutex> hold(Kept().lock);
+            // Closed here only while still ours: at unload its number may be reused.
+            if (Kept().open.erase(socket_) != 0) platform::close_socket(socket_);
+        }
+        socket_ = platform::kInvalidSocket;
+        library_.reset();
+    }
+
+    platform::SocketHandle socket_ = platform::kInvalidSocket;
+    std::unique_ptr<platform::SocketLibrary> library_;  // Winsock closes sockets at its last cleanup
+    LocalBinding binding_;
+    int sendTimeOut_ = -1;
+    int receiveTimeOut_ = -1;
+};
+
+void TAVEX_PLATFORM_CALLBACK DeleteThreadSocket(void* socket) { delete static_cast<ThreadSocket*>(socket); }
+
+// Not a thread_local object: its destructor would be unsafe with some Windows toolchains
+// and at unload.
+platform::ThreadSlot threadSockets(&DeleteThreadSocket);
+
+ThreadSocket* ThisThreadsSocket() {
+    if (!threadSockets.valid()) return nullptr;
+    auto* socket = static_cast<ThreadSocket*>(threadSockets.get());
+    if (socket == nullptr) {
+        socket = new ThreadSocket;
+        threadSockets.set(socket);
+    }
+    return socket;
+}
+
+// Library unload: sockets of threads that are still running go now.
+struct CloseKeptAtUnload {
+    ~CloseKeptAtUnload() {
+        std::lock_guard<std::mutex> hold(Kept().lock);
+        for (const platform::SocketHandle socket : Kept().open) platform::close_socket(socket);
+        Kept().open.clear();
+    }
+} closeKeptAtUnload;
+
+}  // namespace
+
+UdpSocketLease::UdpSocketLease() {
+    ThreadSocket* kept = ThisThreadsSocket();
+    socket_ = kept ? kept->Current() : platform::kInvalidSocket;
+    if (socket_ != platform::kInvalidSocket) return;
+    // Not kept: a socket for this send alone, bound as well as it can be.
+    oneShot_ = true;
+    socket_ = OpenConfiguredSocket(false);
+    if (socket_ != platform::kInvalidSocket) BindAsSettingsSay(socket_, CurrentBinding());
+}
+
+UdpSocketLease::~UdpSocketLease() {
+    if (oneShot_ && socket_ != platform::kInvalidSocket) platform::close_socket(socket_);
+}
+
+}  // namespace tavex
