@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds Tavex.dll for 32- and 64-bit Windows with MinGW-w64 and checks that each
 # exports exactly the module-definition file's names at their ordinals, undecorated,
-# and that the 32-bit exports really are stdcall (the callee pops: Name@N).
+# and that the 32-bit exports really are stdcall (the callee pops: Name@N). Arguments are
+# passed on to CMake (the test command passes -DTAVEX_WARNINGS_AS_ERRORS=ON).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,7 +13,7 @@ expected=$(grep -E '^[[:space:]]*[A-Za-z_][A-Za-z0-9_]*[[:space:]]+@[0-9]+' "$de
 
 for arch in i686 x86_64; do
   dir=build-windows-$arch
-  cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-$arch.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-$arch.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
   cmake --build "$dir" -j"$jobs" --target Tavex
   dll=$dir/library/Tavex.dll
   [ -f "$dll" ] || { echo "no $dll" >&2; exit 1; }

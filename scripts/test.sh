@@ -1,19 +1,39 @@
 #!/usr/bin/env bash
-# The test command: installs what is missing, builds, runs every test, then
-# cross-builds the Windows DLLs, checks their export tables and runs the Windows leg
-# (the 32-bit DLL checked statically, the 64-bit one under Wine against virtual cards).
+# The test command: installs what is missing, builds (warnings are errors here), runs
+# every test, cross-builds the Windows DLLs and checks their export tables and install,
+# builds the Debian packages, runs the Windows leg (the 32-bit DLL checked statically, the
+# 64-bit one under Wine against virtual cards), then runs the sanitizer legs.
+#
+#   scripts/test.sh           everything, as CI runs it
+#   scripts/test.sh --quick   without the sanitizer legs, for local iteration
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+quick=0
+for arg in "$@"; do
+  case "$arg" in
+    --quick) quick=1 ;;
+    -h|--help) sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "test.sh: unknown argument $arg" >&2; exit 2 ;;
+  esac
+done
+
 scripts/install-deps
 
+start=$SECONDS
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVEX_WARNINGS_AS_ERRORS=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 120
+echo "test.sh: build and tests took $((SECONDS - start)) s"
 
-scripts/build-windows.sh
+start=$SECONDS
+scripts/build-windows.sh -DTAVEX_WARNINGS_AS_ERRORS=ON
 scripts/check-windows-install.sh
+echo "test.sh: Windows builds took $((SECONDS - start)) s"
 
 scripts/build-deb.sh
 scripts/test-windows.sh
+
+[ "$quick" = 1 ] || scripts/test-sanitizers.sh
+[ "$quick" = 1 ] || scripts/test-thread-sanitizer.sh

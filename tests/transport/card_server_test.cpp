@@ -448,6 +448,10 @@ std::size_t ThreadsOfThisProcess() {
 // Loads the shared library, lets a card connect to its server and unloads it. Returns
 // the step that went wrong, 0 when none did.
 int UnloadWhileServing(const std::string& path) {
+    // A thread started and ended first lets a runtime start its own helper threads (as
+    // ThreadSanitizer does at the first thread), so they count among those before loading.
+    std::thread([] {}).join();
+    const std::size_t threadsBefore = ThreadsOfThisProcess();
     void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
         std::fprintf(stderr, "%s\n", dlerror());
@@ -463,7 +467,7 @@ int UnloadWhileServing(const std::string& path) {
 
     if (dlclose(library) != 0) return 5;
     // Every server thread has ended, the card connection and the ports are closed.
-    if (ThreadsOfThisProcess() != 1) return 6;
+    if (ThreadsOfThisProcess() != threadsBefore) return 6;
     if (!card.SeesEndOfConnection()) return 7;
     ConnectingCard late(1);
     if (late.Connect(TestServerPort(0)) != platform::ConnectOutcome::Refused) return 8;
