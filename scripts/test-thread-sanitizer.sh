@@ -14,7 +14,7 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" \
   -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=thread" \
-  -DTAVEX_WARNINGS_AS_ERRORS=ON -DTAVEX_BUILD_BENCH=OFF >/dev/null
+  -DTAVEX_WARNINGS_AS_ERRORS=ON -DTAVEX_BUILD_BENCH=OFF -DTAVEX_BUILD_DEMO=OFF >/dev/null
 cmake --build build-tsan -j"$jobs" --target tavex_tests
 
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
