@@ -9,7 +9,7 @@
 #    linked to the cards' pseudo-terminals); the same program built for Linux does the
 #    same against libTavex.so, and every result and every frame the cards decoded must be
 #    equal; the example host program is compared the same way.
-# Addresses 127.204.0.0/16, card-server ports 47500-47599 (tests/README.md). Wine gets a
+# Addresses 127.204.0.0/16, card-server ports 12500-12599 (tests/README.md). Wine gets a
 # private prefix under build-wine/, and every process of it is ended by its id at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -118,7 +118,7 @@ start_cards() {
   start_card example-serial --serial --link "$run/tty-example"
 }
 
-host_args=(local=127.204.0.1:47590 net=127.204.1.1 threads=127.204.1.3,127.204.1.4,127.204.1.5
+host_args=(local=127.204.0.1:12590 net=127.204.1.1 threads=127.204.1.3,127.204.1.4,127.204.1.5
            rs232=3 rs485=12 images=../../images)
 
 mkdir -p "$out/run/images" "$out/run/app"
@@ -145,7 +145,7 @@ run_wine() {  # program, args... (in the current directory)
 # ---- under Wine
 run=$out/run/wine
 mkdir -p "$run/host" "$run/example"
-start_cards 47500 47502
+start_cards 12500 12502
 ln -sfn "$run/tty232" "$WINEPREFIX/dosdevices/com3"
 ln -sfn "$run/tty485" "$WINEPREFIX/dosdevices/com12"
 ln -sfn "$run/tty-example" "$WINEPREFIX/dosdevices/com11"
@@ -155,8 +155,8 @@ wine_status=0
 cat "$run/exports.txt"
 [ "$wine_status" = 0 ] || fail "the export table of Tavex.dll as Windows loads it is wrong"
 (cd "$run/host" && run_wine "$out/run/app/tavex-wine-host.exe" run Tavex.dll "${host_args[@]}" \
-   server=127.204.1.2:47500 'map=3:\\.\COM3' 'map=12:\\.\COM12') >"$run/host.txt" || wine_status=$?
-(cd "$run/example" && run_wine "$out/run/app/tavex-host-example.exe" --server 47502 127.204.2.1 11 \
+   server=127.204.1.2:12500 'map=3:\\.\COM3' 'map=12:\\.\COM12') >"$run/host.txt" || wine_status=$?
+(cd "$run/example" && run_wine "$out/run/app/tavex-host-example.exe" --server 12502 127.204.2.1 11 \
    '\\.\COM11' 1) >"$run/example.txt" || wine_status=$?
 stop_cards
 [ "$wine_status" = 0 ] || echo "test-windows: a program under Wine ended with status $wine_status" >&2
@@ -164,14 +164,14 @@ stop_cards
 # ---- the same programs on Linux
 run=$out/run/linux
 mkdir -p "$run/host" "$run/example"
-start_cards 47501 47503
+start_cards 12501 12503
 linux_status=0
 "$root/build/tests/windows/tavex-wine-host" exports "$root/build/library/libTavex.so" library/core/Tavex.def ||
   fail "the export table of libTavex.so is wrong"
 (cd "$run/host" && LD_LIBRARY_PATH=$root/build/tests/calling/voice_modules \
    timeout 150 "$root/build/tests/windows/tavex-wine-host" run "$root/build/library/libTavex.so" "${host_args[@]}" \
-   server=127.204.1.2:47501 "map=3:$run/tty232" "map=12:$run/tty485") >"$run/host.txt" || linux_status=$?
-(cd "$run/example" && timeout 150 "$root/build/tools/tavex-host-example" --server 47503 127.204.2.1 11 \
+   server=127.204.1.2:12501 "map=3:$run/tty232" "map=12:$run/tty485") >"$run/host.txt" || linux_status=$?
+(cd "$run/example" && timeout 150 "$root/build/tools/tavex-host-example" --server 12503 127.204.2.1 11 \
    "$run/tty-example" 1) >"$run/example.txt" || linux_status=$?
 stop_cards
 [ "$linux_status" = 0 ] || echo "test-windows: a program on Linux ended with status $linux_status" >&2

@@ -1,7 +1,7 @@
 // The window driven headless (QT_QPA_PLATFORM=offscreen): real buttons clicked against
 // the virtual card, checking what the card decoded, what box was shown and which
 // controls are enabled. Test N uses card address 127.200.0.N, COM port N and ports
-// 47100 + N (local UDP port and card server).
+// 12100 + N (local UDP port and card server).
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QImage>
@@ -23,7 +23,7 @@
 namespace {
 
 QString CardIp(int n) { return QStringLiteral("127.200.0.%1").arg(n); }
-int Port(int n) { return 47100 + n; }
+int Port(int n) { return 12100 + n; }
 
 const QString kSystemNotice = QStringLiteral("系统提示");
 

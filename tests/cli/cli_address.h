@@ -1,5 +1,5 @@
 // Loopback addresses and card-server ports of the tavex command's tests: 127.201.1.1 and
-// up, ports 47200..47299, one of each per test by its registration index, so that
+// up, ports 12200..12299, one of each per test by its registration index, so that
 // tests run in parallel never share a socket. (127.201.0.x belongs to the install test,
 // 127.201.255.x to the package check.)
 #pragma once
@@ -18,8 +18,8 @@ inline std::string CliAddress() {
 }
 
 inline int CliServerPort() {
-    const int port = 47200 + TestIndex();
-    if (port > 47299) throw std::out_of_range("too many tests for the port range");
+    const int port = 12200 + TestIndex();
+    if (port > 12299) throw std::out_of_range("too many tests for the port range");
     return port;
 }
 

@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"network_only", {"coord", "--device", "{dir}/tty", "AB"}, 64, "only over the network"},
         RefusalCase{"serial_only", {"bar-text", "--ip", "{ip}", "AB"}, 64, "not offered over the network"},
         RefusalCase{"not_on_rs485", {"play", "--device", "{dir}/tty", "--rs485", "1"}, 64, "not offered on RS485"},
-        RefusalCase{"two_ways", {"play", "--ip", "{ip}", "--tcp", "--server", "47299"}, 64, "give one of"},
+        RefusalCase{"two_ways", {"play", "--ip", "{ip}", "--tcp", "--server", "12299"}, 64, "give one of"},
         RefusalCase{"missing_image", {"images", "--ip", "{ip}", "--width", "8", "--height", "8", "{dir}/none.bmp"},
                     66, "cannot read the image"},
         RefusalCase{"bad_program", {"program", "--ip", "{ip}", "{dir}/bad-program.txt"}, 65,

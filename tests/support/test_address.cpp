@@ -12,7 +12,7 @@ constexpr int kFirstOctet2 = 16;
 constexpr int kLastOctet2 = 127;
 constexpr int kHostsPerOctet3 = 254;  // .1 .. .254
 constexpr int kFirstServerPort = 20000;
-constexpr int kLastServerPort = 39999;
+constexpr int kLastServerPort = 32767;
 
 void CheckSlot(int slot) {
     if (slot < 0 || slot >= kSlotsPerTest) throw std::out_of_range("test address slot");

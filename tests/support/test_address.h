@@ -3,7 +3,7 @@
 //
 // Every GoogleTest test gets a block of kSlotsPerTest addresses and ports derived from its
 // registration index in this binary, which is the same in every process of one build.
-// Addresses lie in 127.16.0.1 .. 127.127.255.254; card-server ports in 20000 .. 39999.
+// Addresses lie in 127.16.0.1 .. 127.127.255.254; card-server ports in 20000 .. 32767.
 // Programs outside this binary (demo, command-line, bindings, Windows legs) use their own
 // 127.2xx.0.0/16 ranges and 47xxx ports, listed in tests/README.md.
 #pragma once

@@ -1,5 +1,5 @@
 """Virtual cards for the binding's tests: tavex-cardsim processes on 127.202.0.0/16, card
-servers on ports 47300-47399, serial cards on pseudo-terminals mapped to COM ports.
+servers on ports 12300-12399, serial cards on pseudo-terminals mapped to COM ports.
 
 TAVEX_LIBRARY and TAVEX_CARDSIM name the library and the virtual card; without them the
 build folder of this source tree is used.
@@ -26,7 +26,7 @@ CARDSIM = os.environ.get("TAVEX_CARDSIM", str(ROOT / "build" / "tools" / "tavex-
 import tavex  # noqa: E402  (after TAVEX_LIBRARY is settled)
 
 _addresses = (f"127.202.{n // 250}.{n % 250 + 2}" for n in itertools.count())
-_server_ports = iter(range(47300, 47400))
+_server_ports = iter(range(12300, 12400))
 _com_ports = itertools.count(40)
 
 
