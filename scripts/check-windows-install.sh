@@ -18,7 +18,10 @@ for arch in i686 x86_64; do
   "$arch"-w64-mingw32-gcc tests/install/consumer/consumer.c -I"$prefix/include" -L"$prefix/lib" -lTavex \
     -o "$work/consumer-$arch.exe"
   # The host must import the plain names the DLL exports.
-  "$arch"-w64-mingw32-objdump -p "$work/consumer-$arch.exe" | grep -qE '^[[:space:]]+[0-9a-f]+[[:space:]]+[0-9]+[[:space:]]+PlayShowPage_Net$' \
+  # Read the whole table first: grep -q leaving early would end objdump with SIGPIPE,
+  # which pipefail counts as a failure.
+  imports=$("$arch"-w64-mingw32-objdump -p "$work/consumer-$arch.exe")
+  grep -qE '^[[:space:]]+[0-9a-f]+[[:space:]]+[0-9]+[[:space:]]+PlayShowPage_Net$' <<<"$imports" \
     || { echo "check-windows-install: the $arch host does not import PlayShowPage_Net by its plain name" >&2; exit 1; }
   echo "$prefix: Tavex.dll, import library and header install; a C host links against them"
 done
