@@ -190,10 +190,10 @@ compare() {  # what, wine file, linux file
 # Each run has card-server ports of its own (a port the last run closed may still be held
 # by its closed connections), and the example prints the device COM11 is; everything
 # else must be the same.
-sed 's/4750[02]/<server port>/g; s|\\\\\.\\COM11|<device>|g' "$wine_run/host.txt" >"$wine_run/host.cmp"
-sed "s/4750[13]/<server port>/g; s|$linux_run/tty-example|<device>|g" "$linux_run/host.txt" >"$linux_run/host.cmp"
-sed 's/4750[02]/<server port>/g; s|\\\\\.\\COM11|<device>|g' "$wine_run/example.txt" >"$wine_run/example.cmp"
-sed "s/4750[13]/<server port>/g; s|$linux_run/tty-example|<device>|g" "$linux_run/example.txt" >"$linux_run/example.cmp"
+sed 's/1250[02]/<server port>/g; s|\\\\\.\\COM11|<device>|g' "$wine_run/host.txt" >"$wine_run/host.cmp"
+sed "s/1250[13]/<server port>/g; s|$linux_run/tty-example|<device>|g" "$linux_run/host.txt" >"$linux_run/host.cmp"
+sed 's/1250[02]/<server port>/g; s|\\\\\.\\COM11|<device>|g' "$wine_run/example.txt" >"$wine_run/example.cmp"
+sed "s/1250[13]/<server port>/g; s|$linux_run/tty-example|<device>|g" "$linux_run/example.txt" >"$linux_run/example.cmp"
 compare "test host results" "$wine_run/host.cmp" "$linux_run/host.cmp"
 compare "example host output" "$wine_run/example.cmp" "$linux_run/example.cmp"
 for card in net server thread1 thread2 thread3 rs232 rs485 example example-serial; do
