@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <unordered_set>
 
@@ -21,7 +22,10 @@ struct KeptSockets {
 };
 
 KeptSockets& Kept() {
-    static KeptSockets* kept = new KeptSockets;
+    // In static storage rather than on the heap, so that an unloaded library leaves
+    // nothing allocated behind.
+    alignas(KeptSockets) static unsigned char storage[sizeof(KeptSockets)];
+    static KeptSockets* kept = new (storage) KeptSockets;
     return *kept;
 }
 
@@ -132,7 +136,8 @@ struct CloseKeptAtUnload {
     ~CloseKeptAtUnload() {
         std::lock_guard<std::mutex> hold(Kept().lock);
         for (const platform::SocketHandle socket : Kept().open) platform::close_socket(socket);
-        Kept().open.clear();
+        // Gives the buckets back too, not only the entries.
+        std::unordered_set<platform::SocketHandle>().swap(Kept().open);
     }
 } closeKeptAtUnload;
 

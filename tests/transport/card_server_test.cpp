@@ -255,7 +255,8 @@ TEST_F(CardServerTest, ReconnectReplacesTheRecordAndClosesTheOldConnection) {
 
     EXPECT_EQ(CardRegistry::Instance().Size(), 1u);
     EXPECT_NE(CardRegistry::Instance().FindCard(again.Ip()), nullptr);
-    EXPECT_FALSE(oldRecord->Active);
+    // The old record is dropped just after the new one is filed, outside the registry's lock.
+    EXPECT_TRUE(WaitUntil([&] { return !oldRecord->Active; }));
     EXPECT_TRUE(first.SeesEndOfConnection());
 }
 
