@@ -2,6 +2,9 @@
 // answers come back as the exit status with a one-line meaning.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 #include "cli/cli_address.h"
 #include "cli/tavex_run.h"
 
@@ -115,8 +118,9 @@ INSTANTIATE_TEST_SUITE_P(Tavex, Replies,
 
 TEST(TavexServer, CardThatNeverConnectsFailsAfterTheWait) {
     const std::string ip = CliAddress();
-    char dir[] = "/tmp/tavex-cli-test-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string pattern = (std::filesystem::temp_directory_path() / "tavex-cli-test-XXXXXX").string();
+    char* dir = mkdtemp(pattern.data());
+    ASSERT_NE(dir, nullptr);
     const TavexRun run = RunTavex(
         {"play", "--ip", ip, "--server", std::to_string(CliServerPort()), "--wait", "200"}, dir);
     std::filesystem::remove_all(dir);

@@ -2,6 +2,9 @@
 // listening on every line the command could have used, and sees no frame.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 #include <fstream>
 
 #include "cli/cli_address.h"
@@ -70,8 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TavexHelp, EverySubcommandHasItsOwn) {
-    char dir[] = "/tmp/tavex-cli-test-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string pattern = (std::filesystem::temp_directory_path() / "tavex-cli-test-XXXXXX").string();
+    char* dir = mkdtemp(pattern.data());
+    ASSERT_NE(dir, nullptr);
     const TavexRun overview = RunTavex({"--help"}, dir);
     EXPECT_EQ(overview.status, 0);
     for (const char* name : {"play", "stop", "page", "brightness", "relay", "clock", "datetime", "text", "value",

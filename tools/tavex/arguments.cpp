@@ -25,15 +25,15 @@ Arguments::Arguments(const std::vector<std::string>& words, const std::vector<Op
             name.resize(eq);
             inlineValue = true;
         }
-        const OptionSpec* spec = nullptr;
+        const OptionSpec* option = nullptr;
         for (const auto& k : known) {
-            if (k.name == name) spec = &k;
+            if (k.name == name) option = &k;
         }
-        if (spec == nullptr) throw UsageError("unknown option --" + name);
-        if (spec->takesValue && !inlineValue) {
+        if (option == nullptr) throw UsageError("unknown option --" + name);
+        if (option->takesValue && !inlineValue) {
             if (i + 1 >= words.size()) throw UsageError("--" + name + " needs a value");
             value = words[++i];
-        } else if (!spec->takesValue && inlineValue) {
+        } else if (!option->takesValue && inlineValue) {
             throw UsageError("--" + name + " takes no value");
         }
         if (values_.count(name) != 0) throw UsageError("--" + name + " given twice");
