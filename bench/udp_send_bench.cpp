@@ -1,13 +1,18 @@
 // One UDP command against the floor it is measured by, side by side in one run:
 //   RawPingPong   - a 19-byte frame and its reply over a socket made beforehand;
-//   StartPlayNet  - StartPlay_Net to the same card (goal: at most 1.15x RawPingPong).
+//   StartPlayNet  - StartPlay_Net to the same card (goal: at most 1.15x RawPingPong);
+//   Paired        - both in turn within each iteration, so that both see the same moment of
+//                   a shared machine; its counters give each one's median and their ratio.
 // The card is a thread of this program on 127.0.0.9, port 8800, answering every datagram
 // with a confirmation.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <thread>
+#include <vector>
 
 #include "core/settings.h"
 #include "platform/platform.h"
@@ -88,8 +93,50 @@ void StartPlayNet(benchmark::State& state) {
     }
 }
 
-// Interleaved, so that both see the same machine.
+double Median(std::vector<double>& values) {
+    if (values.empty()) return 0;
+    auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+// Wake-up latency of the card's thread dominates a loopback round trip and drifts with
+// the machine's load; pairing the two in every iteration and comparing medians keeps
+// that drift out of the ratio.
+void Paired(benchmark::State& state) {
+    if (!Card().ok()) {
+        state.SkipWithError("127.0.0.9:8800 is in use");
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    tavex::ResetSettings();
+    SetReceiveTimeOut(1000);
+    const platform::SocketHandle socket = platform::open_udp_socket();
+    std::uint8_t reply[1024];
+    std::vector<double> raw, call;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        platform::send_datagram(socket, kStartPlay, sizeof kStartPlay, {kCardAddress, kCardPort});
+        const auto got = platform::receive_datagram(socket, reply, sizeof reply, 1000);
+        const auto between = Clock::now();
+        const int result = StartPlay_Net(kCardIp, 1);
+        const auto end = Clock::now();
+        if (got.status != platform::ReceiveStatus::Data || result != 0) {
+            state.SkipWithError("no reply");
+            break;
+        }
+        raw.push_back(std::chrono::duration<double, std::micro>(between - start).count());
+        call.push_back(std::chrono::duration<double, std::micro>(end - between).count());
+    }
+    platform::close_socket(socket);
+    const double rawMedian = Median(raw), callMedian = Median(call);
+    state.counters["raw_us"] = rawMedian;
+    state.counters["call_us"] = callMedian;
+    state.counters["ratio"] = rawMedian > 0 ? callMedian / rawMedian : 0;
+}
+
 BENCHMARK(RawPingPong)->UseRealTime()->Unit(benchmark::kMicrosecond)->Repetitions(3);
 BENCHMARK(StartPlayNet)->UseRealTime()->Unit(benchmark::kMicrosecond)->Repetitions(3);
+BENCHMARK(Paired)->UseRealTime()->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 }  // namespace

@@ -10,19 +10,22 @@ namespace tavex {
 int SendCommandNet(const CommandRoute& route, std::string_view ip, int netMode,
                    const std::optional<FrameRecord>& payload) {
     if (!payload) return SendResult::Failed;
-    return SendCommandNet(route, ip, netMode, std::span<const FrameRecord>(&*payload, 1));
+    // Most commands are one frame: it stays on the stack.
+    const auto frame = StandardFrame(route, *payload);
+    if (!frame) return SendResult::Failed;
+    return SendFramesNet(ip, netMode, FrameSpan(&*frame, 1));
 }
 
 int SendCommandNet(const CommandRoute& route, std::string_view ip, int netMode, std::span<const FrameRecord> payloads) {
     FrameList frames;
     frames.reserve(payloads.size());
     for (const FrameRecord& payload : payloads) {
-        auto frame = StandardFrame(route, payload);
+        const auto frame = StandardFrame(route, payload);
         if (!frame) return SendResult::Failed;
         frames.push_back(*frame);
     }
     if (frames.empty()) return SendResult::Failed;
-    return SendFramesNet(ip, netMode, std::move(frames));
+    return SendFramesNet(ip, netMode, frames);
 }
 
 int SendCommandCom(const CommandRoute& route, const ComLine& line, const std::optional<FrameRecord>& payload) {
@@ -34,7 +37,7 @@ int SendCommandCom(const CommandRoute& route, const ComLine& line, const std::op
     if (!payload || !rs485Body) return SendResult::Failed;
     auto frame = SerialFrame(route, line.lineType, line.rs485Address, *payload, *rs485Body);
     if (!frame) return SendResult::Failed;
-    return SendFramesCom(ComPortName(line.comPort), line.baudRate, FrameList{*frame});
+    return SendFramesCom(ComPortName(line.comPort), line.baudRate, FrameSpan(&*frame, 1));
 }
 
 int SendCommandCom(const CommandRoute& route, const ComLine& line, std::span<const FrameRecord> payloads) {
@@ -46,7 +49,7 @@ int SendCommandCom(const CommandRoute& route, const ComLine& line, std::span<con
         frames.push_back(*frame);
     }
     if (frames.empty()) return SendResult::Failed;
-    return SendFramesCom(ComPortName(line.comPort), line.baudRate, std::move(frames));
+    return SendFramesCom(ComPortName(line.comPort), line.baudRate, frames);
 }
 
 }  // namespace tavex

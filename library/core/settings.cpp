@@ -13,6 +13,8 @@ std::atomic<int> g_receiveTimeOut{kDefaultTimeOutMs};
 std::atomic<int> g_sendTimes{1};
 std::atomic<int> g_localPort{kDefaultLocalPort};
 std::atomic<int> g_serverPort{0};
+// Counts changes of the local address or port, stored after the values themselves.
+std::atomic<std::uint32_t> g_localBindingVersion{0};
 
 // The lock only guards the swap of the pointer; readers copy the pointer and go.
 std::mutex g_localIpLock;
@@ -31,6 +33,7 @@ int ReceiveTimeOut() { return g_receiveTimeOut.load(); }
 int SendTimes() { return g_sendTimes.load(); }
 int LocalPort() { return g_localPort.load(); }
 int ServerPort() { return g_serverPort.load(); }
+std::uint32_t LocalBindingVersion() { return g_localBindingVersion.load(); }
 
 std::shared_ptr<const std::string> LocalIp() {
     std::lock_guard<std::mutex> lock(g_localIpLock);
@@ -53,9 +56,13 @@ void SetLocalAddress(std::string ip, int port) {
         LocalIpSlot() = std::move(copy);
     }
     g_localPort.store(port);
+    g_localBindingVersion.fetch_add(1);
 }
 
-void SetLocalPort(int port) { g_localPort.store(port); }
+void SetLocalPort(int port) {
+    g_localPort.store(port);
+    g_localBindingVersion.fetch_add(1);
+}
 void SetServerPort(int port) { g_serverPort.store(port); }
 
 int ClampDerivedTimeOut(std::int64_t milliseconds) {

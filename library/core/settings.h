@@ -21,6 +21,9 @@ int SendTimes();
 // replaces the address meanwhile.
 std::shared_ptr<const std::string> LocalIp();
 int LocalPort();
+// Changes whenever the local address or port may have changed, so a kept socket can
+// check its binding with one read instead of comparing texts on every send.
+std::uint32_t LocalBindingVersion();
 // Tests only: the card server takes its port from OpenServer.
 int ServerPort();
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -71,6 +72,8 @@ struct FrameRecord {
 
 // The frames of one command, in sending order.
 using FrameList = std::vector<FrameRecord>;
+// The frames a transport sends, whoever holds them.
+using FrameSpan = std::span<const FrameRecord>;
 
 inline FrameRecord RecordOf(const std::uint8_t* bytes, std::size_t count) {
     FrameRecord record;

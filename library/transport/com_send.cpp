@@ -9,7 +9,7 @@ namespace {
 constexpr int kReopenPauseMs = 25;
 }
 
-int SendFramesCom(const std::string& portName, int baudRate, FrameList frames) {
+int SendFramesCom(const std::string& portName, int baudRate, FrameSpan frames) {
     SerialSession line;
     int result = SendResult::Failed;
     for (int attempt = 0; attempt < SendTimes(); ++attempt) {

@@ -8,6 +8,6 @@
 namespace tavex {
 
 // portName is "COM<n>". Makes up to SendTimes() attempts until the card accepts.
-int SendFramesCom(const std::string& portName, int baudRate, FrameList frames);
+int SendFramesCom(const std::string& portName, int baudRate, FrameSpan frames);
 
 }  // namespace tavex

@@ -25,7 +25,7 @@ enum class ExchangeOutcome {
 class NetExchange {
 public:
     virtual ~NetExchange() = default;
-    virtual ExchangeOutcome Run(const FrameList& frames, NetReplyBuffer& reply) = 0;
+    virtual ExchangeOutcome Run(FrameSpan frames, NetReplyBuffer& reply) = 0;
 };
 
 // Each returns nullptr when its socket cannot be created.

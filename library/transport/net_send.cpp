@@ -15,7 +15,7 @@ platform::SocketHandle OpenConfiguredSocket(bool tcp) {
     return socket;
 }
 
-int SendFramesNet(std::string_view ip, int netMode, FrameList frames) {
+int SendFramesNet(std::string_view ip, int netMode, FrameSpan frames) {
     int result = SendResult::Failed;
     platform::SocketLibrary socketLibrary;
     if (!socketLibrary.started()) return result;

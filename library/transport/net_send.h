@@ -19,6 +19,6 @@ inline constexpr std::size_t kNetReplyBuffer = 1024;
 
 // Sends the frames (taken over) to the card at the dotted IPv4 text `ip`, repeats the
 // exchange up to SendTimes() attempts until a reply settles it, returns a SendResult.
-int SendFramesNet(std::string_view ip, int netMode, FrameList frames);
+int SendFramesNet(std::string_view ip, int netMode, FrameSpan frames);
 
 }  // namespace tavex

@@ -114,7 +114,7 @@ bool SerialSession::IsOpenFor(const std::string& portName, int baudRate) const {
 
 bool SerialSession::IsOpen() const { return Line().isOpen; }
 
-std::optional<int> SerialSession::Exchange(std::span<const FrameRecord> frames) {
+std::optional<int> SerialSession::Exchange(FrameSpan frames) {
     SharedLine& line = Line();
     bool lastWritten = false;
     for (const FrameRecord& frame : frames) {

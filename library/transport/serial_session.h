@@ -33,7 +33,7 @@ public:
     // Writes the frames, each followed by a pause of half the receive time-out (it paces
     // the card), then reads the reply and judges it (0..3). Nothing when the last frame
     // could not be written.
-    std::optional<int> Exchange(std::span<const FrameRecord> frames);
+    std::optional<int> Exchange(FrameSpan frames);
 
     // Closes the line and forgets its port: the next use opens it afresh.
     void Disconnect();

@@ -16,7 +16,7 @@ public:
     TcpClientExchange(platform::SocketHandle socket, std::uint32_t card) : socket_(socket), card_(card) {}
     ~TcpClientExchange() override { platform::close_socket(socket_); }
 
-    ExchangeOutcome Run(const FrameList& frames, NetReplyBuffer& reply) override {
+    ExchangeOutcome Run(FrameSpan frames, NetReplyBuffer& reply) override {
         if (connected_) return ExchangeOutcome::EndLoop;
         // Bounded by the settings rather than the system's default of minutes.
         const int connectTimeOut = TcpConnectTimeOut(SendTimeOut(), ReceiveTimeOut());

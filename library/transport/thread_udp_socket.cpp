@@ -1,5 +1,6 @@
 #include "transport/thread_udp_socket.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -19,6 +20,8 @@ namespace {
 struct KeptSockets {
     std::mutex lock;
     std::unordered_set<platform::SocketHandle> open;
+    // Set once unloading closed them all; read on every send without the lock.
+    std::atomic<bool> closed{false};
 };
 
 KeptSockets& Kept() {
@@ -57,9 +60,14 @@ public:
     // The thread's socket, fit for a send under the current settings; invalid when none
     // could be kept.
     platform::SocketHandle Current() {
-        const LocalBinding binding = CurrentBinding();
-        if (socket_ != platform::kInvalidSocket && (!StillKept() || !(binding == binding_))) Close();
-        if (socket_ == platform::kInvalidSocket && !Make(binding)) return platform::kInvalidSocket;
+        // After unload closed the kept sockets, each send makes its own.
+        if (Kept().closed.load(std::memory_order_acquire)) return platform::kInvalidSocket;
+        const std::uint32_t version = LocalBindingVersion();
+        if (socket_ != platform::kInvalidSocket && version != bindingVersion_) {
+            if (!(CurrentBinding() == binding_)) Close();
+        }
+        bindingVersion_ = version;
+        if (socket_ == platform::kInvalidSocket && !Make(CurrentBinding())) return platform::kInvalidSocket;
         // The time-outs follow the settings without a new socket.
         const int sendTimeOut = SendTimeOut(), receiveTimeOut = ReceiveTimeOut();
         if (sendTimeOut != sendTimeOut_ || receiveTimeOut != receiveTimeOut_) {
@@ -91,12 +99,6 @@ private:
         return true;
     }
 
-    // Unloading the library may have closed it already.
-    bool StillKept() {
-        std::lock_guard<std::mutex> hold(Kept().lock);
-        return Kept().open.count(socket_) != 0;
-    }
-
     void Close() {
         if (socket_ == platform::kInvalidSocket) return;
         {
@@ -111,6 +113,7 @@ private:
     platform::SocketHandle socket_ = platform::kInvalidSocket;
     std::unique_ptr<platform::SocketLibrary> library_;  // Winsock closes sockets at its last cleanup
     LocalBinding binding_;
+    std::uint32_t bindingVersion_ = 0;
     int sendTimeOut_ = -1;
     int receiveTimeOut_ = -1;
 };
@@ -135,6 +138,7 @@ ThreadSocket* ThisThreadsSocket() {
 struct CloseKeptAtUnload {
     ~CloseKeptAtUnload() {
         std::lock_guard<std::mutex> hold(Kept().lock);
+        Kept().closed.store(true, std::memory_order_release);
         for (const platform::SocketHandle socket : Kept().open) platform::close_socket(socket);
         // Gives the buckets back too, not only the entries.
         std::unordered_set<platform::SocketHandle>().swap(Kept().open);

@@ -14,7 +14,7 @@ public:
     explicit UdpExchange(std::uint32_t card) : socket_(lease_.get()), card_(card) {}
     bool Valid() const { return socket_ != platform::kInvalidSocket; }
 
-    ExchangeOutcome Run(const FrameList& frames, NetReplyBuffer& reply) override {
+    ExchangeOutcome Run(FrameSpan frames, NetReplyBuffer& reply) override {
         // Replies carry no sequence number: an answer that came after an earlier wait
         // ended (in this call or an earlier one on the thread's socket) would otherwise be
         // taken for this command's. One that comes after the frames went out cannot be

@@ -18,7 +18,7 @@ public:
     // The call's own socket is configured like the other ways' but carries nothing.
     ~ViaServerExchange() override { platform::close_socket(unused_); }
 
-    ExchangeOutcome Run(const FrameList& frames, NetReplyBuffer& reply) override {
+    ExchangeOutcome Run(FrameSpan frames, NetReplyBuffer& reply) override {
         const std::shared_ptr<CardRecord> card = CardRegistry::Instance().FindCard(ip_);
         if (!card) return ExchangeOutcome::NextAttempt;
         const ExchangeOutcome outcome = RunOn(*card, frames, reply);
@@ -29,7 +29,7 @@ public:
     }
 
 private:
-    static ExchangeOutcome RunOn(CardRecord& card, const FrameList& frames, NetReplyBuffer& reply) {
+    static ExchangeOutcome RunOn(CardRecord& card, FrameSpan frames, NetReplyBuffer& reply) {
         std::lock_guard<std::mutex> exchange(card.exchangeLock);
         if (!card.Active || card.Socket == platform::kInvalidSocket) return ExchangeOutcome::NextAttempt;
 

@@ -139,6 +139,21 @@ TEST_F(NetSend, LocalAddressThatIsNoIpv4TextLetsTheSystemChoose) {
     EXPECT_EQ(card.SourcePorts().back(), TestServerPort(1));
 }
 
+// The kept socket is made anew for every change of the local port, also one that keeps
+// the address (BindNetworkCard with no address).
+TEST_F(NetSend, KeptSocketFollowsEachChangeOfTheLocalPort) {
+    const std::string ip = TestAddress();
+    FakeUdpCard card(ip, 8800, test::AlwaysReply(CardReply(0x81, '1')));
+    const std::uint16_t first = TestServerPort(0), second = TestServerPort(1);
+    BindNetworkCard(kAnyLocalIpText, first);
+    EXPECT_EQ(StartPlay_Net(ip.c_str(), 1), SendResult::Confirmed);
+    BindNetworkCard(nullptr, second);
+    EXPECT_EQ(StartPlay_Net(ip.c_str(), 1), SendResult::Confirmed);
+    BindNetworkCard(kAnyLocalIpText, first);
+    EXPECT_EQ(StartPlay_Net(ip.c_str(), 1), SendResult::Confirmed);
+    EXPECT_EQ(card.SourcePorts(), (std::vector<std::uint16_t>{first, second, first}));
+}
+
 // Each thread keeps its UDP socket, and with it the local port, until it ends.
 TEST_F(NetSend, UdpSocketIsTheThreadsUntilItEnds) {
     const std::string ip = TestAddress();
