@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 
+#include "images/little_endian_words.h"
 #include "platform/platform.h"
 
 namespace {
@@ -254,6 +255,41 @@ private:
     std::size_t at_ = 0;
 };
 
+// Blue, green, red triples to red, green, blue, eight pixels (three 64-bit words) at a
+// time: seen as one 192-bit number, every third byte moves two bytes up, the one two
+// places after it two bytes down, the middle one stays. Moving across a word boundary
+// takes the neighbouring word's bytes in.
+struct SwapMasks {
+    std::uint64_t stay[3] = {0, 0, 0};
+    std::uint64_t fromAbove[3] = {0, 0, 0};  // output bytes taken from two bytes higher
+    std::uint64_t fromBelow[3] = {0, 0, 0};  // output bytes taken from two bytes lower
+};
+
+constexpr SwapMasks MakeSwapMasks() {
+    SwapMasks masks;
+    for (int byte = 0; byte < 24; ++byte) {
+        const std::uint64_t lane = std::uint64_t{0xFF} << (8 * (byte % 8));
+        std::uint64_t* const kind[3] = {masks.fromAbove, masks.stay, masks.fromBelow};
+        kind[byte % 3][byte / 8] |= lane;
+    }
+    return masks;
+}
+
+constexpr SwapMasks kSwap = MakeSwapMasks();
+
+void SwapOuterBytesOfEight(const std::uint8_t* in, std::uint8_t* out) {
+    const std::uint64_t w0 = LoadLe64(in), w1 = LoadLe64(in + 8), w2 = LoadLe64(in + 16);
+    // Each output word: its own middle bytes, bytes from two higher, bytes from two lower.
+    const auto word = [](int j, std::uint64_t own, std::uint64_t below, std::uint64_t above) {
+        const std::uint64_t down = (own >> 16) | (above << 48);
+        const std::uint64_t up = (own << 16) | (below >> 48);
+        return (own & kSwap.stay[j]) | (down & kSwap.fromAbove[j]) | (up & kSwap.fromBelow[j]);
+    };
+    StoreLe64(out, word(0, w0, 0, w1));
+    StoreLe64(out + 8, word(1, w1, w0, w2));
+    StoreLe64(out + 16, word(2, w2, w1, 0));
+}
+
 // 24-bit rows are plain blue, green, red triples: copied straight from the file, which
 // is many times faster than the decoder's byte-wise stream. Canonical has checked that
 // every row's pixels lie in the file (only the last row's padding may be missing).
@@ -267,7 +303,9 @@ DecodedBitmap DecodeBgrRows(const CanonicalBmp& bmp) {
         const int fileRow = bmp.topDown ? y : bmp.height - 1 - y;
         const std::uint8_t* in = bmp.rows.data() + static_cast<std::size_t>(fileRow) * bmp.stride;
         std::uint8_t* out = bitmap.rgb.data() + static_cast<std::size_t>(y) * rowBytes;
-        for (std::size_t i = 0; i < rowBytes; i += 3) {
+        std::size_t i = 0;
+        for (; i + 24 <= rowBytes; i += 24) SwapOuterBytesOfEight(in + i, out + i);
+        for (; i < rowBytes; i += 3) {
             out[i] = in[i + 2];
             out[i + 1] = in[i + 1];
             out[i + 2] = in[i];

@@ -126,6 +126,61 @@ TEST_F(BitmapToPlanesTest, EveryAcceptedFormatGivesTheSamePlanes) {
     EXPECT_EQ(Planes(dir_.Write("image.png", test::EncodePng(image)), 0, 16, 6), expected);
 }
 
+// The planes the layout describes, one pixel at a time: what the word-at-a-time
+// conversion must match for any picture.
+Bytes ReferencePlanes(const DecodedBitmap& bitmap, int mode, int width, int height) {
+    const int planes = PlaneCount(mode);
+    Bytes out(static_cast<std::size_t>(PlaneBytes(mode, width, height)), 0);
+    std::size_t pixel = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x, ++pixel) {
+            const bool inside = x < bitmap.width && y < bitmap.height;
+            const std::size_t group = pixel / 8;
+            if ((group + 1) * static_cast<std::size_t>(planes) > out.size()) continue;  // last partial group
+            for (int plane = 0; plane < planes; ++plane) {
+                const bool one = !inside || bitmap.pixel(x, y)[plane] <= kPlaneThreshold;
+                if (one) out[group * static_cast<std::size_t>(planes) + static_cast<std::size_t>(plane)] |=
+                    static_cast<std::uint8_t>(0x80 >> (pixel % 8));
+            }
+        }
+    }
+    return out;
+}
+
+TEST(PixelsToPlanes, MatchesThePixelByPixelLayout) {
+    struct Case {
+        int bitmapWidth, bitmapHeight, width, height;
+    } cases[] = {
+        {16, 2, 16, 2},   // whole groups in every row
+        {13, 5, 13, 5},   // groups that straddle row ends
+        {24, 3, 20, 4},   // image wider than the target, target lower than the image
+        {9, 2, 21, 3},    // target beyond the image on the right and below
+        {3, 7, 3, 7},     // rows shorter than a group
+        {40, 1, 37, 1},   // a last partial group
+        {64, 8, 64, 8},
+    };
+    std::uint32_t state = 7;
+    for (const Case& c : cases) {
+        DecodedBitmap bitmap;
+        bitmap.width = c.bitmapWidth;
+        bitmap.height = c.bitmapHeight;
+        bitmap.rgb.resize(static_cast<std::size_t>(c.bitmapWidth * c.bitmapHeight * 3));
+        // Values around the threshold and at both ends, where a lane-wise compare would slip.
+        constexpr std::uint8_t kValues[] = {0, 1, 79, 80, 81, 82, 127, 128, 207, 208, 209, 254, 255};
+        for (auto& byte : bitmap.rgb) {
+            state = state * 1103515245u + 12345u;
+            byte = kValues[(state >> 16) % std::size(kValues)];
+        }
+        for (int mode : {0, 1, 2}) {
+            const auto planes = PixelsToPlanes(bitmap, mode, c.width, c.height);
+            ASSERT_TRUE(planes.has_value());
+            EXPECT_EQ(*planes, ReferencePlanes(bitmap, mode, c.width, c.height))
+                << c.bitmapWidth << "x" << c.bitmapHeight << " into " << c.width << "x" << c.height << " mode "
+                << mode;
+        }
+    }
+}
+
 TEST_F(BitmapToPlanesTest, UnreadableFilesAreReported) {
     EXPECT_FALSE(BitmapToPlanes(dir_.Path("missing.bmp"), 0, 8, 8).has_value());
     EXPECT_FALSE(BitmapToPlanes(dir_.Write("text.bmp", {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i'}), 0, 8, 8));
