@@ -53,7 +53,8 @@
  *   - Serial: with t = ReceiveTimeOut at the moment the port was opened, a read ends when
  *     the line stays silent t/5 ms after a byte, or after 256 * t/20 + t/5 ms in all; a
  *     reply that arrives in pieces is read on for up to t/2 ms more so it is judged whole.
- *     Each frame is followed by a pause of ReceiveTimeOut/2 ms.
+ *     Each frame is followed by a pause of ReceiveTimeOut/2 ms. A frame that cannot be
+ *     written closes the port; the next serial call opens it afresh.
  *
  * Threads
  *   - Sending exports may run on several threads at once. Serial sends (all `_Com`
