@@ -7,6 +7,7 @@
 #include "commands/content_record.h"
 #include "core/export_guard.h"
 #include "images/bitmap_to_planes.h"
+#include "images/fragment_count.h"
 #include "images/group_buffer.h"
 #include "protocol/send_result.h"
 #include "tavex.h"
@@ -24,7 +25,7 @@ std::int64_t GroupBytes(int colourMode, int count, int width, int height) {
 }
 
 std::int64_t FragmentsFor(std::int64_t bytes) {
-    return (bytes + static_cast<std::int64_t>(kImageFragmentBytes) - 1) / static_cast<std::int64_t>(kImageFragmentBytes);
+    return FragmentCount(bytes, static_cast<std::int64_t>(kImageFragmentBytes));
 }
 
 }  // namespace

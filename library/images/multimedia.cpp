@@ -7,6 +7,7 @@
 #include "commands/command_send.h"
 #include "core/export_guard.h"
 #include "images/bitmap_to_planes.h"
+#include "images/fragment_count.h"
 #include "images/group_buffer.h"
 #include "protocol/send_result.h"
 #include "tavex.h"
@@ -48,8 +49,7 @@ TAVEX_API int TAVEX_CALL SendMultimedia_Net(const char* path, const char* ip, in
         TheGroupBuffer().Release();
         const int colours = ClampColourMode(colourMode);
         const std::int64_t size = PlaneBytes(colours, width, height);
-        const std::int64_t count =
-            (size + static_cast<std::int64_t>(kMultimediaFragmentBytes) - 1) / static_cast<std::int64_t>(kMultimediaFragmentBytes);
+        const std::int64_t count = FragmentCount(size, static_cast<std::int64_t>(kMultimediaFragmentBytes));
         // No fragment, or more than 16-bit fragment numbers can count.
         if (count == 0 || count > 0xFFFF) return SendResult::Failed;
         const auto planes = BitmapToPlanes(path, colours, width, height);

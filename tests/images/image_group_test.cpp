@@ -158,6 +158,8 @@ TEST_F(ImageGroups, RefusedCallsSendNothing) {
     EXPECT_EQ(SendImageGroup_Net(small.c_str(), nullptr, 1, 16, 8, 1, 0, 0, 0, 0, 1, 1, 1, 1), SendResult::Failed);
     // An empty area has nothing to send.
     EXPECT_EQ(SendNet(small, ip, 0, 8, 0, 1, 1), SendResult::Failed);
+    // An area whose size saturates is refused before any picture is read.
+    EXPECT_EQ(SendNet(small, ip, 100000000, 100000000, 2, 1, 65535), SendResult::Failed);
     EXPECT_EQ(card.Frames().size(), 1u);
 }
 
@@ -278,6 +280,8 @@ TEST_F(ImageGroups, MultimediaRefusesUnreadableImagesAndEndsAnOpenGroup) {
     EXPECT_EQ(SendMultimedia_Net(dir_.Path("missing.bmp").c_str(), card_.c_str(), 1, 1, 0, 0, 16, 8, 0, 0, 0),
               SendResult::Failed);
     EXPECT_EQ(SendMultimedia_Net(path.c_str(), card_.c_str(), 1, 1, 0, 0, 0, 8, 0, 0, 0), SendResult::Failed);
+    EXPECT_EQ(SendMultimedia_Net(path.c_str(), card_.c_str(), 1, 1, 0, 0, 2000000000, 2000000000, 2, 0, 0),
+              SendResult::Failed);
     EXPECT_TRUE(card.Frames().empty());
 
     EXPECT_EQ(SendNet(path, card_.c_str(), 16, 8, 0, 1, 2), SendResult::Confirmed);
