@@ -54,7 +54,8 @@
  *     the line stays silent t/5 ms after a byte, or after 256 * t/20 + t/5 ms in all; a
  *     reply that arrives in pieces is read on for up to t/2 ms more so it is judged whole.
  *     Each frame is followed by a pause of ReceiveTimeOut/2 ms. A frame that cannot be
- *     written closes the port; the next serial call opens it afresh.
+ *     written closes the port; the next _Com call opens it afresh (the calling-service
+ *     family answers 201 until OpenConnection).
  *
  * Threads
  *   - Sending exports may run on several threads at once. Serial sends (all `_Com`

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "support/line_speed.h"
 
 namespace tavex::platform {
 namespace {
@@ -73,8 +74,14 @@ TEST_F(SerialDeviceTest, LineIsRawEightNoneOneAtTheAskedSpeed) {
     before.c_cflag |= CRTSCTS;
     ASSERT_EQ(tcsetattr(slave_, TCSANOW, &before), 0);
 
-    ASSERT_TRUE(device_->configure_line(115200));
-    EXPECT_FALSE(device_->configure_line(12345));
+    // Rates with and without a B-constant (the Windows rates 14400, 56000, 128000, 256000
+    // have none), each as the driver took it; only a rate that is no rate fails.
+    for (int rate : {9600, 14400, 56000, 250000, 12345, 115200}) {
+        ASSERT_TRUE(device_->configure_line(rate)) << rate;
+        EXPECT_EQ(test::LineSpeed(slave_), rate);
+    }
+    EXPECT_FALSE(device_->configure_line(0));
+    EXPECT_FALSE(device_->configure_line(-9600));
 
     termios line{};
     ASSERT_EQ(tcgetattr(slave_, &line), 0);

@@ -9,6 +9,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/poll_wait.h"
+#include "platform/posix/serial_any_speed.h"
 
 namespace tavex::platform {
 namespace {
@@ -59,8 +60,8 @@ public:
     bool set_queue_sizes(int, int) override { return true; }
 
     bool configure_line(int baudRate) override {
-        std::optional<speed_t> speed = speed_for(baudRate);
-        if (!speed) return false;
+        if (baudRate <= 0) return false;
+        const std::optional<speed_t> speed = speed_for(baudRate);
         termios line{};
         if (tcgetattr(fd_, &line) != 0) return false;
 
@@ -74,6 +75,8 @@ public:
         line.c_cflag |= CS8 | CLOCAL | CREAD;
         line.c_cc[VMIN] = 0;
         line.c_cc[VTIME] = 0;
+        // A rate without a B-constant is the driver's to make, as it is on Windows.
+        if (!speed) return tcsetattr(fd_, TCSANOW, &line) == 0 && set_any_speed(fd_, baudRate);
         if (cfsetispeed(&line, *speed) != 0 || cfsetospeed(&line, *speed) != 0) return false;
         if (tcsetattr(fd_, TCSANOW, &line) != 0) return false;
 
