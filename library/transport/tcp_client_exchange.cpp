@@ -57,7 +57,7 @@ std::unique_ptr<NetExchange> MakeTcpClientExchange(std::uint32_t cardAddress) {
     const auto socket = OpenConfiguredSocket(true);
     if (socket == platform::kInvalidSocket) return nullptr;
     platform::set_socket_buffer_sizes(socket, kReceiveBufferOption, kSendBufferOption);
-    return std::make_unique<TcpClientExchange>(socket, cardAddress);
+    return AdoptSocket<TcpClientExchange>(socket, cardAddress);
 }
 
 }  // namespace tavex

@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 #include <unordered_set>
+#include <utility>
 
 #include "core/settings.h"
 #include "transport/ipv4_text.h"
@@ -82,19 +83,24 @@ private:
     bool Make(const LocalBinding& binding) {
         auto library = std::make_unique<platform::SocketLibrary>();
         if (!library->started()) return false;
+        LocalBinding kept = binding;  // copied before the socket exists: copying may fail
         const platform::SocketHandle socket = platform::open_udp_socket();
         if (socket == platform::kInvalidSocket) return false;
         if (!BindAsSettingsSay(socket, binding)) {
             platform::close_socket(socket);
             return false;
         }
-        {
+        try {
             std::lock_guard<std::mutex> hold(Kept().lock);
             Kept().open.insert(socket);
+        } catch (...) {
+            // Out of memory: a bound socket left behind would hold the local port for good.
+            platform::close_socket(socket);
+            throw;
         }
         library_ = std::move(library);
         socket_ = socket;
-        binding_ = binding;
+        binding_ = std::move(kept);
         sendTimeOut_ = receiveTimeOut_ = -1;
         return true;
     }
@@ -152,9 +158,12 @@ UdpSocketLease::UdpSocketLease() {
     socket_ = kept ? kept->Current() : platform::kInvalidSocket;
     if (socket_ != platform::kInvalidSocket) return;
     // Not kept: a socket for this send alone, bound as well as it can be.
+    // The binding is read first: nothing that can fail may come between opening the socket
+    // and the end of this constructor, whose destructor closes it.
+    const LocalBinding binding = CurrentBinding();
     oneShot_ = true;
     socket_ = OpenConfiguredSocket(false);
-    if (socket_ != platform::kInvalidSocket) BindAsSettingsSay(socket_, CurrentBinding());
+    if (socket_ != platform::kInvalidSocket) BindAsSettingsSay(socket_, binding);
 }
 
 UdpSocketLease::~UdpSocketLease() {

@@ -62,9 +62,10 @@ private:
 }  // namespace
 
 std::unique_ptr<NetExchange> MakeViaServerExchange(std::string_view cardIp) {
+    std::string ip(cardIp);
     const auto socket = OpenConfiguredSocket(false);
     if (socket == platform::kInvalidSocket) return nullptr;
-    return std::make_unique<ViaServerExchange>(socket, std::string(cardIp));
+    return AdoptSocket<ViaServerExchange>(socket, std::move(ip));
 }
 
 }  // namespace tavex
