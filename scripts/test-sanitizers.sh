@@ -14,7 +14,7 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DTAVEX_WARNINGS_AS_ERRORS=ON -DTAVEX_BUILD_BENCH=OFF -DTAVEX_BUILD_DEMO=OFF >/dev/null
-cmake --build build-asan -j"$jobs" --target tavex_tests tavex_cli_tests fuzz_targets
+cmake --build build-asan -j"$jobs" --target tavex_tests tavex_cli_tests tavex_allocation_failure_tests fuzz_targets
 
 export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
