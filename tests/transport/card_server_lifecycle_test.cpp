@@ -55,16 +55,13 @@ public:
     explicit Card(std::string ip) : ip_(std::move(ip)) {}
     ~Card() {
         if (answering_.joinable()) answering_.join();
-        platform::close_socket(socket_);
     }
     const std::string& Ip() const { return ip_; }
 
     platform::ConnectOutcome Connect(std::uint16_t port) {
-        platform::close_socket(socket_);
         socket_ = platform::open_tcp_socket();
         const auto address = ParseDottedIpv4(ip_);
-        if (socket_ == platform::kInvalidSocket || !address ||
-            !platform::bind_socket(socket_, {*address, 0})) {
+        if (!socket_.valid() || !address || !platform::bind_socket(socket_.get(), {*address, 0})) {
             return platform::ConnectOutcome::Failed;
         }
         return platform::connect_socket(socket_, {*address, port}, kWaitMs);
@@ -79,7 +76,7 @@ public:
             platform::sleep_ms(1);
         }
         if (Read(kGreetingSize).size() != kGreetingSize) return false;
-        if (answer) platform::send_bytes(socket_, kAccepted.data(), kAccepted.size(), kWaitMs);
+        if (answer) platform::send_bytes(socket_.get(), kAccepted.data(), kAccepted.size(), kWaitMs);
         return true;
     }
 
@@ -90,7 +87,7 @@ public:
         while (got < count) {
             const auto left = static_cast<int>(deadline - platform::monotonic_ms());
             if (left <= 0) break;
-            const auto received = platform::receive_bytes(socket_, bytes.data() + got, count - got, left);
+            const auto received = platform::receive_bytes(socket_.get(), bytes.data() + got, count - got, left);
             if (received.status != platform::ReceiveStatus::Data) break;
             got += received.bytes;
         }
@@ -102,16 +99,16 @@ public:
     void AnswerNextFrame() {
         answering_ = std::thread([this] {
             std::uint8_t frame[3000];
-            if (platform::receive_bytes(socket_, frame, sizeof frame, kWaitMs).status ==
+            if (platform::receive_bytes(socket_.get(), frame, sizeof frame, kWaitMs).status ==
                 platform::ReceiveStatus::Data) {
-                platform::send_bytes(socket_, kAccepted.data(), kAccepted.size(), kWaitMs);
+                platform::send_bytes(socket_.get(), kAccepted.data(), kAccepted.size(), kWaitMs);
             }
         });
     }
 
 private:
     std::string ip_;
-    platform::SocketHandle socket_ = platform::kInvalidSocket;
+    platform::Socket socket_;
     std::thread answering_;
 };
 
@@ -199,9 +196,9 @@ TEST_F(CardServerLifecycle, OpenServerReportsWhetherItListens) {
     const auto busy = test::TestServerPort(0);
     const auto free = test::TestServerPort(1);
     // Another program listens on the port, on one of the addresses the server would take.
-    const auto other = platform::open_tcp_socket();
-    ASSERT_TRUE(platform::bind_socket(other, {*ParseDottedIpv4(test::TestAddress(1)), busy}));
-    ASSERT_TRUE(platform::listen_socket(other, 5));
+    const platform::Socket other = platform::open_tcp_socket();
+    ASSERT_TRUE(platform::bind_socket(other.get(), {*ParseDottedIpv4(test::TestAddress(1)), busy}));
+    ASSERT_TRUE(platform::listen_socket(other.get(), 5));
 
     EXPECT_EQ(OpenServer(busy), 1);
     EXPECT_EQ(RunningCardServers(), 0u);
@@ -211,7 +208,6 @@ TEST_F(CardServerLifecycle, OpenServerReportsWhetherItListens) {
     Card card(test::TestAddress(0));
     EXPECT_EQ(card.Connect(free), platform::ConnectOutcome::Connected);
     EXPECT_EQ(RunningCardServers(), 1u);
-    platform::close_socket(other);
 }
 
 }  // namespace
