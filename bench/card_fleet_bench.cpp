@@ -20,11 +20,16 @@
 #include <dirent.h>
 #include <malloc.h>
 #include <sys/epoll.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
+#include <cstdint>
+#include <new>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -105,22 +110,106 @@ void RaiseDescriptorLimit(rlim_t wanted) {
     }
 }
 
-// The cards: one non-blocking socket each, served by one thread through epoll.
+// The cards: one non-blocking socket each, served through epoll by a child process of
+// their own, so that the cards' descriptors do not count against the server's limit.
+// The parent sends it commands through a pipe; the counts come back in shared memory.
 class Fleet {
 public:
-    explicit Fleet(int size) : cards_(static_cast<std::size_t>(size)) {
-        epoll_ = epoll_create1(EPOLL_CLOEXEC);
-        thread_ = std::thread([this] { Serve(); });
+    explicit Fleet(int size) : size_(size) {
+        shared_ = static_cast<Shared*>(
+            mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+        new (shared_) Shared;
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        child_ = fork();
+        if (child_ == 0) {
+            close(fds[1]);
+            Serve(fds[0]);
+            _exit(0);
+        }
+        close(fds[0]);
+        commands_ = fds[1];
     }
     ~Fleet() {
-        stop_ = true;
-        thread_.join();
-        close(epoll_);
+        Command(kExit, 0, 0);
+        close(commands_);
+        waitpid(child_, nullptr, 0);
+        munmap(shared_, sizeof(Shared));
     }
 
-    // Starts (or restarts) card i's connection; the driver greets back when greeted.
-    void Connect(int i) {
-        Card& card = cards_[static_cast<std::size_t>(i)];
+    // Cards [first, last) start (or restart) their connections; each greets back when
+    // greeted.
+    void Connect(int first, int last) { Command(kConnect, first, last); }
+    void HangUp(int first, int last) { Command(kHangUp, first, last); }
+    int Greeted() const { return shared_->greeted.load(); }
+    int Answered() const { return shared_->answered.load(); }
+    void ResetGreeted() { Command(kResetGreeted, 0, 0); }
+
+private:
+    enum Op : int { kConnect, kHangUp, kResetGreeted, kExit };
+    struct Shared {
+        std::atomic<int> greeted{0};
+        std::atomic<int> answered{0};
+        std::atomic<int> commandsDone{0};
+    };
+    struct Card {
+        tavex::platform::Socket socket;
+        std::size_t got = 0;
+        bool greeted = false;
+    };
+
+    // Waits until the child carried the command out, so what follows sees its effect.
+    void Command(int op, int first, int last) {
+        const int message[3] = {op, first, last};
+        const int done = shared_->commandsDone.load();
+        if (write(commands_, message, sizeof message) != sizeof message) return;
+        while (op != kExit && shared_->commandsDone.load() == done) std::this_thread::yield();
+    }
+
+    void Serve(int commands) {
+        std::vector<Card> cards(static_cast<std::size_t>(size_));
+        const int epoll = epoll_create1(EPOLL_CLOEXEC);
+        epoll_event pipeEvent{};
+        pipeEvent.events = EPOLLIN;
+        pipeEvent.data.u32 = UINT32_MAX;
+        epoll_ctl(epoll, EPOLL_CTL_ADD, commands, &pipeEvent);
+        std::vector<epoll_event> events(512);
+        std::uint8_t buffer[4096];
+        for (;;) {
+            const int count = epoll_wait(epoll, events.data(), static_cast<int>(events.size()), -1);
+            for (int e = 0; e < count; ++e) {
+                const std::uint32_t index = events[static_cast<std::size_t>(e)].data.u32;
+                if (index == UINT32_MAX) {
+                    int message[3];
+                    if (read(commands, message, sizeof message) != sizeof message || message[0] == kExit) return;
+                    for (int i = message[1]; i < message[2]; ++i) {
+                        Card& card = cards[static_cast<std::size_t>(i)];
+                        card.socket.reset();
+                        if (message[0] == kConnect) Start(epoll, card, i);
+                    }
+                    if (message[0] == kResetGreeted) shared_->greeted = 0;
+                    ++shared_->commandsDone;
+                    continue;
+                }
+                Card& card = cards[index];
+                if (!card.socket.valid()) continue;
+                const auto received = tavex::platform::receive_bytes(card.socket.get(), buffer, sizeof buffer, 0);
+                if (received.status != tavex::platform::ReceiveStatus::Data) continue;
+                if (!card.greeted) {
+                    card.got += received.bytes;
+                    if (card.got < kGreetingSize) continue;
+                    card.greeted = true;
+                    ++shared_->greeted;
+                } else {
+                    ++shared_->answered;
+                }
+                // The greeting and every frame are answered at once.
+                tavex::platform::send_bytes(card.socket.get(), kConfirm, sizeof kConfirm, 100);
+            }
+        }
+    }
+
+    static void Start(int epoll, Card& card, int i) {
         card.greeted = false;
         card.got = 0;
         card.socket = tavex::platform::open_tcp_socket();
@@ -130,47 +219,13 @@ public:
         epoll_event event{};
         event.events = EPOLLIN;
         event.data.u32 = static_cast<std::uint32_t>(i);
-        epoll_ctl(epoll_, EPOLL_CTL_ADD, static_cast<int>(card.socket.get()), &event);
-    }
-    void HangUp(int i) { cards_[static_cast<std::size_t>(i)].socket.reset(); }
-    int Greeted() const { return greeted_.load(); }
-    void ResetGreeted() { greeted_ = 0; }
-    int Size() const { return static_cast<int>(cards_.size()); }
-
-private:
-    struct Card {
-        tavex::platform::Socket socket;
-        std::size_t got = 0;
-        bool greeted = false;
-    };
-
-    void Serve() {
-        std::vector<epoll_event> events(512);
-        std::uint8_t buffer[4096];
-        while (!stop_) {
-            const int count = epoll_wait(epoll_, events.data(), static_cast<int>(events.size()), 20);
-            for (int e = 0; e < count; ++e) {
-                Card& card = cards_[events[static_cast<std::size_t>(e)].data.u32];
-                if (!card.socket.valid()) continue;
-                const auto received = tavex::platform::receive_bytes(card.socket.get(), buffer, sizeof buffer, 0);
-                if (received.status != tavex::platform::ReceiveStatus::Data) continue;
-                if (!card.greeted) {
-                    card.got += received.bytes;
-                    if (card.got < kGreetingSize) continue;
-                    card.greeted = true;
-                    ++greeted_;
-                }
-                // The greeting and every frame are answered at once.
-                tavex::platform::send_bytes(card.socket.get(), kConfirm, sizeof kConfirm, 100);
-            }
-        }
+        epoll_ctl(epoll, EPOLL_CTL_ADD, static_cast<int>(card.socket.get()), &event);
     }
 
-    std::vector<Card> cards_;
-    int epoll_ = -1;
-    std::atomic<bool> stop_{false};
-    std::atomic<int> greeted_{0};
-    std::thread thread_;
+    int size_;
+    Shared* shared_ = nullptr;
+    pid_t child_ = -1;
+    int commands_ = -1;
 };
 
 template <typename Condition>
@@ -184,7 +239,7 @@ std::size_t Registered() { return tavex::CardRegistry::Instance().Size(); }
 
 void CardFleet(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
-    const auto needed = static_cast<rlim_t>(2 * size + 2000);  // cards and server in this process
+    const auto needed = static_cast<rlim_t>(size + 2000);  // the cards live in a child process
     RaiseDescriptorLimit(needed);
     rlimit limit{};
     getrlimit(RLIMIT_NOFILE, &limit);
@@ -196,6 +251,7 @@ void CardFleet(benchmark::State& state) {
     tavex::ResetSettings();
     SetTimeOut(1000, 1000);
     for (auto _ : state) {
+        Fleet fleet(size);  // forked before the library starts a thread
         const std::size_t descriptorsBefore = OpenDescriptors();
         const auto threadsBefore = Threads();
         if (tavex::StartCardServer(kServerPort) != tavex::ServerStart::Started) {
@@ -206,17 +262,13 @@ void CardFleet(benchmark::State& state) {
         for (int tid : Threads()) {
             if (!threadsBefore.count(tid)) serverThread = tid;
         }
-        const std::size_t heapBefore = mallinfo2().uordblks;
         {
-            Fleet fleet(size);
             // A few at a time.
             double cpu = ThreadCpuSeconds(serverThread);
             const auto start = monotonic_ms();
-            for (int i = 0; i < size; ++i) {
-                fleet.Connect(i);
-                if (i % 50 == 49) {
-                    while (fleet.Greeted() < i - 100) tavex::platform::sleep_ms(1);
-                }
+            for (int first = 0; first < size; first += 50) {
+                fleet.Connect(first, std::min(size, first + 50));
+                while (fleet.Greeted() < first - 100) tavex::platform::sleep_ms(1);
             }
             SecondsUntil([&] { return Registered() == static_cast<std::size_t>(size); }, 60000);
             state.counters["register_missing"] = size - static_cast<double>(Registered());
@@ -257,10 +309,9 @@ void CardFleet(benchmark::State& state) {
             const int perTick = std::max(1, size / 100);
             int next = 0;
             for (int tick = 0; tick < 30; ++tick) {
-                for (int k = 0; k < perTick; ++k, next = (next + 1) % size) {
-                    fleet.HangUp(next);
-                    fleet.Connect(next);
-                }
+                const int first = next, last = std::min(size, next + perTick);
+                fleet.Connect(first, last);  // hangs up first
+                next = last % size;
                 tavex::platform::sleep_ms(100);
             }
             const int reconnected = std::min(size, 30 * perTick);
@@ -270,11 +321,11 @@ void CardFleet(benchmark::State& state) {
                 60000);
 
             // A power cut: every card hangs up and comes back in the same moment.
-            for (int i = 0; i < size; ++i) fleet.HangUp(i);
+            fleet.HangUp(0, size);
             SecondsUntil([&] { return Registered() == 0; }, 30000);
             fleet.ResetGreeted();
             const auto burstStart = monotonic_ms();
-            for (int i = 0; i < size; ++i) fleet.Connect(i);
+            fleet.Connect(0, size);
             SecondsUntil([&] { return fleet.Greeted() == size && Registered() == static_cast<std::size_t>(size); }, 60000);
             state.counters["burst_s"] = static_cast<double>(monotonic_ms() - burstStart) / 1000.0;
             state.counters["burst_lost"] = size - fleet.Greeted();
@@ -286,7 +337,6 @@ void CardFleet(benchmark::State& state) {
             const std::size_t heapAfter = mallinfo2().uordblks;
             state.counters["bytes_per_card"] =
                 heapHeld > heapAfter ? static_cast<double>(heapHeld - heapAfter) / size : 0;
-            (void)heapBefore;
         }
         state.counters["fd_left"] = static_cast<double>(OpenDescriptors()) - static_cast<double>(descriptorsBefore);
     }
