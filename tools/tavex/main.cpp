@@ -36,7 +36,9 @@ void PrintOverview(std::FILE* to) {
 }
 
 void PrintHelp(const Subcommand& s) {
-    std::printf("usage: tavex %s\n%s\n%s", s.synopsis.c_str(), s.details.c_str(), LineOptionsHelp());
+    // A command on the card server alone names its few options itself.
+    std::printf("usage: tavex %s\n%s\n%s", s.synopsis.c_str(), s.details.c_str(),
+                s.lines == kCardServer ? "" : LineOptionsHelp());
 }
 
 const Subcommand* Find(const std::string& name) {
@@ -102,6 +104,10 @@ int Run(const std::vector<std::string>& words) {
         const Send send = s->prepare(args, line);
         outcome.status = PrepareLine(args, line, outcome.message);
         if (outcome.status == TAVEX_RESULT_CONFIRMED) outcome.status = send();
+        if (s->lines == kCardServer) {
+            outcome.listsCards = true;
+            outcome.cards = ConnectedCards();
+        }
     } catch (const UsageError& e) {
         outcome.status = kExitUsage;
         outcome.message = std::string(e.what()) + "; see tavex " + s->name + " --help";

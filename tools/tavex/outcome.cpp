@@ -53,11 +53,20 @@ int Report(const Outcome& o, bool json) {
                      o.status);
     }
     if (json) {
+        const std::string meaning =
+            o.listsCards && o.status == TAVEX_RESULT_CONFIRMED ? "the cards connected are listed" : Meaning(o.status);
         std::string text = "{\"command\":" + JsonString(o.command);
         if (!o.line.empty()) text += ",\"line\":" + JsonString(o.line);
-        text += ",\"result\":" + std::to_string(o.status) + ",\"meaning\":" + JsonString(Meaning(o.status));
+        text += ",\"result\":" + std::to_string(o.status) + ",\"meaning\":" + JsonString(meaning);
         if (!o.message.empty()) text += ",\"message\":" + JsonString(o.message);
+        if (o.listsCards) {
+            text += ",\"cards\":[";
+            for (std::size_t i = 0; i < o.cards.size(); ++i) text += (i == 0 ? "" : ",") + JsonString(o.cards[i]);
+            text += "]";
+        }
         std::printf("%s}\n", text.c_str());
+    } else if (o.listsCards) {
+        for (const auto& ip : o.cards) std::printf("%s\n", ip.c_str());
     }
     std::fflush(stdout);
     return o.status;
