@@ -30,7 +30,7 @@ fail() { echo "test-windows: $*" >&2; exit 1; }
 
 # ---------------------------------------------------------------- builds
 cmake --build build -j"$jobs" --target Tavex tavex-cardsim tavex-host-example tavex-wine-host \
-  tavex-wine-images VoicePlay >/dev/null
+  tavex-wine-images tavex-card-fleet VoicePlay >/dev/null
 for arch in i686 x86_64; do
   [ -f "build-windows-$arch/CMakeCache.txt" ] ||
     cmake -S . -B "build-windows-$arch" -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-$arch.cmake" \
@@ -116,10 +116,13 @@ start_cards() {
   start_card rs485 --serial --link "$run/tty485" --rs485-address 5
   start_card example --address 127.204.2.1 --listen --connect "127.0.0.1:$2"
   start_card example-serial --serial --link "$run/tty-example"
+  # A thousand more cards that dial in, from 127.204.3.1 on, to a server port of their own.
+  "$root/build/tests/windows/tavex-card-fleet" 1000 127.204.3.1 "127.0.0.1:$(($1 + 20))" &
+  pids+=("$!")
 }
 
 host_args=(local=127.204.0.1:12590 net=127.204.1.1 threads=127.204.1.3,127.204.1.4,127.204.1.5
-           rs232=3 rs485=12 images=../../images)
+           rs232=3 rs485=12 images=../../images fleet=1000)
 
 mkdir -p "$out/run/images" "$out/run/app"
 cp library/core/Tavex.def "$out/run/"
@@ -190,10 +193,10 @@ compare() {  # what, wine file, linux file
 # Each run has card-server ports of its own (a port the last run closed may still be held
 # by its closed connections), and the example prints the device COM11 is; everything
 # else must be the same.
-sed 's/1250[02]/<server port>/g; s|\\\\\.\\COM11|<device>|g' "$wine_run/host.txt" >"$wine_run/host.cmp"
-sed "s/1250[13]/<server port>/g; s|$linux_run/tty-example|<device>|g" "$linux_run/host.txt" >"$linux_run/host.cmp"
-sed 's/1250[02]/<server port>/g; s|\\\\\.\\COM11|<device>|g' "$wine_run/example.txt" >"$wine_run/example.cmp"
-sed "s/1250[13]/<server port>/g; s|$linux_run/tty-example|<device>|g" "$linux_run/example.txt" >"$linux_run/example.cmp"
+sed 's/125[02][02]/<server port>/g; s|\\\\\.\\COM11|<device>|g' "$wine_run/host.txt" >"$wine_run/host.cmp"
+sed "s/125[02][13]/<server port>/g; s|$linux_run/tty-example|<device>|g" "$linux_run/host.txt" >"$linux_run/host.cmp"
+sed 's/125[02][02]/<server port>/g; s|\\\\\.\\COM11|<device>|g' "$wine_run/example.txt" >"$wine_run/example.cmp"
+sed "s/125[02][13]/<server port>/g; s|$linux_run/tty-example|<device>|g" "$linux_run/example.txt" >"$linux_run/example.cmp"
 compare "test host results" "$wine_run/host.cmp" "$linux_run/host.cmp"
 compare "example host output" "$wine_run/example.cmp" "$linux_run/example.cmp"
 for card in net server thread1 thread2 thread3 rs232 rs485 example example-serial; do

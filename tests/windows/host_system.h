@@ -19,6 +19,8 @@ int host_has_ordinals(void);
  * thread cannot deadlock the loader), elsewhere unloaded with its threads stopped. */
 int host_unload_with_server(void);
 
+void host_sleep_ms(int milliseconds);
+
 /* Runs body(args[i]) on count threads at once and waits for all of them; 0 on success. */
 int host_run_threads(int count, void (*body)(void*), void** args);
 

@@ -1,5 +1,6 @@
 #include <dlfcn.h>
 #include <pthread.h>
+#include <time.h>
 
 #include "host_system.h"
 
@@ -32,6 +33,11 @@ static void* RunJob(void* param) {
     struct Job* job = (struct Job*)param;
     job->body(job->arg);
     return NULL;
+}
+
+void host_sleep_ms(int milliseconds) {
+    struct timespec pause = {milliseconds / 1000, (long)(milliseconds % 1000) * 1000000L};
+    nanosleep(&pause, NULL);
 }
 
 int host_run_threads(int count, void (*body)(void*), void** args) {

@@ -36,6 +36,8 @@ static DWORD WINAPI RunJob(LPVOID param) {
     return 0;
 }
 
+void host_sleep_ms(int milliseconds) { Sleep((DWORD)milliseconds); }
+
 int host_run_threads(int count, void (*body)(void*), void** args) {
     enum { kMax = 16 };
     HANDLE threads[kMax];

@@ -250,6 +250,31 @@ static void Threads(char* cards, int serialPort) {
 
 /* ---------------------------------------------------------------- run */
 
+/* A fleet of cards dialling in from 127.204.3.1 on (tavex-card-fleet) to a server of its
+ * own port, opened here: all are listed, and a sample of them confirms a send. */
+static void Fleet(int count, int port) {
+    static char list[64 * 1024];
+    printf("\nfleet of %d cards\n", count);
+    Expect(CALL_TEXT("OpenServer(%d), the fleet's port", port), API(OpenServer)(port), 0);
+    char first[32], last[32];
+    snprintf(first, sizeof first, "127.204.3.1");
+    snprintf(last, sizeof last, "127.204.%d.%d", 3 + (count - 1) / 250, (count - 1) % 250 + 1);
+    int listed = 0;
+    for (int i = 0; i < 1200 && listed < count; ++i) {
+        listed = API(GetServerCards)(list, (int)sizeof list);
+        if (listed < count) host_sleep_ms(50);
+    }
+    /* The server card may connect again alongside. */
+    Expect(CALL_TEXT("GetServerCards lists at least the %d cards", count), listed >= count, 1);
+    Expect(CALL_TEXT("  %s and %s among them", first, last), strstr(list, first) != NULL && strstr(list, last) != NULL, 1);
+    for (int k = 0; k < 10; ++k) {
+        const int card = k * (count / 10);
+        char ip[32];
+        snprintf(ip, sizeof ip, "127.204.%d.%d", 3 + card / 250, card % 250 + 1);
+        Expect(CALL_TEXT("StartPlay_Net(%s, 3)", ip), API(StartPlay_Net)(ip, 3), 0);
+    }
+}
+
 static const char* Arg(int argc, char** argv, const char* key) {
     size_t length = strlen(key);
     for (int i = 3; i < argc; ++i) {
@@ -266,6 +291,7 @@ static int Run(int argc, char** argv) {
     const char* rs232 = Arg(argc, argv, "rs232");
     const char* rs485 = Arg(argc, argv, "rs485");
     const char* images = Arg(argc, argv, "images");
+    const char* fleet = Arg(argc, argv, "fleet");
     if (!local || !net || !server || !threads || !rs232 || !rs485) {
         fprintf(stderr, "run needs local=, net=, server=, threads=, rs232= and rs485=\n");
         return 2;
@@ -324,6 +350,7 @@ static int Run(int argc, char** argv) {
     NetCommands(serverIp, 3);
     NetProgram(serverIp, 3);
     Expect("StartPlay_Net(127.204.255.254, 3), never connected", API(StartPlay_Net)("127.204.255.254", 3), 1);
+    if (fleet != NULL) Fleet(atoi(fleet), serverPort + 20);
 
     printf("\nRS232 on COM%d\n", port232);
     SerialCommands("1", 1, port232);
