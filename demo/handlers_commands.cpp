@@ -12,6 +12,10 @@ namespace {
 const QString kSystemNotice = QStringLiteral("系统提示");
 const QString kSent = QStringLiteral("发送成功");
 const QString kNotSent = QStringLiteral("发送失败");
+// What the card's fields carry: the library would send only the low bits of more.
+constexpr int kByteMax = 0xFF;
+constexpr int kWordMax = 0xFFFF;
+constexpr int kUidMax = 999999999;  // nine digits
 
 }  // namespace
 
@@ -19,8 +23,8 @@ void PixavoWindow::onCollectionDataTcp() {
     click([this] {
         const QByteArray text = Gbk(content_);
         const QByteArray ip = Gbk(cardIp_);
-        const int typeNo = ReadInt(typeNo_);
-        const auto r = callExport<decltype(&::SendCollectionData_Net)>("SendCollectionData_Net", text.constData(),
+        const int typeNo = ReadInt(typeNo_, 0, kByteMax);
+        const auto r = PIXAVO_CALL(SendCollectionData_Net, text.constData(),
                                                                         ip.constData(), 3, typeNo, 1, 1, 1);
         if (!r) return;
         presenter_.styleAInformation(QString(), *r == 0 ? QStringLiteral("发送成功！")
@@ -33,8 +37,8 @@ void PixavoWindow::onCollectionDataUdp() {
         if (cardIp_->text().isEmpty() || typeNo_->text().isEmpty()) return;
         const QByteArray text = Gbk(content_);
         const QByteArray ip = Gbk(cardIp_);
-        const int typeNo = ReadInt(typeNo_);
-        const auto r = callExport<decltype(&::SendCollectionData_Net)>("SendCollectionData_Net", text.constData(),
+        const int typeNo = ReadInt(typeNo_, 0, kByteMax);
+        const auto r = PIXAVO_CALL(SendCollectionData_Net, text.constData(),
                                                                         ip.constData(), 1, typeNo, 1, 1, 1);
         if (r) presenter_.styleA(kSystemNotice, *r == 0 ? kSent : kNotSent, *r == 0);
     });
@@ -46,9 +50,8 @@ void PixavoWindow::onCollectionDataCom() {
         const QByteArray address = Gbk(rs485Address_);
         const int port = ReadInt(comPort_);
         const int baud = ReadInt(baudRate_);
-        const int typeNo = ReadInt(typeNo_);
-        const auto r = callExport<decltype(&::SendCollectionData_Com)>(
-            "SendCollectionData_Com", text.constData(), address.constData(), serialType(), port, baud, typeNo, 1, 1, 1);
+        const int typeNo = ReadInt(typeNo_, 0, kByteMax);
+        const auto r = PIXAVO_CALL(SendCollectionData_Com, text.constData(), address.constData(), serialType(), port, baud, typeNo, 1, 1, 1);
         if (r) presenter_.styleA(kSystemNotice, *r == 0 ? kSent : kNotSent, *r == 0);
     });
 }
@@ -59,8 +62,8 @@ void PixavoWindow::onInternalTextTcp() {
         const QByteArray ip = Gbk(cardIp_);
         const int width = ReadInt(areaWidth_);
         const int height = ReadInt(areaHeight_);
-        const int uid = ReadInt(uid_);
-        const auto r = callExport<decltype(&::SendInternalText_Net)>("SendInternalText_Net", text.constData(),
+        const int uid = ReadInt(uid_, 0, kUidMax);
+        const auto r = PIXAVO_CALL(SendInternalText_Net, text.constData(),
                                                                       ip.constData(), 3, width, height, uid, 1, 1, 1,
                                                                       1, 3, 2, 3, 1, 0, 0);
         if (r) presenter_.styleA(kSystemNotice, *r == 0 ? kSent : kNotSent, *r == 0);
@@ -74,8 +77,8 @@ void PixavoWindow::onInternalTextUdp() {
         const QByteArray ip = Gbk(cardIp_);
         const int width = ReadInt(areaWidth_);
         const int height = ReadInt(areaHeight_);
-        const int uid = ReadInt(uid_);
-        const auto r = callExport<decltype(&::SendInternalText_Net)>("SendInternalText_Net", text.constData(),
+        const int uid = ReadInt(uid_, 0, kUidMax);
+        const auto r = PIXAVO_CALL(SendInternalText_Net, text.constData(),
                                                                       ip.constData(), 1, width, height, uid,
                                                                       pixelColour(), 9, 1, 1, 3, 1, 3, 1, 0, 0);
         if (r) presenter_.styleA(kSystemNotice, *r == 0 ? kSent : kNotSent, *r == 0);
@@ -90,9 +93,8 @@ void PixavoWindow::onInternalTextCom() {
         const int baud = ReadInt(baudRate_);
         const int width = ReadInt(areaWidth_);
         const int height = ReadInt(areaHeight_);
-        const int uid = ReadInt(uid_);
-        const auto r = callExport<decltype(&::SendInternalText_Com)>(
-            "SendInternalText_Com", text.constData(), address.constData(), serialType(), port, baud, width, height, uid,
+        const int uid = ReadInt(uid_, 0, kUidMax);
+        const auto r = PIXAVO_CALL(SendInternalText_Com, text.constData(), address.constData(), serialType(), port, baud, width, height, uid,
             pixelColour(), 1, 1, 0, 3, 2, 3, 1, 0, 0);
         if (r) presenter_.styleA(kSystemNotice, *r == 0 ? kSent : kNotSent, *r == 0);
     });
@@ -116,8 +118,8 @@ void PixavoWindow::onBatchInternalText() {
 void PixavoWindow::onPlayPage(int netMode) {
     click([this, netMode] {
         const QByteArray ip = Gbk(cardIp_->text().trimmed());
-        const int page = ReadInt(pageNo_);
-        const auto r = callExport<decltype(&::PlayShowPage_Net)>("PlayShowPage_Net", ip.constData(), netMode, page);
+        const int page = ReadInt(pageNo_, 0, kByteMax);
+        const auto r = PIXAVO_CALL(PlayShowPage_Net, ip.constData(), netMode, page);
         if (r) presenter_.styleA(kSystemNotice, *r == 0 ? kSent : kNotSent, *r == 0);
     });
 }
@@ -127,8 +129,8 @@ void PixavoWindow::onPlayPageCom() {
         const QByteArray address = Gbk(rs485Address_->text().trimmed());
         const int port = ReadInt(comPort_);
         const int baud = ReadInt(baudRate_);
-        const int page = ReadInt(pageNo_);
-        const auto r = callExport<decltype(&::PlayShowPage_Com)>("PlayShowPage_Com", address.constData(), serialType(),
+        const int page = ReadInt(pageNo_, 0, kByteMax);
+        const auto r = PIXAVO_CALL(PlayShowPage_Com, address.constData(), serialType(),
                                                                   port, baud, page);
         if (r) presenter_.styleC(*r == 0 ? kSent : kNotSent);
     });
@@ -139,8 +141,8 @@ void PixavoWindow::onVoice(int netMode) {
         const QByteArray text = Gbk(voiceText_);
         const QByteArray ip = Gbk(cardIp_);
         const QByteArray address = Gbk(rs485Address_);
-        const int forward = ReadIntOr(forwardPort_, 1);
-        const auto r = callExport<decltype(&::PlayVoice_Net)>("PlayVoice_Net", text.constData(), ip.constData(),
+        const int forward = ReadIntOr(forwardPort_, 1, 0, kByteMax);
+        const auto r = PIXAVO_CALL(PlayVoice_Net, text.constData(), ip.constData(),
                                                                address.constData(), netMode, forward);
         if (r) presenter_.styleA(kSystemNotice, *r == 0 ? kSent : kNotSent, *r == 0);
     });
@@ -152,7 +154,7 @@ void PixavoWindow::onVoiceCom() {
         const QByteArray address = Gbk(rs485Address_);
         const int port = ReadInt(comPort_);
         const int baud = ReadInt(baudRate_);
-        const auto r = callExport<decltype(&::PlayVoice_Com)>("PlayVoice_Com", text.constData(), address.constData(),
+        const auto r = PIXAVO_CALL(PlayVoice_Com, text.constData(), address.constData(),
                                                                serialType(), port, baud);
         if (r) presenter_.styleA(kSystemNotice, *r == 0 ? kSent : kNotSent, *r == 0);
     });
@@ -162,8 +164,9 @@ void PixavoWindow::onBright() {
     click([this] {
         if (cardIp_->text().isEmpty() || brightness_->text().isEmpty()) return;
         const QByteArray ip = Gbk(cardIp_);
-        const int level = ReadIntOr(brightness_, 0);
-        const auto r = callExport<decltype(&::SetBright_Net)>("SetBright_Net", ip.constData(), 1, 0, level);
+        // Letters used to give level 0, a dark panel reported as success.
+        const int level = ReadInt(brightness_, 0, kByteMax);
+        const auto r = PIXAVO_CALL(SetBright_Net, ip.constData(), 1, 0, level);
         if (r) {
             presenter_.styleA(kSystemNotice, *r == 0 ? QStringLiteral("亮度调节成功") : QStringLiteral("亮度调节失败"),
                               *r == 0);
@@ -174,7 +177,7 @@ void PixavoWindow::onBright() {
 void PixavoWindow::onOpenScreen() {
     click([this] {
         const QByteArray ip = Gbk(cardIp_->text().trimmed());
-        const auto r = callExport<decltype(&::StartPlay_Net)>("StartPlay_Net", ip.constData(), 3);
+        const auto r = PIXAVO_CALL(StartPlay_Net, ip.constData(), 3);
         if (r) presenter_.styleC(*r == 0 ? QStringLiteral("软开屏成功！") : QStringLiteral("软开屏失败！"));
     });
 }
@@ -182,7 +185,7 @@ void PixavoWindow::onOpenScreen() {
 void PixavoWindow::onCloseScreen() {
     click([this] {
         const QByteArray ip = Gbk(cardIp_->text().trimmed());
-        const auto r = callExport<decltype(&::StopPlay_Net)>("StopPlay_Net", ip.constData(), 3);
+        const auto r = PIXAVO_CALL(StopPlay_Net, ip.constData(), 3);
         if (r) presenter_.styleC(*r == 0 ? QStringLiteral("软关屏成功！") : QStringLiteral("软关屏失败！"));
     });
 }
@@ -192,17 +195,16 @@ void PixavoWindow::onBarScreenContent() {
         const QByteArray text = Gbk(barContent_);
         const int port = ReadInt(comPort_);
         const int baud = ReadInt(baudRate_);
-        const int address = ReadInt(barAddress_);
-        const int chars = ReadInt(barCharsPerScreen_);
+        const int address = ReadInt(barAddress_, 0, kByteMax);
+        const int chars = ReadInt(barCharsPerScreen_, 0, kByteMax);
         const int screens = ReadInt(barTotalScreens_);
         const int subScreen = ReadInt(barSubScreen_);
-        const int loops = ReadInt(barLoops_);
-        const int stay = ReadInt(barStayTime_);
-        const int flashStart = ReadInt(barFlashStart_);
-        const int flashLength = ReadInt(barFlashLength_);
+        const int loops = ReadInt(barLoops_, 0, kWordMax);
+        const int stay = ReadInt(barStayTime_, 0, kByteMax);
+        const int flashStart = ReadInt(barFlashStart_, 0, kByteMax);
+        const int flashLength = ReadInt(barFlashLength_, 0, kByteMax);
         const int powerOffSave = Index(barPowerOff_) == 0 ? 1 : 0;
-        const auto r = callExport<decltype(&::SendContent2BarScreen_Com)>(
-            "SendContent2BarScreen_Com", text.constData(), 1, port, baud, address, Index(barColour_), chars, screens,
+        const auto r = PIXAVO_CALL(SendContent2BarScreen_Com, text.constData(), 1, port, baud, address, Index(barColour_), chars, screens,
             subScreen, loops, Index(barMoveIn_), Index(barMoveOut_), stay, Index(barSpeed_), flashStart, flashLength,
             powerOffSave);
         if (r) presenter_.styleA(kSystemNotice, *r == 0 ? kSent : kNotSent, *r == 0);

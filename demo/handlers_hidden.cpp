@@ -55,7 +55,7 @@ void PixavoWindow::onLineUp(int netMode) {
         const int stay = ReadInt(lineStayTime_);
         const int window = ReadInt(lineWindowNo_);
         const int flash = lineFlash_->currentIndex() == 0 ? 1 : 0;
-        const auto r = callExport<decltype(&::SendLineUp_Net)>("SendLineUp_Net", text.constData(), ip.constData(),
+        const auto r = PIXAVO_CALL(SendLineUp_Net, text.constData(), ip.constData(),
                                                                 netMode, stay, 1, window, flash);
         if (r) presenter_.styleC(*r == 0 ? QStringLiteral("发送成功") : QStringLiteral("发送失败"));
     });
@@ -84,7 +84,7 @@ void PixavoWindow::onLineUpRs485() {
 void PixavoWindow::onTimeCheckUdp() {
     click([this] {
         const QByteArray ip = Gbk(cardIp_);
-        const auto r = callExport<decltype(&::TimeCheck_Net)>("TimeCheck_Net", ip.constData(), 1);
+        const auto r = PIXAVO_CALL(TimeCheck_Net, ip.constData(), 1);
         if (r) {
             presenter_.styleA(QStringLiteral("系统提示"), *r == 0 ? QStringLiteral("校验成功") : QStringLiteral("校验失败"),
                               *r == 0);
@@ -96,7 +96,7 @@ void PixavoWindow::onTimeCheckRs485() {
     click([this] {
         if (!binding_.resolve("SetComCallBack")) presenter_.notOffered("SetComCallBack");
         const QByteArray address = Gbk(rs485Address_);
-        callExport<decltype(&::TimeCheck_Com)>("TimeCheck_Com", address.constData(), serialType(),
+        PIXAVO_CALL(TimeCheck_Com, address.constData(), serialType(),
                                                ReadIntOr(comPort_, 1), ReadIntOr(baudRate_, 9600));
     });
 }

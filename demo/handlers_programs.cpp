@@ -47,20 +47,26 @@ void PixavoWindow::onSendImageGroup() {
         std::optional<int> last;
         for (int i = 1; i <= count; ++i) {
             const QByteArray path = FileName8Bit(paths[i - 1]);
-            last = callExport<decltype(&::SendImageGroup_Net)>("SendImageGroup_Net", path.constData(), ip.constData(), 1,
+            last = PIXAVO_CALL(SendImageGroup_Net, path.constData(), ip.constData(), 1,
                                                                width, height, uid, pixelColour(), 9, 2, 1, 1, 0, i,
                                                                count);
             if (!last) return;
         }
-        if (last == 0) presenter_.styleC(QStringLiteral("发送成功！"));
-        if (last == 1) presenter_.styleC(QStringLiteral("发送失败！"));
+        if (!last) return;  // no picture filled in: nothing was sent
+        if (*last == 0) {
+            presenter_.styleC(QStringLiteral("发送成功！"));
+        } else if (*last == 1) {
+            presenter_.styleC(QStringLiteral("发送失败！"));
+        } else {
+            presenter_.styleC(QStringLiteral("发送失败！(返回%1)").arg(*last));
+        }
     });
 }
 
 void PixavoWindow::onPlayImageGroup() {
     click([this] {
         const QByteArray ip = Gbk(cardIp_);
-        const auto r = callExport<decltype(&::PlayImageGroup_Net)>("PlayImageGroup_Net", ip.constData(), 1, 1, 1, 0, 1,
+        const auto r = PIXAVO_CALL(PlayImageGroup_Net, ip.constData(), 1, 1, 1, 0, 1,
                                                                     2, 1, 1, 0, 1, 0);
         if (r) presenter_.styleC(*r == 0 ? QStringLiteral("调用成功！") : QStringLiteral("调用失败！"));
     });
@@ -68,14 +74,14 @@ void PixavoWindow::onPlayImageGroup() {
 
 void PixavoWindow::onAddPage() {
     click([this] {
-        const auto r = callExport<decltype(&::AddShowPage)>("AddShowPage", kPageNo, "00:00", "24:00", 3);
+        const auto r = PIXAVO_CALL(AddShowPage, kPageNo, "00:00", "24:00", 3);
         if (r) presenter_.styleA(kNotice, Outcome(*r, "显示页添加成功", "显示页添加失败"), *r == 0);
     });
 }
 
 void PixavoWindow::onAddArea(int x, int y, int width, int height) {
     click([=, this] {
-        const auto r = callExport<decltype(&::AddArea)>("AddArea", kPageNo, x, y, width, height);
+        const auto r = PIXAVO_CALL(AddArea, kPageNo, x, y, width, height);
         if (r) presenter_.styleA(kNotice, Outcome(*r, "区域添加成功", "区域添加失败"), *r == 0);
     });
 }
@@ -88,7 +94,7 @@ void PixavoWindow::onAddImageGroup() {
     click([this] {
         const QByteArray list =
             FileName8Bit(JoinPictureList(pictures_[0]->text(), pictures_[1]->text(), pictures_[2]->text()));
-        const auto r = callExport<decltype(&::AddTemplate_ImageGroup)>("AddTemplate_ImageGroup", kPageNo,
+        const auto r = PIXAVO_CALL(AddTemplate_ImageGroup, kPageNo,
                                                                         list.constData(), 456, 1, 1, 1, 0);
         if (r) presenter_.styleA(kNotice, Outcome(*r, "图片组素材添加成功", "图片组素材添加失败"), *r == 0);
     });
@@ -97,7 +103,7 @@ void PixavoWindow::onAddImageGroup() {
 void PixavoWindow::onAddInternalText(const QPlainTextEdit* memo, int uid, std::vector<int> p) {
     click([=, this] {
         const QByteArray text = Gbk(memo);
-        const auto r = callExport<decltype(&::AddTemplate_InternalText)>("AddTemplate_InternalText", kPageNo,
+        const auto r = PIXAVO_CALL(AddTemplate_InternalText, kPageNo,
                                                                           text.constData(), uid, pixelColour(), p[0],
                                                                           p[1], p[2], p[3], p[4], p[5], p[6]);
         if (r) presenter_.styleA(kNotice, Outcome(*r, "内码文字添加成功", "内码文字添加失败"), *r == 0);
@@ -106,7 +112,7 @@ void PixavoWindow::onAddInternalText(const QPlainTextEdit* memo, int uid, std::v
 
 void PixavoWindow::onAddDateTime() {
     click([this] {
-        const auto r = callExport<decltype(&::AddTemplate_DateTime)>("AddTemplate_DateTime", kPageNo, 456, pixelColour(),
+        const auto r = PIXAVO_CALL(AddTemplate_DateTime, kPageNo, 456, pixelColour(),
                                                                       1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 2, 1);
         if (r) presenter_.styleA(kNotice, Outcome(*r, "日期时间添加成功", "日期时间添加失败"), *r == 0);
     });
@@ -119,7 +125,7 @@ void PixavoWindow::onSendTemplate(int netMode) {
     }
     click([this, netMode] {
         const QByteArray ip = Gbk(cardIp_);
-        const auto r = callExport<decltype(&::SendTemplateData_Net)>("SendTemplateData_Net", ip.constData(), netMode);
+        const auto r = PIXAVO_CALL(SendTemplateData_Net, ip.constData(), netMode);
         if (r) presenter_.templateResult(*r);
     });
 }

@@ -86,10 +86,10 @@ QWidget* PixavoWindow::buildAreasTab() {
                                    [this] { onAddArea(32, 0, 32, 32); });
     QPushButton* text2Udp = button(QStringLiteral("btnAddText2Udp"), QStringLiteral("添加内码2(3)"),
                                    [this, text2] { onAddInternalText(templateText2_, 789, text2); });
-    area3232->setVisible(false);
-    text2Udp->setVisible(false);
     u->addWidget(area3232, 4, 1);
     u->addWidget(text2Udp, 5, 0);
+    keepOutOfReach(area3232);
+    keepOutOfReach(text2Udp);
     row->addWidget(udp);
 
     QGroupBox* tcp = Group(QStringLiteral("模板+内码文字(TCP)"));
@@ -113,8 +113,8 @@ QWidget* PixavoWindow::buildAreasTab() {
                         [this, text1Tcp] { onAddInternalText(templateText1_, 456, text1Tcp); }), 2, 0);
     exportButton_ = button(QStringLiteral("btnExportPackage"), QStringLiteral("导出数据包"), [this] { onExportPackage(); });
     x->addWidget(exportButton_, 2, 1);
-    txt->setVisible(false);
     row->addWidget(txt);
+    keepOutOfReach(txt);
     return page;
 }
 
@@ -124,8 +124,8 @@ QWidget* PixavoWindow::buildClockTab() {
     row->addWidget(button(QStringLiteral("btnTimeCheckUDP"), QStringLiteral("校验时间【UDP】"), [this] { onTimeCheckUdp(); }));
     QPushButton* rs485 = button(QStringLiteral("btnTimeCheckRS485"), QStringLiteral("校验时间【RS485】"),
                                 [this] { onTimeCheckRs485(); });
-    rs485->setVisible(false);
     row->addWidget(rs485);
+    keepOutOfReach(rs485);
     row->addStretch(1);
     return page;
 }

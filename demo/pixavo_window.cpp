@@ -1,5 +1,7 @@
 #include "pixavo_window.h"
 
+#include "elided_label.h"
+
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -8,11 +10,13 @@
 #include <QRadioButton>
 #include <QScreen>
 
-PixavoWindow::PixavoWindow(const QString& libraryPath, QWidget* parent)
+PixavoWindow::PixavoWindow(const QString& libraryPath, bool allTabs, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       binding_(libraryPath),
-      presenter_(this) {
+      presenter_(this),
+      allTabs_(allTabs),
+      unreachable_(allTabs ? nullptr : std::make_unique<QWidget>()) {
     setWindowTitle(QStringLiteral("Pixavo"));
     QFont dialogFont = font();
     dialogFont.setPointSize(8);
@@ -21,6 +25,9 @@ PixavoWindow::PixavoWindow(const QString& libraryPath, QWidget* parent)
     buildWindow();
     onLoad();
 }
+
+// The unreachable widgets' handlers point into this window: they go first.
+PixavoWindow::~PixavoWindow() { unreachable_.reset(); }
 
 void PixavoWindow::centre() {
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
@@ -35,7 +42,7 @@ void PixavoWindow::onLoad() {
         binding_.load();  // a failed load shows nothing; the status line says why
     } catch (...) {
     }
-    libraryStatus_->setText(binding_.status());
+    libraryStatus_->setFullText(binding_.status());
     loadButton_->setEnabled(false);
     releaseButton_->setEnabled(true);
     mainPanel_->setEnabled(true);
@@ -46,7 +53,7 @@ void PixavoWindow::onRelease() {
         binding_.release();
     } catch (...) {
     }
-    libraryStatus_->setText(binding_.status());
+    libraryStatus_->setFullText(binding_.status());
     loadButton_->setEnabled(true);
     releaseButton_->setEnabled(false);
     mainPanel_->setEnabled(false);
@@ -66,7 +73,7 @@ void PixavoWindow::click(const std::function<void()>& action) {
     try {
         action();
     } catch (const FieldConversionError& e) {
-        presenter_.conversionError(e.field, e.text);
+        presenter_.conversionError(e);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -15,9 +16,9 @@
 #include "result_presenter.h"
 #include "tavex_binding.h"
 
+class ElidedLabel;
 class QCalendarWidget;
 class QComboBox;
-class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -34,9 +35,16 @@ public:
     // just added.
     static constexpr int kPageNo = 1;
 
-    explicit PixavoWindow(const QString& libraryPath = {}, QWidget* parent = nullptr);
+    // allTabs also shows what the window otherwise keeps out of reach: the hidden tabs,
+    // the invisible controls and a tab for the calling-service family.
+    explicit PixavoWindow(const QString& libraryPath = {}, bool allTabs = false, QWidget* parent = nullptr);
+    ~PixavoWindow() override;
 
     const TavexBinding& binding() const { return binding_; }
+    // Holds the hidden tabs and invisible controls when they are out of reach: a widget
+    // outside the window, never shown, so neither the user nor an accessibility client
+    // finds them; nullptr with allTabs.
+    QWidget* unreachable() const { return unreachable_.get(); }
     // Places the window in the middle of its screen.
     void centre();
 
@@ -62,6 +70,9 @@ private:
     QWidget* buildCountUpTab();
     QWidget* buildCountDownTab();
     QWidget* buildParametersTab();
+    QWidget* buildCallingServiceTab();
+    // Out of reach unless allTabs; call after the widget is in its layout.
+    void keepOutOfReach(QWidget* widget);
     QPushButton* button(const QString& name, const QString& caption, std::function<void()> handler);
     // A button that works only while the card server runs; disabled at start.
     QPushButton* serverButton(const QString& name, const QString& caption, std::function<void()> handler);
@@ -74,7 +85,7 @@ private:
     // it with the conversion message.
     void click(const std::function<void()>& action);
     // Looks the export up now and calls it; without it shows "not offered" and calls
-    // nothing.
+    // nothing. PIXAVO_CALL(Name, args...) names the export once.
     template <typename Fn, typename... Args>
     std::optional<int> callExport(const char* name, Args&&... args) {
         const auto entry = reinterpret_cast<Fn>(binding_.resolve(name));
@@ -134,12 +145,24 @@ private:
     void onExportPackage();
     void onReadParameter(int kind);
 
+    // Calling-service family (handlers_calling.cpp).
+    void onOpenConnection();
+    void onCloseConnection();
+    void onInitLed();
+    void onLedShowStyle();
+    void onSendToLed();
+    void onClearLed();
+    void onSendAudio();
+    void showCallingResult(int result);
+
     TavexBinding binding_;
     ResultPresenter presenter_;
+    const bool allTabs_;
+    std::unique_ptr<QWidget> unreachable_;
 
     QPushButton* loadButton_ = nullptr;
     QPushButton* releaseButton_ = nullptr;
-    QLabel* libraryStatus_ = nullptr;
+    ElidedLabel* libraryStatus_ = nullptr;
     QWidget* mainPanel_ = nullptr;
     QTabWidget* tabs_ = nullptr;
 
@@ -215,7 +238,22 @@ private:
     QLineEdit* flashBadBlocks_ = nullptr;
     QLineEdit* lightIntensity_ = nullptr;
 
+    // Calling-service tab.
+    QLineEdit* deviceModel_ = nullptr;
+    QLineEdit* ledWidth_ = nullptr;
+    QComboBox* ledEffect_ = nullptr;
+    QLineEdit* ledSpeed_ = nullptr;
+    QComboBox* ledAlignment_ = nullptr;
+    QLineEdit* ledNo_ = nullptr;
+    QLineEdit* ledText_ = nullptr;
+    QLineEdit* audioType_ = nullptr;
+    QLineEdit* audioNo_ = nullptr;
+    QLineEdit* queueNo_ = nullptr;
+    QLineEdit* windowNo_ = nullptr;
+
 };
+
+#define PIXAVO_CALL(name, ...) callExport<decltype(&::name)>(#name __VA_OPT__(, ) __VA_ARGS__)
 
 // The queue-calling text: 1D, each piece followed by its colour code, then 1C.
 QByteArray BuildCallText(const QByteArray pieces[3], const int colourIndexes[3]);

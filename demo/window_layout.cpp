@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "elided_label.h"
 #include "layout_helpers.h"
 #include "pixavo_window.h"
 
@@ -27,6 +28,11 @@ QPushButton* PixavoWindow::serverButton(const QString& name, const QString& capt
     b->setEnabled(false);
     serverButtons_.push_back(b);
     return b;
+}
+
+void PixavoWindow::keepOutOfReach(QWidget* widget) {
+    // Reparenting takes it out of its layout as well.
+    if (!allTabs_) widget->setParent(unreachable_.get());
 }
 
 void PixavoWindow::buildWindow() {
@@ -58,7 +64,15 @@ void PixavoWindow::buildWindow() {
         {buildClockTab(), QStringLiteral("时钟校验")},    {buildCountUpTab(), QStringLiteral("正计时")},
         {buildCountDownTab(), QStringLiteral("倒计时")},  {buildParametersTab(), QStringLiteral("显示屏参数")},
     };
-    for (const auto& [page, caption] : hidden) tabs_->setTabVisible(tabs_->addTab(page, caption), false);
+    for (const auto& [page, caption] : hidden) {
+        page->setObjectName(QStringLiteral("tab") + caption);
+        if (allTabs_) {
+            tabs_->addTab(page, caption);
+        } else {
+            keepOutOfReach(page);
+        }
+    }
+    if (allTabs_) tabs_->addTab(buildCallingServiceTab(), QStringLiteral("叫号服务"));
     tabs_->setCurrentIndex(1);
     main->addWidget(tabs_, 1);
     layout->addWidget(mainPanel_, 1);
@@ -74,7 +88,7 @@ QWidget* PixavoWindow::buildTopStrip() {
     releaseButton_ = button(QStringLiteral("Button2"), QStringLiteral("释放DLL"), [this] { onRelease(); });
     releaseButton_->setEnabled(false);
     for (QPushButton* b : {loadButton_, releaseButton_}) b->setMinimumSize(90, 30);
-    libraryStatus_ = new QLabel;
+    libraryStatus_ = new ElidedLabel;
     libraryStatus_->setObjectName(QStringLiteral("lblLibraryStatus"));
     row->addWidget(loadButton_);
     row->addWidget(releaseButton_);
@@ -188,8 +202,8 @@ QWidget* PixavoWindow::buildInternalTextTab() {
     auto* batchRow = new QHBoxLayout(batch);
     batchRow->addWidget(button(QStringLiteral("btnBatchInternalText"), QStringLiteral("批量发送内码文字"),
                                [this] { onBatchInternalText(); }));
-    batch->setVisible(false);
     tab.column->addWidget(batch);
+    keepOutOfReach(batch);
     return tab.done();
 }
 
@@ -230,6 +244,8 @@ QWidget* PixavoWindow::buildImageGroupTab() {
         QPushButton* browse = button(QStringLiteral("btnBrowsePicture%1").arg(i + 1), QStringLiteral("..."),
                                      [this, field] { onBrowsePicture(field); });
         browse->setFixedWidth(28);
+        browse->setAccessibleName(QStringLiteral("选择图片%1文件").arg(i + 1));
+        browse->setToolTip(browse->accessibleName());
         grid->addWidget(browse, i, 2);
     }
     grid->addWidget(button(QStringLiteral("btnImageGroupTCP"), QStringLiteral("发送图片组【UDP】"),
@@ -239,8 +255,8 @@ QWidget* PixavoWindow::buildImageGroupTab() {
                                         {QStringLiteral("原始"), QStringLiteral("缩放"), QStringLiteral("平铺"),
                                          QStringLiteral("横向平铺"), QStringLiteral("纵向平铺")},
                                         0);
-    effect->setVisible(false);
-    if (auto* label = grid->itemAtPosition(4, 0)) label->widget()->setVisible(false);
+    if (auto* label = grid->itemAtPosition(4, 0)) keepOutOfReach(label->widget());
+    keepOutOfReach(effect);
     grid->setRowStretch(5, 1);
     row->addWidget(pictures, 3);
 
@@ -258,8 +274,8 @@ QWidget* PixavoWindow::buildImageGroupTab() {
     auto* playColumn = new QVBoxLayout(play);
     playColumn->addWidget(button(QStringLiteral("btnPlayImageGroup"), QStringLiteral("点播图片组测试"),
                                  [this] { onPlayImageGroup(); }));
-    play->setVisible(false);
     row->addWidget(play);
+    keepOutOfReach(play);
     return page;
 }
 
