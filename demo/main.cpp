@@ -43,12 +43,14 @@ struct Options {
 int main(int argc, char** argv) {
     const Options options;
     {
-        // --help and bad options are answered before any window system is needed.
+        // --help is answered before any window system is needed; Qt's own options
+        // (-platform ...) are only known once the QApplication exists.
         QCoreApplication console(argc, argv);
         QCoreApplication::setApplicationName(ResultPresenter::applicationTitle());
         QCommandLineParser parser;
         options.addTo(parser);
-        parser.process(console);
+        parser.parse(QCoreApplication::arguments());
+        if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) parser.showHelp(0);
     }
 
     QApplication app(argc, argv);
