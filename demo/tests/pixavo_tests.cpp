@@ -143,11 +143,18 @@ private slots:
     }
 
     void libraryMissing() {
-        PixavoWindow* w = open(QStringLiteral("/nonexistent/libTavex.so"));
+        // A path far wider than the window: the status line stays inside it, shortened,
+        // with the whole text as its tooltip.
+        const QString path = QStringLiteral("/nonexistent/") + QString(400, QLatin1Char('x')) + QStringLiteral("/libTavex.so");
+        PixavoWindow* w = open(path);
         QVERIFY(!w->binding().isLoaded());
         QVERIFY(find<QWidget>("pnMain")->isEnabled());
         QVERIFY(!find("Button1")->isEnabled());
-        QVERIFY(find<QLabel>("lblLibraryStatus")->text().contains(QStringLiteral("未能加载")));
+        const auto* status = find<QLabel>("lblLibraryStatus");
+        QVERIFY(status->text().contains(QStringLiteral("未能加载")) && status->text().contains(path));
+        QCOMPARE(status->toolTip(), status->text());
+        QVERIFY(status->mapTo(w, QPoint(status->width(), 0)).x() <= w->width());
+        QCOMPARE(w->size(), QSize(951, 528));
         // Command buttons do nothing, not even the conversion message.
         set("lbEditComBaudRate", QStringLiteral("x"));
         for (const char* b : {"Button16", "Button15", "Button6", "btnPlayPageUDP", "btnBright", "bBtnUDPSend",
