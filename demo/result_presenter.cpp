@@ -32,6 +32,10 @@ void ResultPresenter::styleC(const QString& text) const {
     Show(nullptr, QMessageBox::NoIcon, applicationTitle(), text);
 }
 
+void ResultPresenter::sent(int result) const {
+    styleA(kSystemNotice, result == 0 ? QStringLiteral("发送成功") : QStringLiteral("发送失败"), result == 0);
+}
+
 QString TemplateResultText(int result) {
     // What the program send's results mean: 1 is also the check that refuses an
     // incomplete program before anything is sent.

@@ -20,6 +20,8 @@ public:
     void styleB(const QString& text, bool success) const;
     // Style C: plain dialog with an OK button, the application's title, no icon.
     void styleC(const QString& text) const;
+    // The common outcome: style A "系统提示", "发送成功" / "发送失败".
+    void sent(int result) const;
 
     // The texts of a program send's result.
     void templateResult(int result) const;
