@@ -1,7 +1,7 @@
-#include <QPushButton>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "command_context.h"
 #include "field_limits.h"

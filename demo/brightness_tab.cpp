@@ -1,8 +1,8 @@
-#include <QPushButton>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "command_context.h"
 #include "field_limits.h"

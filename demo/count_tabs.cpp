@@ -1,11 +1,11 @@
 // "正计时" and "倒计时": their functions are not among the library's exports, so their
 // buttons only say so.
-#include <QPushButton>
 #include <QCalendarWidget>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 

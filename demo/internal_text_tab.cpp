@@ -1,7 +1,7 @@
-#include <QPushButton>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "command_context.h"

@@ -1,12 +1,12 @@
 // Several buttons of the hidden tabs ask for functions the library does not export;
 // their look-ups find nothing, the window says so and calls nothing.
-#include <QPushButton>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QThread>
 
 #include "command_context.h"

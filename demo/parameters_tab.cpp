@@ -1,9 +1,9 @@
-#include <QPushButton>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "command_context.h"
 #include "layout_helpers.h"

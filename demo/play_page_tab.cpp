@@ -1,5 +1,5 @@
-#include <QPushButton>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "command_context.h"
 #include "field_limits.h"

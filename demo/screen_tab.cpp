@@ -1,5 +1,5 @@
-#include <QPushButton>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "command_context.h"
 #include "layout_helpers.h"

@@ -1,7 +1,7 @@
-#include <QPushButton>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 #include "command_context.h"
 #include "field_limits.h"

@@ -617,6 +617,20 @@ private slots:
         }
     }
 
+    void helpWithoutDisplay() {
+        QProcess pixavo;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
+        pixavo.setProcessEnvironment(env);
+        pixavo.start(qEnvironmentVariable("PIXAVO_PROGRAM"), {"--help"});
+        QVERIFY(pixavo.waitForFinished(30000));
+        const QString out = QString::fromUtf8(pixavo.readAllStandardOutput());
+        QCOMPARE(pixavo.exitCode(), 0);
+        for (const char* option : {"--library", "--card-ip", "--map-com", "--all-tabs"}) {
+            QVERIFY2(out.contains(QString::fromLatin1(option)), qPrintable(out));
+        }
+    }
+
     void callingServiceTab() {
         // With --all-tabs the calling-service family is on its own tab: open the serial
         // line, size the window display, send a text to window display 1, close.
