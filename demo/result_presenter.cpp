@@ -37,7 +37,7 @@ void ResultPresenter::sent(int result) const {
 }
 
 QString TemplateResultText(int result) {
-    // What the program send's results mean: 1 is also the check that refuses an
+    // What the program send's results mean; 1 also comes from the check that refuses an
     // incomplete program before anything is sent.
     switch (result) {
     case 0: return QStringLiteral("发送成功(返回0)");
