@@ -47,7 +47,7 @@ PixavoWindow::PixavoWindow(const QString& libraryPath, bool allTabs, QWidget* pa
         {new ScreenTab(c), QStringLiteral("软开/关屏")},        {new BarScreenTab(c), QStringLiteral("条屏内容显示")},
     };
     for (const auto& [page, caption] : visible) tabs->addTab(page, caption);
-    // Part of the window, but their tabs are not shown, so their controls cannot be reached.
+    // They belong to the window, but their tabs are not shown, so their controls cannot be reached.
     const std::pair<QWidget*, QString> hidden[] = {
         {new LineUpTab(c), QStringLiteral("排队叫号")},  {new AreasTab(c), QStringLiteral("划分区域")},
         {new ClockTab(c), QStringLiteral("时钟校验")},   {new CountUpTab(c), QStringLiteral("正计时")},
