@@ -21,13 +21,21 @@ bool ParseDecimal(const QString& text, int& value) {
 
 int ReadInt(const QLineEdit* field) {
     int value = 0;
-    if (!ParseDecimal(field->text(), value)) throw FieldConversionError{FieldCaption(field), field->text()};
+    if (!ParseDecimal(field->text(), value)) throw FieldConversionError{FieldCaption(field), field->text(), {}};
     return value;
 }
 
-int ReadIntOr(const QLineEdit* field, int fallback) {
+int ReadInt(const QLineEdit* field, int min, int max) {
+    const int value = ReadInt(field);
+    if (value < min || value > max) throw FieldConversionError{FieldCaption(field), field->text(), {{min, max}}};
+    return value;
+}
+
+int ReadIntOr(const QLineEdit* field, int fallback, int min, int max) {
     int value = fallback;
-    return ParseDecimal(field->text(), value) ? value : fallback;
+    if (!ParseDecimal(field->text(), value)) return fallback;
+    if (value < min || value > max) throw FieldConversionError{FieldCaption(field), field->text(), {{min, max}}};
+    return value;
 }
 
 QByteArray Gbk(const QString& text) {

@@ -3,9 +3,12 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -69,4 +72,19 @@ QStringList Effects() {
     return {QStringLiteral("立即显示"),     QStringLiteral("从左向右移入"), QStringLiteral("从右向左移入"),
             QStringLiteral("从下向上移入"), QStringLiteral("从上向下移入"), QStringLiteral("从右向左展开"),
             QStringLiteral("从左向右展开"), QStringLiteral("从下向上展开"), QStringLiteral("从上向下展开")};
+}
+
+FieldsOverButtons::FieldsOverButtons(QWidget* owner) : column(new QVBoxLayout(owner)), buttons(new QHBoxLayout) {
+    auto* holder = new QWidget;
+    fields = TightGrid(holder);
+    column->addWidget(holder);
+    column->addLayout(buttons);
+}
+
+void FieldsOverButtons::add(QPushButton* button) { buttons->addWidget(button); }
+
+void FieldsOverButtons::finish() {
+    column->addStretch(1);
+    buttons->addStretch(1);
+    fields->setColumnStretch(fields->columnCount(), 1);
 }

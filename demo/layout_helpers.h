@@ -7,6 +7,9 @@
 class QComboBox;
 class QGridLayout;
 class QGroupBox;
+class QHBoxLayout;
+class QPushButton;
+class QVBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -26,3 +29,15 @@ QGridLayout* TightGrid(QWidget* owner);
 
 // The nine entry and exit effects of bar screens and queue-calling windows.
 QStringList Effects();
+
+// A tab's usual shape: labelled fields in a grid above a row of buttons.
+struct FieldsOverButtons {
+    explicit FieldsOverButtons(QWidget* owner);
+    void add(QPushButton* button);
+    // Pushes the fields and buttons to the top left.
+    void finish();
+
+    QVBoxLayout* column = nullptr;
+    QGridLayout* fields = nullptr;
+    QHBoxLayout* buttons = nullptr;
+};

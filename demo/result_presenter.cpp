@@ -32,26 +32,34 @@ void ResultPresenter::styleC(const QString& text) const {
     Show(nullptr, QMessageBox::NoIcon, applicationTitle(), text);
 }
 
+void ResultPresenter::sent(int result) const {
+    styleA(kSystemNotice, result == 0 ? QStringLiteral("发送成功") : QStringLiteral("发送失败"), result == 0);
+}
+
 QString TemplateResultText(int result) {
+    // What the program send's results mean; 1 also comes from the check that refuses an
+    // incomplete program before anything is sent.
     switch (result) {
     case 0: return QStringLiteral("发送成功(返回0)");
-    case 1: return QStringLiteral("返回超时(返回1)");
-    case 2: return QStringLiteral("素材内容为空(返回2)");
-    case 3: return QStringLiteral("区域为空(返回3)");
-    case 4: return QStringLiteral("显示页为空(返回4)");
+    case 1: return QStringLiteral("未发送：节目不完整或图片无法读取，或发送出错(返回1)");
+    case 2: return QStringLiteral("控制卡无应答(返回2)");
+    case 3:
+    case 4: return QStringLiteral("控制卡拒收节目(返回%1)").arg(result);
     case 5: return QStringLiteral("未找到所提供的IP(返回5)");
-    default: return {};
+    default: return QStringLiteral("发送失败(返回%1)").arg(result);
     }
 }
 
-void ResultPresenter::templateResult(int result) const {
-    const QString text = TemplateResultText(result);
-    if (!text.isEmpty()) styleB(text, result == 0);
-}
+void ResultPresenter::templateResult(int result) const { styleB(TemplateResultText(result), result == 0); }
 
-void ResultPresenter::conversionError(const QString& field, const QString& text) const {
-    Show(window_, QMessageBox::Critical, applicationTitle(),
-         QStringLiteral("“%1”的内容“%2”不是有效的整数，未发送。").arg(field, text));
+void ResultPresenter::conversionError(const FieldConversionError& error) const {
+    const QString text =
+        error.range ? QStringLiteral("“%1”的内容“%2”超出范围 %3–%4，未发送。")
+                          .arg(error.field, error.text)
+                          .arg(error.range->first)
+                          .arg(error.range->second)
+                    : QStringLiteral("“%1”的内容“%2”不是有效的整数，未发送。").arg(error.field, error.text);
+    Show(window_, QMessageBox::Critical, applicationTitle(), text);
 }
 
 void ResultPresenter::notOffered(const char* exportName) const {

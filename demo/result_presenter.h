@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include "field_reader.h"
+
 class QWidget;
 
 class ResultPresenter {
@@ -18,10 +20,12 @@ public:
     void styleB(const QString& text, bool success) const;
     // Style C: plain dialog with an OK button, the application's title, no icon.
     void styleC(const QString& text) const;
+    // The common outcome: style A "系统提示", "发送成功" / "发送失败".
+    void sent(int result) const;
 
-    // The texts of a template send's result; nothing for codes outside 0..5.
+    // The texts of a program send's result.
     void templateResult(int result) const;
-    void conversionError(const QString& field, const QString& text) const;
+    void conversionError(const FieldConversionError& error) const;
     void notOffered(const char* exportName) const;
 
     static QString applicationTitle();
@@ -30,5 +34,5 @@ private:
     QWidget* window_;
 };
 
-// The template result text and whether it counts as success; empty for other codes.
+// The text shown for a program send's result, with the result's number.
 QString TemplateResultText(int result);

@@ -5,11 +5,27 @@
 #include <QFileInfo>
 #include <QSysInfo>
 
-TavexBinding::TavexBinding(QString requestedPath) : requestedPath_(std::move(requestedPath)) {}
+#include "tavex.h"
 
-QString TavexBinding::plainFileName() {
-    return QSysInfo::productType() == QLatin1String("windows") ? QStringLiteral("Tavex.dll")
-                                                                : QStringLiteral("libTavex.so");
+#ifndef PIXAVO_BIN_TO_LIB
+#define PIXAVO_BIN_TO_LIB "../lib"
+#endif
+
+TavexBinding::TavexBinding(QString requestedPath, QString programDir)
+    : requestedPath_(std::move(requestedPath)), programDir_(std::move(programDir)) {}
+
+QStringList TavexBinding::plainFileNames() {
+    if (QSysInfo::productType() == QLatin1String("windows")) return {QStringLiteral("Tavex.dll")};
+    return {QStringLiteral("libTavex.so.%1").arg(TAVEX_VERSION_MAJOR), QStringLiteral("libTavex.so")};
+}
+
+QStringList TavexBinding::searchFolders(const QString& programDir) {
+    const QDir dir(programDir);
+    QStringList folders{dir.absolutePath()};
+    // bin/pixavo next to lib/libTavex.so.1 after cmake --install, whatever the prefix.
+    const QString installed = QDir::cleanPath(dir.absoluteFilePath(QStringLiteral(PIXAVO_BIN_TO_LIB)));
+    if (!folders.contains(installed)) folders << installed;
+    return folders;
 }
 
 bool TavexBinding::load() {
@@ -17,11 +33,16 @@ bool TavexBinding::load() {
     if (!requestedPath_.isEmpty()) {
         candidates << requestedPath_;
     } else {
-        const QString besideUs = QDir(QCoreApplication::applicationDirPath()).filePath(plainFileName());
-        if (QFileInfo::exists(besideUs)) candidates << besideUs;
-        candidates << plainFileName();  // the loader's normal search
+        const QString programDir = programDir_.isEmpty() ? QCoreApplication::applicationDirPath() : programDir_;
+        for (const QString& folder : searchFolders(programDir)) {
+            for (const QString& name : plainFileNames()) {
+                const QString path = QDir(folder).filePath(name);
+                if (QFileInfo::exists(path)) candidates << path;
+            }
+        }
+        candidates << plainFileNames();  // the loader's normal search
     }
-    QString lastError;
+    QStringList errors;
     for (const QString& name : candidates) {
         auto library = std::make_unique<QLibrary>(name);
         if (library->load()) {
@@ -29,10 +50,10 @@ bool TavexBinding::load() {
             library_ = std::move(library);
             return true;
         }
-        lastError = library->errorString();
+        errors << library->errorString();
     }
     library_.reset();
-    status_ = QStringLiteral("未能加载动态库 %1（%2）").arg(candidates.constLast(), lastError);
+    status_ = QStringLiteral("未能加载动态库 %1（%2）").arg(candidates.join(QStringLiteral("、")), errors.constLast());
     return false;
 }
 

@@ -289,14 +289,15 @@ TAVEX_API int TAVEX_CALL SendContent2BarScreen_Com(const char* text, int lineTyp
  *
  * SendTemplateData_Net checks the whole program first and returns 1 without any traffic
  * when a page has no area, an area no template, an internal text is empty, an image group
- * has no path, an area's x/8, y, width/8 or height is outside 0..999, a uid is outside
+ * has no path or an image it cannot read (so the card never gets an index whose picture
+ * does not follow), an area's x/8, y, width/8 or height is outside 0..999, a uid is outside
  * 0..999999999, or the index or a template would not fit one frame (the index takes 39
  * bytes per template, at most 2981 in all; a text template at most 2916 text bytes).
  * It then sends the index frame (once more after 10 ms if it fails) and one frame per
  * template (once more at once if it fails; a second failure stops the program and is
  * returned). An image-group template
- * sends all its images as one group, without a second try; its failure (1 for an
- * unreadable image) stops the program and is returned. On 0 the program is emptied; on
+ * sends all its images as one group, without a second try; its failure stops the
+ * program and is returned. On 0 the program is emptied; on
  * any other result it is kept unchanged and can be sent again.                          */
 TAVEX_API int TAVEX_CALL AddShowPage(int pageNo, const char* startTime, const char* endTime, int pageParam);
 TAVEX_API int TAVEX_CALL AddArea(int pageNo, int x, int y, int width, int height);

@@ -1,7 +1,7 @@
 // Opens the real window on the display it is given (Xvfb under ctest), grabs its client
 // area from the X server to a PNG and checks that it has the window's size and is not
 // blank.
-//   pixavo_screenshot --library PATH --out FILE.png [--tab INDEX]
+//   pixavo_screenshot --library PATH --out FILE.png [--tab INDEX] [--all-tabs]
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QImage>
@@ -13,6 +13,7 @@
 #include <QTextStream>
 
 #include "pixavo_window.h"
+#include "qt_chinese.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -21,12 +22,22 @@ int main(int argc, char** argv) {
     const QCommandLineOption library(QStringLiteral("library"), QString(), QStringLiteral("PATH"));
     const QCommandLineOption out(QStringLiteral("out"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption tab(QStringLiteral("tab"), QString(), QStringLiteral("INDEX"));
-    parser.addOptions({library, out, tab});
+    const QCommandLineOption allTabs(QStringLiteral("all-tabs"));
+    parser.addOptions({library, out, tab, allTabs});
     parser.process(app);
     QTextStream err(stderr);
 
-    PixavoWindow window(parser.value(library));
-    if (parser.isSet(tab)) window.findChild<QTabWidget*>()->setCurrentIndex(parser.value(tab).toInt());
+    InstallQtChinese(app);
+    PixavoWindow window(parser.value(library), parser.isSet(allTabs));
+    if (parser.isSet(tab)) {
+        auto* tabs = window.findChild<QTabWidget*>();
+        const int index = parser.value(tab).toInt();
+        if (index < 0 || index >= tabs->count()) {
+            err << "no tab " << index << " (" << tabs->count() << " tabs)\n";
+            return 1;
+        }
+        tabs->setCurrentIndex(index);
+    }
     window.show();
     window.centre();
     if (!QTest::qWaitForWindowExposed(&window)) {

@@ -1,14 +1,20 @@
 // The window driven headless (QT_QPA_PLATFORM=offscreen): real buttons clicked against
 // the virtual card, checking what the card decoded, what box was shown and which
 // controls are enabled. Test N uses card address 127.200.0.N, COM port N and ports
-// 12100 + N (local UDP port and card server).
+// 12100 + N (local UDP port and card server); a test with several cards or ports takes
+// several N (1-14 are taken).
+#include <QAccessible>
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -35,15 +41,18 @@ class PixavoWindowTest : public QObject {
 private:
     std::unique_ptr<PixavoWindow> window_;
 
-    PixavoWindow* open(const QString& library = qEnvironmentVariable("PIXAVO_LIBRARY")) {
-        window_ = std::make_unique<PixavoWindow>(library);
+    PixavoWindow* open(const QString& library = qEnvironmentVariable("PIXAVO_LIBRARY"), bool allTabs = false) {
+        window_ = std::make_unique<PixavoWindow>(library, allTabs);
         window_->show();
         if (!QTest::qWaitForWindowExposed(window_.get())) qFatal("window not exposed");
         return window_.get();
     }
+    // A control of the window, also one kept out of the user's reach (its handler still
+    // runs when the test clicks it).
     template <typename T = QPushButton>
     T* find(const char* name) const {
         T* w = window_->findChild<T*>(QString::fromLatin1(name));
+        if (!w && window_->unreachable()) w = window_->unreachable()->findChild<T*>(QString::fromLatin1(name));
         if (!w) qFatal("no control %s", name);
         return w;
     }
@@ -81,6 +90,13 @@ private:
         return path;
     }
 
+    // Every name in the accessibility tree below the interface.
+    static void collectAccessibleNames(QAccessibleInterface* node, QStringList& names, int depth) {
+        if (!node || depth > 64) return;
+        names << node->text(QAccessible::Name);
+        for (int i = 0; i < node->childCount(); ++i) collectAccessibleNames(node->child(i), names, depth + 1);
+    }
+
 private slots:
     void cleanup() { window_.reset(); }
 
@@ -92,12 +108,13 @@ private slots:
         QCOMPARE(w->windowTitle(), QStringLiteral("Pixavo"));
         auto* tabs = find<QTabWidget>("PageControl1");
         const QStringList visible = {"实时采集", "内码文字", "点播显示页", "语音播放", "图片组", "亮度控制", "软开/关屏", "条屏内容显示"};
-        const QStringList hidden = {"排队叫号", "划分区域", "时钟校验", "正计时", "倒计时", "显示屏参数"};
-        QCOMPARE(tabs->count(), visible.size() + hidden.size());
-        for (int i = 0; i < tabs->count(); ++i) {
-            const bool shown = i < visible.size();
-            QCOMPARE(tabs->tabText(i), shown ? visible[i] : hidden[i - visible.size()]);
-            QCOMPARE(tabs->isTabVisible(i), shown);
+        QCOMPARE(tabs->count(), visible.size());
+        for (int i = 0; i < tabs->count(); ++i) QCOMPARE(tabs->tabText(i), visible[i]);
+        // The hidden tabs belong to the window but sit outside it.
+        for (const char* hidden : {"排队叫号", "划分区域", "时钟校验", "正计时", "倒计时", "显示屏参数"}) {
+            const QString name = QStringLiteral("tab") + QString::fromUtf8(hidden);
+            QVERIFY2(!w->findChild<QWidget*>(name), hidden);
+            QVERIFY2(w->unreachable()->findChild<QWidget*>(name), hidden);
         }
         QCOMPARE(tabs->tabText(tabs->currentIndex()), QStringLiteral("内码文字"));
         const struct {
@@ -124,11 +141,18 @@ private slots:
     }
 
     void libraryMissing() {
-        PixavoWindow* w = open(QStringLiteral("/nonexistent/libTavex.so"));
+        // A path far wider than the window: the status line stays inside it, shortened,
+        // with the whole text as its tooltip.
+        const QString path = QStringLiteral("/nonexistent/") + QString(400, QLatin1Char('x')) + QStringLiteral("/libTavex.so");
+        PixavoWindow* w = open(path);
         QVERIFY(!w->binding().isLoaded());
         QVERIFY(find<QWidget>("pnMain")->isEnabled());
         QVERIFY(!find("Button1")->isEnabled());
-        QVERIFY(find<QLabel>("lblLibraryStatus")->text().contains(QStringLiteral("未能加载")));
+        const auto* status = find<QLabel>("lblLibraryStatus");
+        QVERIFY(status->text().contains(QStringLiteral("未能加载")) && status->text().contains(path));
+        QCOMPARE(status->toolTip(), status->text());
+        QVERIFY(status->mapTo(w, QPoint(status->width(), 0)).x() <= w->width());
+        QCOMPARE(w->size(), QSize(951, 528));
         // Command buttons do nothing, not even the conversion message.
         set("lbEditComBaudRate", QStringLiteral("x"));
         for (const char* b : {"Button16", "Button15", "Button6", "btnPlayPageUDP", "btnBright", "bBtnUDPSend",
@@ -323,10 +347,10 @@ private slots:
     }
 
     void hiddenTabButtons() {
-        // Their tabs are hidden, but the buttons keep their actions.
+        // Shown with --all-tabs, the hidden tabs' buttons keep their actions.
         CardProcess card;
         QVERIFY2(card.start({"--listen", "--address", CardIp(8)}), qPrintable(card.error()));
-        PixavoWindow* w = open();
+        PixavoWindow* w = open(qEnvironmentVariable("PIXAVO_LIBRARY"), true);
         pointAtCard(8);
         const auto lineUp = ClickAndCollect(find("btnLineUpUDP"));
         expectBox(lineUp, QStringLiteral("Pixavo"), QStringLiteral("发送成功"), QMessageBox::NoIcon, nullptr);
@@ -353,8 +377,17 @@ private slots:
         QCOMPARE(JoinPictureList(QStringLiteral(" a.bmp "), QString(), QStringLiteral("c.bmp")),
                  QStringLiteral("a.bmp,c.bmp"));
         QCOMPARE(JoinPictureList(QStringLiteral("a.bmp"), QStringLiteral("  "), QString()), QStringLiteral("a.bmp"));
-        QCOMPARE(TemplateResultText(4), QStringLiteral("显示页为空(返回4)"));
-        QVERIFY(TemplateResultText(6).isEmpty());
+        const struct {
+            int result;
+            const char* text;
+        } programResults[] = {{0, "发送成功(返回0)"},
+                              {1, "未发送：节目不完整或图片无法读取，或发送出错(返回1)"},
+                              {2, "控制卡无应答(返回2)"},
+                              {3, "控制卡拒收节目(返回3)"},
+                              {4, "控制卡拒收节目(返回4)"},
+                              {5, "未找到所提供的IP(返回5)"},
+                              {-7, "发送失败(返回-7)"}};
+        for (const auto& r : programResults) QCOMPARE(TemplateResultText(r.result), QString::fromUtf8(r.text));
         QCOMPARE(InnerCodeNumbers(QStringLiteral("00010A0BFF102030")),
                  QStringList({"0", "1", "10", "11", "255", "16", "32", "48"}));
         QVERIFY(InnerCodeNumbers(QStringLiteral("00010A0BFF1020")).isEmpty());
@@ -378,12 +411,32 @@ private slots:
         set("lbEditServerPort", QString());
         expectBox(ClickAndCollect(find("btnOpenServer")), kSystemNotice, QStringLiteral("端口不能为空"),
                   QMessageBox::Warning, w);
+        const char* serverSide[] = {"btnCollectionDataTCP", "btnInternalTextTCP", "btnPlayPageTCP",
+                                    "btnVoiceTCP",          "btnOpenScreenTCP",   "btnCloseScreenTCP"};
+        // Ports the server cannot have: a box, nothing started, the buttons as they were.
+        // (The library would take 70000 modulo 65536 and listen on 4464.)
+        QTcpServer otherProgram;
+        QVERIFY(otherProgram.listen(QHostAddress::LocalHost, static_cast<quint16>(Port(12))));
+        const struct {
+            QString port;
+            QString text;
+        } unusable[] = {
+            {QStringLiteral("70000"), QStringLiteral("端口70000超出范围(1–65535)，未打开服务")},
+            {QStringLiteral("0"), QStringLiteral("端口0超出范围(1–65535)，未打开服务")},
+            {QString::number(Port(12)),
+             QStringLiteral("打开服务失败：端口%1无法监听(可能已被其他程序占用)").arg(Port(12))},
+        };
+        for (const auto& u : unusable) {
+            set("lbEditServerPort", u.port);
+            expectBox(ClickAndCollect(find("btnOpenServer")), kSystemNotice, u.text, QMessageBox::Warning, w);
+            QVERIFY(find("btnOpenServer")->isEnabled());
+            QVERIFY(!find("btnColseServer")->isEnabled());
+            for (const char* b : serverSide) QVERIFY2(!find(b)->isEnabled(), b);
+        }
         set("lbEditServerPort", QString::number(Port(7)));
         QVERIFY(ClickAndCollect(find("btnOpenServer")).isEmpty());
         QVERIFY(!find("btnOpenServer")->isEnabled());
         QVERIFY(find("btnColseServer")->isEnabled());
-        const char* serverSide[] = {"btnCollectionDataTCP", "btnInternalTextTCP", "btnPlayPageTCP",
-                                    "btnVoiceTCP",          "btnOpenScreenTCP",   "btnCloseScreenTCP"};
         for (const char* b : serverSide) QVERIFY2(find(b)->isEnabled(), b);
         // The server files the card once it has answered the greeting; until then a send
         // over its connection fails at once, without a frame.
@@ -417,6 +470,188 @@ private slots:
         QVERIFY(find("btnOpenServer")->isEnabled());
         QVERIFY(!find("btnColseServer")->isEnabled());
         for (const char* b : serverSide) QVERIFY2(!find(b)->isEnabled(), b);
+    }
+    void hiddenTabsOutOfReach() {
+        // What an accessibility client (a screen reader, a UI driver) finds from the
+        // application down: the hidden tabs and controls only with --all-tabs.
+        const QStringList unreachable = {"排队叫号", "划分区域", "时钟校验", "正计时", "倒计时", "显示屏参数",
+                                         "校验时间【UDP】", "发送叫号信息【UDP】", "批量发送内码文字",
+                                         "点播图片组测试", "图片效果：", "叫号服务", "打开连接"};
+        for (const bool allTabs : {false, true}) {
+            open(qEnvironmentVariable("PIXAVO_LIBRARY"), allTabs);
+            QStringList names;
+            collectAccessibleNames(QAccessible::queryAccessibleInterface(qApp), names, 0);
+            for (const char* reachable : {"内码文字", "条屏内容显示", "打开服务", "发送内码文字【UDP】", "选择图片1文件",
+                                          "选择图片2文件", "选择图片3文件"}) {
+                QVERIFY2(names.contains(QString::fromUtf8(reachable)), reachable);
+            }
+            for (const QString& name : unreachable) {
+                QVERIFY2(names.contains(name) == allTabs, qPrintable(name + (allTabs ? " missing" : " reachable")));
+            }
+            window_.reset();
+        }
+    }
+
+    void misleadingBoxes() {
+        // Each click's box must say what happened, and the card must have got what the
+        // box says: program sends, image groups and numbers the card's field cannot carry.
+        CardProcess accepting;
+        CardProcess refusing;
+        CardProcess silent;
+        QVERIFY2(accepting.start({"--listen", "--address", CardIp(9)}), qPrintable(accepting.error()));
+        QVERIFY2(refusing.start({"--listen", "--address", CardIp(10), "--reply", "refuse2"}), qPrintable(refusing.error()));
+        QVERIFY2(silent.start({"--listen", "--address", CardIp(13), "--reply", "silent"}), qPrintable(silent.error()));
+        PixavoWindow* w = open();
+        pointAtCard(9);
+        QTemporaryDir dir;
+        const QString picture = writePicture(dir, QStringLiteral("shown.bmp"), Qt::black);
+        const QString missing = dir.filePath(QStringLiteral("missing.bmp"));
+        const auto program = [this](const QString& picture1) {
+            return [this, picture1] {
+                set("edtPicture1", picture1);
+                for (const char* b : {"btnAddPageShow", "btnAddArea", "btnAddImg"}) ClickAndCollect(find(b));
+            };
+        };
+        const auto field = [this](const char* name, const char* text) {
+            return [this, name, text] { set(name, QString::fromUtf8(text)); };
+        };
+        const QString notSent = QStringLiteral("未发送：节目不完整或图片无法读取，或发送出错(返回1)");
+        const QString app = QStringLiteral("Pixavo");
+        struct Case {
+            const char* name;
+            const CardProcess* card;
+            int cardNo;
+            std::function<void()> setup;
+            const char* button;
+            QString title;
+            QString text;
+            QMessageBox::Icon icon;
+            bool ownedByWindow;
+            bool cardGetsFrames;
+        };
+        const Case cases[] = {
+            {"program send without a program", &accepting, 9, [] {}, "bBtnUDPSend", kSystemNotice, notSent,
+             QMessageBox::Warning, true, false},
+            {"program with a picture that does not exist", &accepting, 9, program(missing), "bBtnUDPSend",
+             kSystemNotice, notSent, QMessageBox::Warning, true, false},
+            {"program refused by the card", &refusing, 10, program(picture), "bBtnUDPSend", kSystemNotice,
+             QStringLiteral("控制卡拒收节目(返回3)"), QMessageBox::Warning, true, true},
+            {"program to a card that never answers", &silent, 13, program(picture), "bBtnUDPSend", kSystemNotice,
+             QStringLiteral("控制卡无应答(返回2)"), QMessageBox::Warning, true, true},
+            {"image group refused by the card", &refusing, 10, [] {}, "btnImageGroupTCP", app,
+             QStringLiteral("发送失败！(返回3)"), QMessageBox::NoIcon, false, true},
+            {"letters as the brightness", &accepting, 9, field("lbEditBright", "abc"), "btnBright", app,
+             QStringLiteral("“亮度等级”的内容“abc”不是有效的整数，未发送。"), QMessageBox::Critical, true, false},
+            {"type number beyond a byte", &accepting, 9, field("lbEditTypeNo", "300"), "Button16", app,
+             QStringLiteral("“种类编号”的内容“300”超出范围 0–255，未发送。"), QMessageBox::Critical, true, false},
+            {"negative page", &accepting, 9, field("LabeledEdit21", "-1"), "btnPlayPageUDP", app,
+             QStringLiteral("“页序号”的内容“-1”超出范围 0–255，未发送。"), QMessageBox::Critical, true, false},
+        };
+        for (const Case& c : cases) {
+            set("lbEditCardIP", CardIp(c.cardNo));
+            set("edtPicture1", picture);
+            c.setup();
+            const int before = c.card->frameCount();
+            expectBox(ClickAndCollect(find(c.button)), c.title, c.text, c.icon, c.ownedByWindow ? w : nullptr);
+            QVERIFY2((c.card->frameCount() > before) == c.cardGetsFrames, c.name);
+        }
+    }
+
+    void startsAsTheReadmeDoes() {
+        // The real program as scripts/run-pixavo.sh and the README start it: no --library,
+        // COM1 mapped to a serial card. A test plugin loaded by Qt clicks "发送内码文字【COM】".
+        const QString built = qEnvironmentVariable("PIXAVO_PROGRAM");
+        const struct {
+            const char* name;
+            bool installed;
+        } cases[] = {{"build tree", false}, {"installed prefix", true}};
+        for (const auto& c : cases) {
+            CardProcess card;
+            QVERIFY2(card.start({"--serial", "--link", "{dir}/tty"}), qPrintable(card.error()));
+            QTemporaryDir prefix;
+            QString program = built;
+            QString libraryFolder = QFileInfo(built).absolutePath();
+            if (c.installed) {
+                for (const char* component : {"Runtime", "Demo"}) {
+                    QProcess install;
+                    install.setProcessChannelMode(QProcess::MergedChannels);
+                    install.start(qEnvironmentVariable("CMAKE_COMMAND"),
+                                  {"--install", qEnvironmentVariable("PIXAVO_BUILD_DIR"), "--prefix", prefix.path(),
+                                   "--component", component});
+                    QVERIFY(install.waitForFinished(60000));
+                    QVERIFY2(install.exitCode() == 0, install.readAll().constData());
+                }
+                program = prefix.filePath(QStringLiteral("bin/pixavo"));
+                libraryFolder = prefix.path();
+            }
+            QProcess pixavo;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("QT_PLUGIN_PATH"), qEnvironmentVariable("PIXAVO_DRIVER_PLUGINS"));
+            env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("pixavo_driver"));
+            env.insert(QStringLiteral("PIXAVO_DRIVER_CLICK"), QStringLiteral("Button51"));
+            env.remove(QStringLiteral("LD_LIBRARY_PATH"));
+            pixavo.setProcessEnvironment(env);
+            pixavo.start(program, {"--card-ip", CardIp(11), "--server-port", QString::number(Port(11)), "--com-port",
+                                   "1", "--map-com", QStringLiteral("1=") + card.dir() + QStringLiteral("/tty")});
+            if (!pixavo.waitForFinished(60000)) {
+                pixavo.kill();
+                pixavo.waitForFinished();
+                QFAIL(qPrintable(QString::fromUtf8(c.name) + QStringLiteral(" did not end: ") +
+                                 QString::fromUtf8(pixavo.readAll())));
+            }
+            const QString out = QString::fromUtf8(pixavo.readAllStandardOutput());
+            const QString err = QString::fromUtf8(pixavo.readAllStandardError());
+            const QString why = QString::fromUtf8(c.name) + QStringLiteral(": ") + out + err;
+            QCOMPARE(pixavo.exitCode(), 0);
+            const QStringList lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            QVERIFY2(lines.size() == 2, qPrintable(why));
+            QVERIFY2(lines[0].startsWith(QStringLiteral("status: 已加载动态库：") + libraryFolder) &&
+                         lines[0].endsWith(QStringLiteral("/libTavex.so.1")),
+                     qPrintable(why));
+            // Qt's own button in Chinese, like the rest of the window.
+            QCOMPARE(lines[1], QStringLiteral("box: 系统提示|发送成功|确定"));
+            QVERIFY2(card.eventsWith({"\"text\":\"实时采集动态库DEMO\"", "\"channel\":\"serial\""}).size() == 1,
+                     qPrintable(card.events().join(QLatin1Char('\n'))));
+        }
+    }
+
+    void helpWithoutDisplay() {
+        QProcess pixavo;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
+        pixavo.setProcessEnvironment(env);
+        pixavo.start(qEnvironmentVariable("PIXAVO_PROGRAM"), {"--help"});
+        QVERIFY(pixavo.waitForFinished(30000));
+        const QString out = QString::fromUtf8(pixavo.readAllStandardOutput());
+        QCOMPARE(pixavo.exitCode(), 0);
+        for (const char* option : {"--library", "--card-ip", "--map-com", "--all-tabs"}) {
+            QVERIFY2(out.contains(QString::fromLatin1(option)), qPrintable(out));
+        }
+    }
+
+    void callingServiceTab() {
+        // With --all-tabs the calling-service family is on its own tab: open the serial
+        // line, size the window display, send a text to window display 1, close.
+        CardProcess card;
+        QVERIFY2(card.start({"--serial", "--link", "{dir}/tty"}), qPrintable(card.error()));
+        QTemporaryDir logs;  // the family logs under the working directory
+        QVERIFY(QDir::setCurrent(logs.path()));
+        open(qEnvironmentVariable("PIXAVO_LIBRARY"), true);
+        pointAtCard(14);
+        mapSerial(14, card);
+        set("edtLedText", QStringLiteral("请A0153号"));
+        const struct {
+            const char* button;
+            const char* text;
+        } steps[] = {{"btnOpenConnection", "调用成功(返回0)"}, {"btnInitLed", "调用成功(返回0)"},
+                     {"btnLedShowStyle", "调用成功(返回0)"},   {"btnSendToLed", "调用成功(返回0)"},
+                     {"btnCloseConnection", "调用成功(返回0)"}, {"btnSendToLed", "调用失败(返回201)"}};
+        for (const auto& s : steps) {
+            const auto boxes = ClickAndCollect(find(s.button));
+            QVERIFY2(boxes.size() == 1 && boxes[0].text == QString::fromUtf8(s.text),
+                     qPrintable(QString::fromLatin1(s.button) + (boxes.isEmpty() ? QString() : boxes[0].text)));
+        }
+        QVERIFY2(card.eventsWith({"\"text\":\"请A0153号\""}).size() == 1, qPrintable(card.events().join(QLatin1Char('\n'))));
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include "commands/command_send.h"
 #include "core/export_guard.h"
+#include "images/bitmap_decoder.h"
 #include "images/image_group_send.h"
 #include "platform/platform.h"
 #include "programs/program_index.h"
@@ -16,10 +17,19 @@ namespace {
 
 constexpr int kIndexRetryPauseMs = 10;
 
+// A picture that cannot be read would fail only after the index went out, leaving the
+// card with an index whose content never comes; such a program is refused up front.
+bool PicturesReadable(const TemplateItem& item) {
+    for (const auto& image : item.ImageList) {
+        if (!DecodeBitmapFile(image.Path)) return false;
+    }
+    return true;
+}
+
 bool TemplateAcceptable(const TemplateItem& item) {
     if (item.Uid < 0 || item.Uid > kMaxUid) return false;
     if (item.Kind == kTemplateInternalText && item.Text.empty()) return false;
-    if (IsImageGroupKind(item.Kind) && item.ImageList.empty()) return false;
+    if (IsImageGroupKind(item.Kind) && (item.ImageList.empty() || !PicturesReadable(item))) return false;
     return true;
 }
 

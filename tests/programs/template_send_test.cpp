@@ -169,6 +169,9 @@ TEST_F(ProgramSend, RefusedProgramsSendNothingAndStayAsTheyWere) {
     };
     const std::string longText(2917, 'x');
     const std::string fittingText(2916, 'x');
+    const std::string picture = Image(16, 8);
+    const std::string missing = dir_.Path("missing.bmp");
+    const std::string notPicture = dir_.Write("notes.bmp", {'B', 'M', 'n', 'o', 't', 'e', 's'});
     const Case cases[] = {
         {"empty program", [] {}},
         {"page without area",
@@ -192,6 +195,25 @@ TEST_F(ProgramSend, RefusedProgramsSendNothingAndStayAsTheyWere) {
          [&] {
              valid();
              AddTemplate_ImageGroup(1, "", 1, 0, 0, 0, 0);
+         }},
+        // Refused before the index goes out: the card is never left with an index whose
+        // picture does not follow.
+        {"picture that does not exist, before a text",
+         [&] {
+             AddShowPage(1, "00:00", "24:00", 0);
+             AddArea(1, 0, 0, 16, 8);
+             AddTemplate_ImageGroup(1, missing.c_str(), 5, 0, 1, 2, 3);
+             AddText(1, "T");
+         }},
+        {"last picture of a group unreadable",
+         [&] {
+             valid();
+             AddTemplate_ImageGroup(1, (picture + "," + missing).c_str(), 5, 0, 1, 2, 3);
+         }},
+        {"file that is not a picture",
+         [&] {
+             valid();
+             AddTemplate_ImageGroup(1, notPicture.c_str(), 5, 0, 1, 2, 3);
          }},
         {"x beyond the index", withArea(8000, 0, 64, 32)},
         {"y beyond the index", withArea(0, 1000, 64, 32)},
@@ -335,8 +357,6 @@ TEST_F(ProgramSend, RetryAndStopRules) {
 
 TEST_F(ProgramSend, ImageGroupTemplates) {
     const std::string black = Image(16, 8);
-    const std::string white = Image(16, 8, test::kWhite);
-    const std::string missing = dir_.Path("missing.bmp");
     struct Case {
         const char* name;
         std::vector<std::string> templates;  // image paths joined by ","; "text" for a text template
@@ -349,8 +369,6 @@ TEST_F(ProgramSend, ImageGroupTemplates) {
         {"one image", {black}, {}, 0, "I G1/1!", true},
         {"refused group then text", {black, "text"}, {{1, '2'}}, SendResult::Refused, "I G1/1!", false},
         {"refused group last", {"text", black}, {{2, '2'}}, SendResult::Refused, "I C1 G1/1!", false},
-        {"unreadable image last", {"text", black + "," + missing}, {}, SendResult::Failed, "I C1", false},
-        {"unreadable image then text", {missing, "text"}, {}, SendResult::Failed, "I", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

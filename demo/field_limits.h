@@ -1,0 +1,6 @@
+// What the card's fields carry; the library would send only the low bits of more.
+#pragma once
+
+inline constexpr int kByteMax = 0xFF;
+inline constexpr int kWordMax = 0xFFFF;
+inline constexpr int kUidMax = 999999999;  // nine digits

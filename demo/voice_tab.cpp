@@ -1,0 +1,48 @@
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "command_context.h"
+#include "field_limits.h"
+#include "layout_helpers.h"
+#include "settings_strip.h"
+#include "tabs.h"
+#include "tavex.h"
+
+VoiceTab::VoiceTab(CommandContext& context) : context_(context) {
+    FieldsOverButtons tab(this);
+    forwardPort_ = AddLabeledEdit(tab.fields, 0, 0, QStringLiteral("editRSPort"), QStringLiteral("转发端口："), QStringLiteral("1"));
+    AddNote(tab.fields, 0, 2, QStringLiteral("(1--RS232的1口；2-RS232的2口；3--RS485口)"));
+    text_ = AddLabeledMemo(tab.fields, 1, 0, QStringLiteral("memosound"), QStringLiteral("语音内容："), QStringLiteral("欢迎光临"));
+    tab.fields->addWidget(text_, 1, 1, 1, 2);
+    tab.add(context_.serverButton(QStringLiteral("btnVoiceTCP"), QStringLiteral("发送语音【TCP】"), [this] { send(3); }));
+    tab.add(context_.button(QStringLiteral("Button7"), QStringLiteral("发送语音【UDP】"), [this] { send(1); }));
+    tab.add(context_.button(QStringLiteral("Button8"), QStringLiteral("发送语音【COM】"), [this] { sendCom(); }));
+    tab.finish();
+}
+
+void VoiceTab::send(int netMode) {
+    context_.click([this, netMode] {
+        const SettingsStrip& s = context_.settings();
+        const QByteArray text = Gbk(text_);
+        const QByteArray ip = Gbk(s.cardIp());
+        const QByteArray address = Gbk(s.rs485Address());
+        const int forward = ReadIntOr(forwardPort_, 1, 0, kByteMax);  // the frame's sub-command byte
+        const auto r = PIXAVO_CALL(context_, PlayVoice_Net, text.constData(), ip.constData(), address.constData(), netMode,
+                                   forward);
+        if (r) context_.presenter().sent(*r);
+    });
+}
+
+void VoiceTab::sendCom() {
+    context_.click([this] {
+        const SettingsStrip& s = context_.settings();
+        const QByteArray text = Gbk(text_);
+        const QByteArray address = Gbk(s.rs485Address());
+        const int port = ReadInt(s.comPort());
+        const int baud = ReadInt(s.baudRate());
+        const auto r = PIXAVO_CALL(context_, PlayVoice_Com, text.constData(), address.constData(), s.serialType(), port, baud);
+        if (r) context_.presenter().sent(*r);
+    });
+}
