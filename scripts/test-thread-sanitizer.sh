@@ -18,7 +18,7 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug \
 cmake --build build-tsan -j"$jobs" --target tavex_tests
 
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-suites='NetSend|FakeCards|CardServer|CardRegistry|ServerGreeting|ComSend|Serial|Sockets'
+suites='NetSend|FakeCards|CardServer|CardRegistry|ServerGreeting|AnswersThroughTheServer|ComSend|Serial|Sockets|WatchedSockets'
 suites+='|CallLog|CallingExports|SendAudio|WindowFrame'
 ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 300 -R "^(Cases/)?($suites)"
 
