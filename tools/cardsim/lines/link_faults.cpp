@@ -30,7 +30,7 @@ bool ParseProbability(const std::string& text, double& out) {
     if (text.empty()) return false;
     const bool percent = text.back() == '%';
     const std::string number = percent ? text.substr(0, text.size() - 1) : text;
-    if (number.empty()) return false;
+    if (number.empty() || number.find_first_not_of("0123456789.") != std::string::npos) return false;
     char* end = nullptr;
     const double value = std::strtod(number.c_str(), &end);
     if (end != number.c_str() + number.size() || !std::isfinite(value)) return false;
