@@ -86,6 +86,10 @@ struct BadLinkCase {
     bool atLeast;     // the rules give only a lower bound: the share may exceed it
     std::vector<int> results;  // the results a call may give
     int fastestReplyMs;  // no own answer can come sooner (twice the shortest one-way delay)
+    // The UDP limit: an answer carries no sequence number, so under loss and delay
+    // together a late answer can confirm a call whose frame was lost. Such rows count
+    // these calls instead of refusing them.
+    bool ownFramesOnly = true;
 };
 
 void PrintTo(const BadLinkCase& c, std::ostream* os) { *os << c.name; }
@@ -166,8 +170,10 @@ TEST_P(BadLink, ResultsFollowTheRetryRules) {
         std::erase_if(unseen, received);
     }
     card.Stop();
-    EXPECT_TRUE(unseen.empty()) << unseen.size() << " call(s) confirmed although the card never received their frame, "
-                                << "the first c" << unseen.front();
+    if (c.ownFramesOnly) {
+        EXPECT_TRUE(unseen.empty()) << unseen.size() << " call(s) confirmed although the card never received their frame, "
+                                    << "the first c" << unseen.front();
+    }
 
     std::map<int, int> counts;
     int confirmed = 0, tooFast = 0;
@@ -186,9 +192,9 @@ TEST_P(BadLink, ResultsFollowTheRetryRules) {
     for (const auto& [result, n] : counts) tally += " " + std::to_string(result) + ":" + std::to_string(n);
     // The figures the README's table quotes.
     std::printf("%s: confirmed %d of %d (%.1f %%, predicted %s%.1f %%), results%s, confirmed sooner than the "
-                "link allows: %d\n",
+                "link allows: %d, confirmed without their frame: %zu\n",
                 c.name, confirmed, c.calls, 100 * share, c.atLeast ? ">= " : "", 100 * c.expected, tally.c_str(),
-                tooFast);
+                tooFast, unseen.size());
     EXPECT_GE(share, c.expected - band) << tally;
     if (!c.atLeast) {
         EXPECT_LE(share, c.expected + band) << tally;
@@ -210,6 +216,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Own answers in time for half the calls; late ones confirm the calls after them.
         BadLinkCase{"udp_delay_one_attempt", "udp", {"--delay", "30:20"}, 60, 0, 60, RoundTripWithin(30, 20, 60),
                     true, {0, 2}, 20},
+        // Late answers confirm later calls, some of whose own frames were lost.
+        BadLinkCase{"udp_loss_and_delay_one_attempt", "udp", {"--drop", "0.2", "--delay", "30:20"}, 60, 0, 60,
+                    Through(0.2, 2, 1) * RoundTripWithin(30, 20, 60), true, {0, 2}, 20, false},
         BadLinkCase{"udp_duplicates", "udp", {"--duplicate", "0.3", "--delay", "5:5"}, 50, 0, 100, 1.0, false, {0},
                     0},
         // A held unit goes once the next one has passed: at worst it costs an attempt.
