@@ -7,8 +7,7 @@
 // Each row names a line and a condition. The expected share is worked out from the
 // retry rules next to the row; the band around it allows three standard deviations of a
 // batch of that size plus 2 points, since a seed fixes the faults but not the machine's
-// timing. Adding a line (the card server connection, say) means one more entry in
-// Lines() and rows for it in the table.
+// timing. Every line in Lines() can take rows; one more line is one more entry there.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -27,6 +26,7 @@
 #include "core/settings.h"
 #include "support/test_address.h"
 #include "tavex.h"
+#include "transport/card_registry.h"
 
 namespace cardsim {
 namespace {
@@ -40,7 +40,7 @@ constexpr int kComPort = 11;
 
 // How one line is set up and called. `text` makes each call's frame its own.
 struct Line {
-    std::vector<std::string> cardArgs;  // "{ip}" and "{dir}" filled in
+    std::vector<std::string> cardArgs;  // "{dir}" and "{server}" (address:port of our card server) filled in
     std::function<bool(CardSimProcess& card, const std::string& ip)> prepare;
     std::function<int(const std::string& ip, const std::string& text)> call;
     const char* channel;  // the card's name for the line in its events
@@ -71,6 +71,22 @@ const std::map<std::string, Line>& Lines() {
               return SendCollectionData_Com(text.c_str(), "1", 1, kComPort, 9600, 41, 1, 1, 1);
           },
           "serial"}},
+        // The card dials our server; net mode 3 then finds its connection by address.
+        {"server",
+         {{"--connect", "{server}"},
+          [](CardSimProcess&, const std::string& ip) {
+              if (OpenServer(TestServerPort()) != 0) return false;
+              const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+              while (!tavex::CardRegistry::Instance().FindCard(ip)) {
+                  if (std::chrono::steady_clock::now() > deadline) return false;
+                  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+              }
+              return true;
+          },
+          [](const std::string& ip, const std::string& text) {
+              return SendCollectionData_Net(text.c_str(), ip.c_str(), 3, 41, 1, 1, 1);
+          },
+          "server"}},
     };
     return lines;
 }
@@ -133,7 +149,10 @@ TEST_P(BadLink, ResultsFollowTheRetryRules) {
     SetReSendTimes(c.reSends);
 
     std::vector<std::string> args = {"--address", ip, "--seed", kSeed};
-    args.insert(args.end(), line.cardArgs.begin(), line.cardArgs.end());
+    for (std::string a : line.cardArgs) {
+        if (a == "{server}") a = TestAddress(1) + ":" + std::to_string(TestServerPort());
+        args.push_back(a);
+    }
     args.insert(args.end(), c.faults.begin(), c.faults.end());
     CardSimProcess card(args);
     ASSERT_TRUE(card.WaitReady()) << card.output();
