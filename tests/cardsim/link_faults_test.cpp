@@ -2,10 +2,16 @@
 // fault comes at about its probability, and values the options cannot take are refused.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
+#include "cardsim/cardsim_process.h"
 #include "cardsim/event_log.h"
 #include "cardsim/lines/link_faults.h"
+#include "core/settings.h"
+#include "support/test_address.h"
+#include "tavex.h"
 
 namespace cardsim {
 namespace {
@@ -99,6 +105,33 @@ TEST_F(LinkFates, EachDirectionCountsItsOwnUnits) {
         const UnitFate b = busy.Next(LinkDirection::In, "peer");
         EXPECT_EQ(a.drop, b.drop);
         EXPECT_EQ(a.delayMs, b.delayMs);
+    }
+}
+
+// A damaged frame still reaches the card, one bit changed, on the datagram line and on
+// a stream line alike.
+TEST(LinkCorruption, ChangesWhatTheCardReceives) {
+    const std::string clean = "fe5c4b8913000000510000000000000000ffff";  // StartPlay as sent
+    const std::string ip = tavex::test::TestAddress();
+    test::CardSimProcess card({"--address", ip, "--listen", "--corrupt", "1", "--seed", "5"});
+    ASSERT_TRUE(card.WaitReady()) << card.output();
+    tavex::ResetSettings();
+    SetTimeOut(40, 40);
+    for (const auto& [mode, channel] : {std::pair{1, "udp"}, std::pair{2, "tcp"}}) {
+        StartPlay_Net(ip.c_str(), mode);
+        const std::string where = std::string("\"channel\":\"") + channel + "\"";
+        // The card logs what it made of the damaged frame, answered or not.
+        const auto arrived = [&] {
+            return !card.Events({where, "\"event\":\"frame\""}).empty() ||
+                   !card.Events({where, "\"event\":\"error\""}).empty();
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!arrived() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(arrived()) << test::CardSimProcess::ReadFile(card.events());
+        EXPECT_FALSE(card.Events({"\"event\":\"link\"", where, "\"direction\":\"in\"", "corrupt"}).empty()) << channel;
+        EXPECT_TRUE(card.Events({where, clean}).empty()) << channel;
     }
 }
 
