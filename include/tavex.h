@@ -43,7 +43,14 @@
  *     ignored. n attempts without an answer take about n x ReceiveTimeOut and give 2.
  *     Replies carry no sequence number: ReceiveTimeOut must exceed the card's slowest
  *     answer, or a late answer can be taken for the next command's. Answers already
- *     waiting when an attempt sends are discarded.
+ *     waiting when an attempt sends are discarded; one that arrives after the attempt
+ *     sent its frames is taken as its answer, whichever frame it answers. So a late or
+ *     doubled answer confirms the next call, and when that call's own frame was lost, 0
+ *     stands for a command the card never received. Measured against a card whose link
+ *     delays each datagram 10..50 ms each way, ReceiveTimeOut 60 ms, no re-sends: 27 of
+ *     57 confirmations were earlier calls' answers; with 20 % loss added, 9 of 33
+ *     confirmed a frame the card never received. After a 2, letting the slowest round
+ *     trip pass before the next call to that card avoids this.
  *   - TCP (net mode 2): the connect is bounded by SendTimeOut + ReceiveTimeOut ms (default
  *     200); the card must greet first within ReceiveTimeOut; each frame is followed by a
  *     40 ms pause; then the reply is awaited for ReceiveTimeOut. One attempt is made.

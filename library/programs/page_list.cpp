@@ -59,10 +59,31 @@ PageList& ThePageList() {
     return pages;
 }
 
+namespace {
+
+void IndexNewPages(PageList& pages) {
+    PageNumberIndex& index = pages.numbers;
+    if (index.counted > pages.size()) {
+        index.first.clear();
+        index.counted = 0;
+    }
+    for (; index.counted < pages.size(); ++index.counted) {
+        index.first.emplace(pages[index.counted].PageNo, index.counted);
+    }
+}
+
+}  // namespace
+
 ShowPage* FindPage(PageList& pages, int pageNo) {
-    for (ShowPage& page : pages)
-        if (page.PageNo == pageNo) return &page;
-    return nullptr;
+    IndexNewPages(pages);
+    auto found = pages.numbers.first.find(pageNo);
+    if (found != pages.numbers.first.end() && pages[found->second].PageNo != pageNo) {
+        // Pages were replaced behind the index's back.
+        pages.numbers = {};
+        IndexNewPages(pages);
+        found = pages.numbers.first.find(pageNo);
+    }
+    return found == pages.numbers.first.end() ? nullptr : &pages[found->second];
 }
 
 ShowArea* TemplateTarget(PageList& pages, int pageNo) {

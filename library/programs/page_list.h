@@ -3,7 +3,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "protocol/command_catalogue.h"
@@ -62,12 +64,29 @@ struct ShowPage {
     std::vector<ShowArea> Areas;
 };
 
-using PageList = std::vector<ShowPage>;
+// Where each page number first occurs, so that building a program of many pages does not
+// search the list on every call. FindPage brings it up to date: pages appended since are
+// added, and a list that shrank or an entry that no longer matches is indexed afresh.
+// Page numbers are never changed in place, and pages leave the list only all at once.
+struct PageNumberIndex {
+    std::unordered_map<int, std::size_t> first;
+    std::size_t counted = 0;  // the pages at the front of the list that are indexed
+};
+
+// The pages in sending order; a vector with its number index alongside.
+struct PageList : std::vector<ShowPage> {
+    using std::vector<ShowPage>::vector;
+    void clear() {
+        std::vector<ShowPage>::clear();
+        numbers = {};
+    }
+    PageNumberIndex numbers;
+};
 
 // The one program of the process. Not locked: one thread builds and sends at a time.
 PageList& ThePageList();
 
-// The first page with that number, or null.
+// The first page with that number, or null. Constant time on average.
 ShowPage* FindPage(PageList& pages, int pageNo);
 
 // The area new templates of that page go to: its last one; null when the page is

@@ -1,6 +1,7 @@
 // Bad arguments end with 64 (65 / 66 for unusable files) and send nothing: the card is
 // listening on every line the command could have used, and sees no frame.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -32,6 +33,12 @@ TEST_P(Refusals, SendNothing) {
     CardSimProcess card({"--address", ip, "--listen", "--serial", "--link", "{dir}/tty"});
     ASSERT_TRUE(card.WaitReady()) << card.output();
     std::ofstream(card.dir() + "/bad-program.txt") << "page 1 00:00 24:00\narea 0 0 128 32\nbogus 1\n";
+    // Inputs that must be refused without being read whole: a named pipe nobody writes
+    // to, a 100 MB description (sparse, so it costs no disk) and a directory.
+    ASSERT_EQ(mkfifo((card.dir() + "/pipe.txt").c_str(), 0600), 0);
+    std::ofstream(card.dir() + "/huge.txt").close();
+    std::filesystem::resize_file(card.dir() + "/huge.txt", 100u << 20);
+    std::filesystem::create_directory(card.dir() + "/folder");
     std::vector<std::string> args;
     for (std::string a : c.args) {
         for (const auto& [key, value] : {std::pair<std::string, std::string>{"{ip}", ip}, {"{dir}", card.dir()}}) {
@@ -71,7 +78,18 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"missing_image", {"images", "--ip", "{ip}", "--width", "8", "--height", "8", "{dir}/none.bmp"},
                     66, "cannot read the image"},
         RefusalCase{"bad_program", {"program", "--ip", "{ip}", "{dir}/bad-program.txt"}, 65,
-                    "bad-program.txt:3: unknown line \"bogus\""}),
+                    "bad-program.txt:3: unknown line \"bogus\""},
+        RefusalCase{"program_from_a_pipe", {"program", "--ip", "{ip}", "{dir}/pipe.txt"}, 65, "not a regular file"},
+        RefusalCase{"program_without_end", {"program", "--ip", "{ip}", "/dev/zero"}, 65, "not a regular file"},
+        RefusalCase{"program_too_large", {"program", "--ip", "{ip}", "{dir}/huge.txt"}, 65, "larger than 1048576"},
+        RefusalCase{"program_is_a_directory", {"program", "--ip", "{ip}", "{dir}/folder"}, 66, "it is a directory"},
+        RefusalCase{"image_from_a_pipe", {"images", "--ip", "{ip}", "--width", "8", "--height", "8", "{dir}/pipe.txt"},
+                    66, "not a regular file"},
+        RefusalCase{"text_too_long", {"text", "--ip", "{ip}", std::string(100000, 'x')}, 64,
+                    "TEXT is 100000 bytes in GBK, too long"},
+        RefusalCase{"texts_too_long_together",
+                    {"text", "--device", "{dir}/tty", std::string(1500, 'x'), std::string(1500, 'y')}, 64,
+                    "the TEXTs are 3000 bytes in GBK"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TavexHelp, EverySubcommandHasItsOwn) {

@@ -11,6 +11,7 @@
 #include "cardsim/event_log.h"
 #include "cardsim/lines/card_connection.h"
 #include "cardsim/lines/event_loop.h"
+#include "cardsim/lines/link_faults.h"
 #include "cardsim/lines/net_listener.h"
 #include "cardsim/lines/serial_line.h"
 #include "cardsim/options.h"
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
     Card card(decode, options.reply, options.statePath, log);
     card.SaveState();
 
+    InstallLinkFaults(options.faults, log);
     EventLoop loop;
     loop.Watch(g_signalPipe[0], POLLIN, [&](short) {
         unsigned char s = 0;

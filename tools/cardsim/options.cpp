@@ -55,6 +55,15 @@ const char* UsageText() {
            "  --no-greeting          do not speak first on accepted TCP connections\n"
            "  --idle-ms N            give up a partial frame after N ms of silence (default 300)\n"
            "\n"
+           "A link that misbehaves (what the card receives and sends, on every line; a unit is a\n"
+           "datagram on UDP, one whole frame or reply on TCP, the server connection and serial):\n"
+           "  --drop P               lose a unit with probability P (0.2 or 20%)\n"
+           "  --delay MS[:JITTER]    hold each unit MS ms, +- JITTER, in each direction\n"
+           "  --duplicate P          deliver a unit twice\n"
+           "  --reorder P            hold a unit back until the next one has passed (at most 1 s)\n"
+           "  --corrupt P            flip one bit of a unit\n"
+           "  --seed N               the same N gives the same faults (default 1)\n"
+           "\n"
            "Output:\n"
            "  --events FILE          one JSON line per event (default: standard output)\n"
            "  --log FILE             one readable line per event\n"
@@ -123,6 +132,8 @@ bool ParseOptions(int argc, char** argv, Options& o, bool& help, std::string& er
                 error = "--idle-ms " + v + " is not a number of milliseconds (1 to 600000)";
                 return false;
             }
+        } else if (IsLinkFaultOption(arg)) {
+            if (!value(v) || !ParseLinkFaultOption(arg, v, o.faults, error)) return false;
         } else if (arg == "--events") {
             if (!value(o.eventsPath)) return false;
         } else if (arg == "--log") {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cardsim/lines/link_faults.h"
 #include "cardsim/reply_policy.h"
 
 namespace cardsim {
@@ -31,6 +32,7 @@ struct Options {
     std::string logPath;
     int idleMs = 300;             // a partial frame older than this is given up
     bool greet = true;            // speak first on each accepted TCP connection
+    LinkFaultSettings faults;     // --drop, --delay, ...: the link misbehaves on purpose
 };
 
 // Fills `options`; on failure `error` says why. `help` is set for -h/--help.

@@ -1,8 +1,8 @@
 // Image groups from picture files, and whole display programs from a description file.
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "input_file.h"
 #include "program_file.h"
 #include "subcommand.h"
 #include "tavex.h"
@@ -14,7 +14,7 @@ Send Images(const Arguments& args, const Line& line) {
     args.ExpectPositionals(1, 255, "FILE");
     const std::vector<std::string> files = args.Positionals();
     for (const auto& f : files) {
-        if (f.empty() || !std::ifstream(f, std::ios::binary)) throw InputError(kExitNoInput, "cannot read the image " + f);
+        CheckReadableFile(f, "the image");
     }
     if (!args.Has("width") || !args.Has("height")) throw UsageError("missing --width W --height H (the area's size)");
     const int width = args.Int("width", 0, 8, 8000);

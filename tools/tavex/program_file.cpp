@@ -1,11 +1,12 @@
 #include "program_file.h"
 
 #include <filesystem>
-#include <fstream>
 #include <map>
+#include <sstream>
 
 #include "arguments.h"
 #include "gbk_text.h"
+#include "input_file.h"
 
 namespace tavexcli {
 namespace {
@@ -143,9 +144,7 @@ ProgramTemplate ParseTemplate(const std::vector<std::string>& w, const std::file
             if (piece.empty()) throw LineError("an image path is empty");
             const std::filesystem::path file =
                 std::filesystem::path(piece).is_absolute() ? std::filesystem::path(piece) : base / piece;
-            if (!std::ifstream(file, std::ios::binary)) {
-                throw InputError(kExitNoInput, "cannot read the image " + file.string());
-            }
+            CheckReadableFile(file.string(), "the image");
             if (!t.text.empty()) t.text += ',';
             t.text += file.string();
             if (comma == std::string::npos) break;
@@ -206,8 +205,7 @@ void ParseLine(const std::vector<std::string>& w, const std::filesystem::path& b
 }  // namespace
 
 ProgramDescription ReadProgramFile(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) throw InputError(kExitNoInput, "cannot read the program description " + path);
+    std::istringstream in(ReadInputFile(path, kMaxDescriptionBytes, "the program description"));
     const std::filesystem::path base = std::filesystem::path(path).parent_path();
     ProgramDescription program;
     std::string text;

@@ -17,6 +17,7 @@
 // the description file. Templates belong to the last area of the last page.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,12 @@ struct ProgramDescription {
     std::vector<ProgramPage> pages;
 };
 
-// Reads and checks the file; throws InputError (66 unreadable, 65 with "FILE:LINE: why").
+// A program's index has room for 76 templates and a text template for 2916 GBK bytes, so
+// any description a card can take, quoted and in UTF-8, is well below this.
+inline constexpr std::size_t kMaxDescriptionBytes = 1 << 20;
+
+// Reads and checks the file; throws InputError (66 unreadable, 65 with "FILE:LINE: why",
+// 65 for a file that is no regular file or larger than kMaxDescriptionBytes).
 ProgramDescription ReadProgramFile(const std::string& path);
 
 // Builds the program in the library (AddShowPage, AddArea, AddTemplate_...) and sends it.

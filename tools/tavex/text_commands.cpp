@@ -3,7 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "commands/batch_buffer.h"
+#include "commands/internal_text.h"
 #include "gbk_text.h"
+#include "protocol/command_route.h"
 #include "subcommand.h"
 #include "tavex.h"
 
@@ -15,6 +18,31 @@ void CheckByteLength(const std::string& gbk, std::size_t limit, const std::strin
     if (gbk.size() > limit) {
         throw UsageError(what + " is " + std::to_string(gbk.size()) + " bytes in GBK; at most " +
                          std::to_string(limit) + " fit");
+    }
+}
+
+// The texts must fit the one frame the library would send on this line; it would refuse
+// them with 1 after the line was prepared, while a text too long is the caller's mistake.
+void CheckTextsFit(const std::vector<std::string>& texts, const tavex::InternalTextValues& values, const Line& line) {
+    // The items as the library joins them: one alone, or a batch in its buffer.
+    tavex::FrameRecord payload;
+    std::size_t total = 0;
+    bool fits = true;
+    for (std::size_t i = 0; i < texts.size() && fits; ++i) {
+        tavex::InternalTextValues v = values;
+        v.uid += static_cast<int>(i);
+        const auto item = tavex::EncodeInternalTextItem(texts[i], v, texts.size() > 1 && i + 1 == texts.size());
+        total += texts[i].size();
+        fits = item && (texts.size() == 1 || payload.size() + item->size() <= tavex::BatchBuffer::kCapacity);
+        if (fits) payload.append(*item);
+    }
+    fits = fits && payload.ok() &&
+           (line.network() ? tavex::StandardFrame(tavex::kRouteInternalText, payload).has_value()
+                           : tavex::SerialFrame(tavex::kRouteInternalText, line.lineType, line.rs485Address, payload)
+                                 .has_value());
+    if (!fits) {
+        throw UsageError(std::string(texts.size() == 1 ? "TEXT is " : "the TEXTs are ") + std::to_string(total) +
+                         " bytes in GBK, too long for one frame on this line");
     }
 }
 
@@ -31,6 +59,8 @@ Send Text(const Arguments& args, const Line& line) {
     const int optionDigit = args.Int("option-digit", 1, 1, 3);
     const int switchFlag = args.Int("switch", 0, 0, 1);
     const int raw = args.Int("raw", 0, 0, 255);
+    CheckTextsFit(texts, {width, height, uid, colourMode, h[0], h[1], h[2], e[0], e[1], e[2], optionDigit, switchFlag, raw},
+                  line);
     return [=] {
         const int total = static_cast<int>(texts.size());
         int result = TAVEX_RESULT_CONFIRMED;

@@ -120,7 +120,7 @@ bool CardConnection::OnItem(const SplitItem& item) {
     event["answer_hex"] = Hex(reinterpret_cast<const std::uint8_t*>(hello.data()), hello.size());
     log_.Write(event, "server " + options_.connect + ": " + (d.ok() ? d.summary : "ERROR " + d.errors.front()) +
                           " -> answered");
-    SendAll(fd_, reinterpret_cast<const std::uint8_t*>(hello.data()), hello.size());
+    channel_->Send({ReplyChunk{0, {hello.begin(), hello.end()}}});
     return true;
 }
 

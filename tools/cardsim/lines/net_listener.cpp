@@ -121,7 +121,7 @@ void NetListener::OnAccept() {
         log_.Write(event, "tcp " + peer + ": connected");
         if (options_.greet) {
             const std::string hello = CardHello();
-            SendAll(fd, reinterpret_cast<const std::uint8_t*>(hello.data()), hello.size());
+            connections_[fd]->Send({ReplyChunk{0, {hello.begin(), hello.end()}}});
         }
     }
 }

@@ -12,6 +12,7 @@
 #include "cardsim/card.h"
 #include "cardsim/decode/frame_splitter.h"
 #include "cardsim/lines/event_loop.h"
+#include "cardsim/lines/link_faults.h"
 
 namespace cardsim {
 
@@ -41,6 +42,9 @@ public:
 
 private:
     void Handle(std::vector<SplitItem>& items);
+    void HandleItem(const SplitItem& item);
+    void ReceiveDatagram(const std::uint8_t* data, std::size_t count);
+    void SendNow(const std::vector<ReplyChunk>& chunks);
     void ArmIdle();
 
     EventLoop& loop_;
@@ -53,6 +57,9 @@ private:
     EventLoop::TimerId idleTimer_ = 0;
     std::size_t lastDatagram_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Set when the link misbehaves on purpose (--drop, --delay, ...).
+    std::unique_ptr<LinkGate> inbound_;
+    std::unique_ptr<LinkGate> outbound_;
 };
 
 inline constexpr std::size_t kMaxDatagram = 1408;
