@@ -37,9 +37,10 @@ private:
 
         answers.ForgetOwedIfNothingSentSince(platform::monotonic_ms() - OwedAnswerLifetime());
         answers.TakeArrived(socket);
+        // This call's answers come after those still owed to earlier calls; after those,
+        // an answer to either round's frames is this call's.
+        std::size_t notOurs = answers.Owed();
         for (int round = 0; round < 2; ++round) {
-            // This call's answer comes after those still owed to earlier ones.
-            std::size_t notOurs = answers.Owed();
             answers.Sent(frames.size(), platform::monotonic_ms());
             for (const FrameRecord& frame : frames) {
                 platform::send_bytes(socket, frame.begin(), frame.size(), SendTimeOut());

@@ -252,7 +252,18 @@ INSTANTIATE_TEST_SUITE_P(
         // Nothing follows a held unit on a one-call connection: it is as good as lost.
         BadLinkCase{"tcp_reorder", "tcp", {"--reorder", "0.2"}, 50, 0, 50, Through(0.2, 3, 1), false, {0, 2}, 0},
         // Silence on a serial line gives 1.
-        BadLinkCase{"serial_loss", "serial", {"--drop", "0.2"}, 20, 1, 30, Through(0.2, 2, 2), false, {0, 1}, 0}),
+        BadLinkCase{"serial_loss", "serial", {"--drop", "0.2"}, 20, 1, 30, Through(0.2, 2, 2), false, {0, 1}, 0},
+        // Server connection: late answers are skipped by count, never taken for a later
+        // call's; an answer that comes in time for the call's own frame (either round)
+        // confirms it. (1: the greeting's answer came after the card was registered.)
+        BadLinkCase{"server_delay", "server", {"--delay", "30:20"}, 60, 0, 60, RoundTripWithin(30, 20, 60), true,
+                    {0, 1, 2}, 20},
+        // A frame or answer lost on a connection leaves an answer owed that never comes:
+        // the calls that follow closely give 2 (none is confirmed by another's answer)
+        // until the card is left alone.
+        BadLinkCase{"server_loss", "server", {"--drop", "0.2"}, 50, 0, 60, 0.0, true, {0, 2}, 0},
+        BadLinkCase{"server_duplicates", "server", {"--duplicate", "0.3", "--delay", "5:5"}, 50, 0, 60, 0.0, true,
+                    {0, 2}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

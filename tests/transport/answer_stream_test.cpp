@@ -174,8 +174,10 @@ TEST_F(AnswersThroughTheServer, AnAnswerConfirmsOnlyItsOwnCall) {
         {"every answer 260 ms late, the time-out 80 ms", [](int) { return Answer::Late; }, 260, 12, all(2)},
         {"every answer in pieces", [](int) { return Answer::InPieces; }, 0, 8, all(0)},
         {"every answer twice", [](int) { return Answer::Twice; }, 0, 8, all(0)},
+        // The dropped frame's answer stays owed: each call's first answer is skipped for
+        // it, and the call is confirmed by the answer to its own second frame.
         {"the first frame dropped, then answers at once", [](int frame) { return frame == 0 ? Answer::Never : Answer::AtOnce; }, 0,
-         6, all(2)},
+         6, all(0)},
         {"one answer late among prompt ones", [](int frame) { return frame == 1 ? Answer::Late : Answer::AtOnce; }, 150,
          6,
          [](const std::vector<int>& results) {
@@ -204,21 +206,25 @@ TEST_F(AnswersThroughTheServer, AnAnswerConfirmsOnlyItsOwnCall) {
     }
 }
 
-TEST_F(AnswersThroughTheServer, AnAnswerNeverSentIsGivenUpOnceTheCardIsLeftAlone) {
+TEST_F(AnswersThroughTheServer, AnswersNeverSentAreGivenUpOnceTheCardIsLeftAlone) {
     const auto port = test::TestServerPort(0);
     ASSERT_EQ(OpenServer(port), 0);
-    ScriptedCard card(test::TestAddress(0), [](int frame) { return frame == 0 ? Answer::Never : Answer::AtOnce; }, 0);
+    // Two frames dropped: two answers owed that never come, more than a call's two frames
+    // can get past.
+    ScriptedCard card(test::TestAddress(0), [](int frame) { return frame == 0 || frame == 2 ? Answer::Never : Answer::AtOnce; }, 0);
     ASSERT_TRUE(card.Join(port));
     const auto deadline = platform::monotonic_ms() + 3000;
     while (CardRegistry::Instance().FindCard(card.Ip()) == nullptr && platform::monotonic_ms() < deadline) {
         platform::sleep_ms(1);
     }
-    EXPECT_EQ(StartPlay_Net(card.Ip().c_str(), kNetModeViaServer), 2);
-    EXPECT_EQ(StartPlay_Net(card.Ip().c_str(), kNetModeViaServer), 2);
-    // Time passes with no frame to the card: the answer owed since is given up.
+    const auto call = [&] { return StartPlay_Net(card.Ip().c_str(), kNetModeViaServer); };
+    EXPECT_EQ(call(), 0) << "confirmed by its second frame's answer";
+    EXPECT_EQ(call(), 2);
+    EXPECT_EQ(call(), 2) << "the answers it got may be owed to the earlier calls";
+    // Time passes with no frame to the card: the answers owed since are given up.
     platform::sleep_ms(2100);
-    EXPECT_EQ(StartPlay_Net(card.Ip().c_str(), kNetModeViaServer), 0);
-    EXPECT_EQ(StartPlay_Net(card.Ip().c_str(), kNetModeViaServer), 0);
+    EXPECT_EQ(call(), 0);
+    EXPECT_EQ(call(), 0);
 }
 
 }  // namespace
