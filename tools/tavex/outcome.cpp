@@ -46,19 +46,21 @@ const char* Meaning(int status) {
     }
 }
 
+std::string OutcomeJson(const Outcome& o) {
+    std::string text = "{\"command\":" + JsonString(o.command);
+    if (!o.line.empty()) text += ",\"line\":" + JsonString(o.line);
+    text += ",\"result\":" + std::to_string(o.status) + ",\"meaning\":" + JsonString(Meaning(o.status));
+    if (!o.message.empty()) text += ",\"message\":" + JsonString(o.message);
+    return text + "}";
+}
+
 int Report(const Outcome& o, bool json) {
     if (o.status != 0) {
         const std::string what = o.message.empty() ? Meaning(o.status) : o.message;
         std::fprintf(stderr, "tavex%s%s: %s (%d)\n", o.command.empty() ? "" : " ", o.command.c_str(), what.c_str(),
                      o.status);
     }
-    if (json) {
-        std::string text = "{\"command\":" + JsonString(o.command);
-        if (!o.line.empty()) text += ",\"line\":" + JsonString(o.line);
-        text += ",\"result\":" + std::to_string(o.status) + ",\"meaning\":" + JsonString(Meaning(o.status));
-        if (!o.message.empty()) text += ",\"message\":" + JsonString(o.message);
-        std::printf("%s}\n", text.c_str());
-    }
+    if (json) std::printf("%s\n", OutcomeJson(o).c_str());
     std::fflush(stdout);
     return o.status;
 }
