@@ -64,8 +64,10 @@ class Broker {
 public:
     // `extra`: configuration lines after the listener (TLS, passwords, ACL).
     explicit Broker(const TempDir& dir, const std::string& extra = "allow_anonymous true\n") {
+        // Started as root, mosquitto would drop to its own user, who cannot read the test's files.
+        const std::string user = geteuid() == 0 ? "user root\n" : "";
         config_ = dir.File("mosquitto.conf", "listener " + std::to_string(BrokerPort()) + " " + FleetHost() +
-                                                  "\n" + extra + "log_dest stderr\npersistence false\n");
+                                                  "\n" + extra + user + "log_dest stderr\npersistence false\n");
         Start();
     }
     bool Start() {

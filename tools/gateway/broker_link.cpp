@@ -85,9 +85,14 @@ bool BrokerLink::Connect(int timeoutMs, std::string& error) {
     }
     const int rc = mosquitto_connect(handle_, settings_.host.c_str(), settings_.port, settings_.keepaliveSeconds);
     if (rc != MOSQ_ERR_SUCCESS) {
+        const int e = errno;
         std::lock_guard<std::mutex> hold(lock_);
-        error = "cannot reach " + where + ": " +
-                (rc == MOSQ_ERR_ERRNO ? std::string(std::strerror(errno)) : mosquitto_strerror(rc));
+        if (rc == MOSQ_ERR_TLS) {
+            error = "refused " + where + ": its certificate did not pass the TLS check";
+        } else {
+            error = "cannot reach " + where + ": " +
+                    (rc == MOSQ_ERR_ERRNO ? std::string(std::strerror(e)) : mosquitto_strerror(rc));
+        }
         if (!lastError_.empty()) error += " (" + lastError_ + ")";
         return false;
     }
