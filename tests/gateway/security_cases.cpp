@@ -8,7 +8,7 @@
 namespace tavex::test {
 namespace {
 
-int Run(const std::vector<std::string>& argv, std::string* output = nullptr) {
+int RunToEnd(const std::vector<std::string>& argv, std::string* output = nullptr) {
     ChildProcess p(argv);
     const int status = p.WaitExit(60000);
     if (output != nullptr) *output = p.output();
@@ -18,8 +18,8 @@ int Run(const std::vector<std::string>& argv, std::string* output = nullptr) {
 TEST(Security, WithTheExampleAclOnlyOperatorsCommandCards) {
     TempDir dir;
     const std::string passwords = dir.File("passwd", "");
-    ASSERT_EQ(Run({TAVEX_MOSQUITTO_PASSWD_PATH, "-b", passwords, "gateway", "gateway-secret"}), 0);
-    ASSERT_EQ(Run({TAVEX_MOSQUITTO_PASSWD_PATH, "-b", passwords, "operator", "operator-secret"}), 0);
+    ASSERT_EQ(RunToEnd({TAVEX_MOSQUITTO_PASSWD_PATH, "-b", passwords, "gateway", "gateway-secret"}), 0);
+    ASSERT_EQ(RunToEnd({TAVEX_MOSQUITTO_PASSWD_PATH, "-b", passwords, "operator", "operator-secret"}), 0);
     Broker broker(dir, "allow_anonymous false\npassword_file " + passwords + "\nacl_file " +
                            std::string(TAVEX_EXAMPLES_DIR) + "/mosquitto/tavex.acl\n");
     ASSERT_TRUE(broker.running()) << broker.output();
@@ -28,7 +28,7 @@ TEST(Security, WithTheExampleAclOnlyOperatorsCommandCards) {
     GatewayProcess gateway("a", GatewayPort(0), {"--username", "gateway", "--password-file", gatewayPassword});
     ASSERT_TRUE(gateway.WaitReady()) << gateway.process().output() << broker.output();
     auto card = DialingCard(0, {GatewayPort(0)});
-    ASSERT_TRUE(card->WaitFor("greeting", 10000));
+    ASSERT_TRUE(gateway.process().WaitFor("card " + CardIp(0) + " connected")) << gateway.process().output();
 
     struct Case {
         const char* who;
@@ -48,7 +48,7 @@ TEST(Security, WithTheExampleAclOnlyOperatorsCommandCards) {
         argv.insert(argv.end(), c.credentials.begin(), c.credentials.end());
         argv.insert(argv.end(), {"--card", CardIp(0), "play"});
         std::string output;
-        EXPECT_EQ(Run(argv, &output), c.status) << c.who << ": " << output;
+        EXPECT_EQ(RunToEnd(argv, &output), c.status) << c.who << ": " << output;
         EXPECT_NE(output.find(c.says), std::string::npos) << c.who << ": " << output;
     }
     // Only the operator's command reached the card.
@@ -57,7 +57,7 @@ TEST(Security, WithTheExampleAclOnlyOperatorsCommandCards) {
 
 TEST(Security, TheGatewayRefusesABrokerWhoseCertificateDoesNotMatch) {
     TempDir dir;
-    ASSERT_EQ(Run({TAVEX_TEST_CERTS_SCRIPT, dir.path(), FleetHost()}), 0);
+    ASSERT_EQ(RunToEnd({TAVEX_TEST_CERTS_SCRIPT, dir.path(), FleetHost()}), 0);
     struct Case {
         const char* what;
         const char* brokerCert;
