@@ -18,7 +18,7 @@ void IdleServerThenClose(benchmark::State& state) {
     std::uint64_t idleWakeUps = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        if (!tavex::StartCardServer(kServerPort)) {
+        if (tavex::StartCardServer(kServerPort) != tavex::ServerStart::Started) {
             state.SkipWithError("the server port 8951 is in use");
             break;
         }

@@ -20,9 +20,8 @@ class LoopbackCard {
 public:
     LoopbackCard() {
         socket_ = tavex::platform::open_udp_socket();
-        if (!tavex::platform::bind_socket(socket_, {kCardAddress, 8800})) {
-            tavex::platform::close_socket(socket_);
-            socket_ = tavex::platform::kInvalidSocket;
+        if (!tavex::platform::bind_socket(socket_.get(), {kCardAddress, 8800})) {
+            socket_.reset();
             return;
         }
         thread_ = std::thread([this] { Serve(); });
@@ -30,9 +29,8 @@ public:
     ~LoopbackCard() {
         stop_ = true;
         if (thread_.joinable()) thread_.join();
-        tavex::platform::close_socket(socket_);
     }
-    bool ready() const { return socket_ != tavex::platform::kInvalidSocket; }
+    bool ready() const { return socket_.valid(); }
 
 private:
     void Serve() {
@@ -40,13 +38,13 @@ private:
                                                 0,    0,    0,    1,    0,    0, 0, '1',  0xFF, 0xFF};
         std::uint8_t buffer[2048];
         while (!stop_) {
-            const auto received = tavex::platform::receive_datagram(socket_, buffer, sizeof buffer, 50);
+            const auto received = tavex::platform::receive_datagram(socket_.get(), buffer, sizeof buffer, 50);
             if (received.status != tavex::platform::ReceiveStatus::Data) continue;
-            tavex::platform::send_datagram(socket_, kConfirm, sizeof kConfirm, received.from);
+            tavex::platform::send_datagram(socket_.get(), kConfirm, sizeof kConfirm, received.from);
         }
     }
 
-    tavex::platform::SocketHandle socket_ = tavex::platform::kInvalidSocket;
+    tavex::platform::Socket socket_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };

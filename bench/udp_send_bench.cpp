@@ -34,14 +34,13 @@ class EchoCard {
 public:
     EchoCard() {
         socket_ = platform::open_udp_socket();
-        ok_ = socket_ != platform::kInvalidSocket &&
-              platform::bind_socket(socket_, platform::Ipv4Endpoint{kCardAddress, kCardPort});
+        ok_ = socket_.valid() &&
+              platform::bind_socket(socket_.get(), platform::Ipv4Endpoint{kCardAddress, kCardPort});
         if (ok_) thread_ = std::thread([this] { Run(); });
     }
     ~EchoCard() {
         stop_ = true;
         if (thread_.joinable()) thread_.join();
-        platform::close_socket(socket_);
     }
     bool ok() const { return ok_; }
 
@@ -49,13 +48,13 @@ private:
     void Run() {
         std::uint8_t buffer[2048];
         while (!stop_) {
-            const auto got = platform::receive_datagram(socket_, buffer, sizeof buffer, 50);
+            const auto got = platform::receive_datagram(socket_.get(), buffer, sizeof buffer, 50);
             if (got.status != platform::ReceiveStatus::Data) continue;
-            platform::send_datagram(socket_, kConfirm, sizeof kConfirm, got.from);
+            platform::send_datagram(socket_.get(), kConfirm, sizeof kConfirm, got.from);
         }
     }
 
-    platform::SocketHandle socket_ = platform::kInvalidSocket;
+    platform::Socket socket_;
     bool ok_ = false;
     std::atomic<bool> stop_{false};
     std::thread thread_;
@@ -71,14 +70,13 @@ void RawPingPong(benchmark::State& state) {
         state.SkipWithError("127.0.0.9:8800 is in use");
         return;
     }
-    const platform::SocketHandle socket = platform::open_udp_socket();
+    const platform::Socket socket = platform::open_udp_socket();
     std::uint8_t reply[1024];
     for (auto _ : state) {
-        platform::send_datagram(socket, kStartPlay, sizeof kStartPlay, {kCardAddress, kCardPort});
-        const auto got = platform::receive_datagram(socket, reply, sizeof reply, 1000);
+        platform::send_datagram(socket.get(), kStartPlay, sizeof kStartPlay, {kCardAddress, kCardPort});
+        const auto got = platform::receive_datagram(socket.get(), reply, sizeof reply, 1000);
         if (got.status != platform::ReceiveStatus::Data) state.SkipWithError("no reply");
     }
-    platform::close_socket(socket);
 }
 
 void StartPlayNet(benchmark::State& state) {
@@ -111,13 +109,13 @@ void Paired(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     tavex::ResetSettings();
     SetReceiveTimeOut(1000);
-    const platform::SocketHandle socket = platform::open_udp_socket();
+    const platform::Socket socket = platform::open_udp_socket();
     std::uint8_t reply[1024];
     std::vector<double> raw, call;
     for (auto _ : state) {
         const auto start = Clock::now();
-        platform::send_datagram(socket, kStartPlay, sizeof kStartPlay, {kCardAddress, kCardPort});
-        const auto got = platform::receive_datagram(socket, reply, sizeof reply, 1000);
+        platform::send_datagram(socket.get(), kStartPlay, sizeof kStartPlay, {kCardAddress, kCardPort});
+        const auto got = platform::receive_datagram(socket.get(), reply, sizeof reply, 1000);
         const auto between = Clock::now();
         const int result = StartPlay_Net(kCardIp, 1);
         const auto end = Clock::now();
@@ -128,7 +126,6 @@ void Paired(benchmark::State& state) {
         raw.push_back(std::chrono::duration<double, std::micro>(between - start).count());
         call.push_back(std::chrono::duration<double, std::micro>(end - between).count());
     }
-    platform::close_socket(socket);
     const double rawMedian = Median(raw), callMedian = Median(call);
     state.counters["raw_us"] = rawMedian;
     state.counters["call_us"] = callMedian;

@@ -39,18 +39,18 @@ const std::uint8_t kConfirm[] = {0xFE, 0x5C, 0x4B, 0x89, 0x14, 0, 0, 0, 0x31, 0,
 // process ends; its thread stops when the library closes the connection at exit.
 struct Card {
     std::string ip;
-    tavex::platform::SocketHandle socket = tavex::platform::kInvalidSocket;
+    tavex::platform::Socket socket;
 
     bool Join() {
         const auto deadline = tavex::platform::monotonic_ms() + 5000;
         for (;;) {
             socket = tavex::platform::open_tcp_socket();
-            if (tavex::platform::bind_socket(socket, {CardAddress(index), 0}) &&
+            if (tavex::platform::bind_socket(socket.get(), {CardAddress(index), 0}) &&
                 tavex::platform::connect_socket(socket, {CardAddress(index), kServerPort}, 1000) ==
                     tavex::platform::ConnectOutcome::Connected) {
                 break;
             }
-            tavex::platform::close_socket(socket);
+            socket.reset();
             if (tavex::platform::monotonic_ms() > deadline) return false;
             tavex::platform::sleep_ms(5);
         }
@@ -58,11 +58,11 @@ struct Card {
         std::size_t got = 0;
         while (got < kGreetingSize) {
             const auto received =
-                tavex::platform::receive_bytes(socket, greeting + got, kGreetingSize - got, 2000);
+                tavex::platform::receive_bytes(socket.get(), greeting + got, kGreetingSize - got, 2000);
             if (received.status != tavex::platform::ReceiveStatus::Data) return false;
             got += received.bytes;
         }
-        tavex::platform::send_bytes(socket, kConfirm, sizeof kConfirm, 1000);
+        tavex::platform::send_bytes(socket.get(), kConfirm, sizeof kConfirm, 1000);
         std::thread([this] { Answer(); }).detach();
         return true;
     }
@@ -70,10 +70,10 @@ struct Card {
     void Answer() {
         std::uint8_t buffer[3000];
         for (;;) {
-            const auto received = tavex::platform::receive_bytes(socket, buffer, sizeof buffer, 200);
+            const auto received = tavex::platform::receive_bytes(socket.get(), buffer, sizeof buffer, 200);
             if (received.status == tavex::platform::ReceiveStatus::TimedOut) continue;
             if (received.status != tavex::platform::ReceiveStatus::Data) return;
-            tavex::platform::send_bytes(socket, kConfirm, sizeof kConfirm, 1000);
+            tavex::platform::send_bytes(socket.get(), kConfirm, sizeof kConfirm, 1000);
         }
     }
 

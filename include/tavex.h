@@ -153,7 +153,11 @@ TAVEX_API int TAVEX_CALL MapComPort(int comPort, const char* devicePath);
 /* ---------------------------------------------------------------- card connection server
  * OpenServer listens on the TCP port for cards that connect to the host, greets each with
  * the host's clock and registers it by its IP address, for net mode 3. Returns 0 once it
- * listens, 1 when the port cannot be bound or listened on (another program has it).
+ * listens, and also when a server of this library already listens on the port (that one
+ * goes on serving, its cards stay registered); 1 when the port cannot be bound or listened
+ * on (another program has it). It listens with the largest backlog the system allows, so
+ * a fleet reconnecting at once is not lost (on Linux, raise net.core.somaxconn and the
+ * descriptor limit for more than a few thousand cards).
  * A card that closes its connection is forgotten at once: sends to it give 1 until it
  * connects again. No card, silent or gone, holds up the others.
  * CloseServer stops every running server and closes the card connections; returns 0
@@ -161,6 +165,12 @@ TAVEX_API int TAVEX_CALL MapComPort(int comPort, const char* devicePath);
  * answer ends at once with 2). */
 TAVEX_API int TAVEX_CALL OpenServer(int port);
 TAVEX_API int TAVEX_CALL CloseServer(void);
+/* Writes the IP addresses of the cards registered with the card server as dotted texts,
+ * comma-separated in the order the cards connected, zero-terminated. Returns how many
+ * there are (0, with "" written, when there are none), or minus the buffer size needed
+ * (terminating zero included) when buffer is null or size is too small; nothing is
+ * written then. Should memory run out, it returns 0 with "" written where there is room. */
+TAVEX_API int TAVEX_CALL GetServerCards(char* buffer, int size);
 
 /* ---------------------------------------------------------------- play and device control */
 TAVEX_API int TAVEX_CALL StartPlay_Net(const char* ip, int netMode);

@@ -88,19 +88,65 @@ private:
     bool started_ = false;
 };
 
-SocketHandle open_udp_socket();
-SocketHandle open_tcp_socket();
+// Owns one socket and closes it when destroyed; move-only. It also remembers whether the
+// socket was made non-blocking, which Winsock cannot be asked.
+class Socket {
+public:
+    Socket() = default;
+    explicit Socket(SocketHandle handle) : handle_(handle) {}
+    ~Socket() { reset(); }
+    Socket(Socket&& other) noexcept : handle_(other.handle_), nonBlocking_(other.nonBlocking_) {
+        other.handle_ = kInvalidSocket;
+    }
+    Socket& operator=(Socket&& other) noexcept {
+        if (this != &other) {
+            reset();
+            handle_ = other.handle_;
+            nonBlocking_ = other.nonBlocking_;
+            other.handle_ = kInvalidSocket;
+        }
+        return *this;
+    }
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+
+    SocketHandle get() const { return handle_; }
+    bool valid() const { return handle_ != kInvalidSocket; }
+    bool nonBlocking() const { return nonBlocking_; }
+    // Closes the socket now (if any); the object then owns none.
+    void reset();
+    // Gives the handle up without closing it (it was closed elsewhere).
+    SocketHandle release() {
+        const SocketHandle handle = handle_;
+        handle_ = kInvalidSocket;
+        return handle;
+    }
+
+private:
+    friend bool set_nonblocking(Socket& socket);
+    SocketHandle handle_ = kInvalidSocket;
+    bool nonBlocking_ = false;
+};
+
+// Invalid sockets when the system has none to give.
+Socket open_udp_socket();
+Socket open_tcp_socket();
+// Closes a handle no Socket owns any more. Only for a sweep at library unload, where
+// the owners (objects of threads still running) cannot be reached.
 void close_socket(SocketHandle socket);
 // Ends both directions of a connection: a receive or send another thread is waiting in
-// returns at once. The handle stays valid until close_socket.
+// returns at once. The handle stays valid until it is closed.
 void shutdown_socket(SocketHandle socket);
 
 bool set_socket_timeouts(SocketHandle socket, int sendMs, int receiveMs);
 bool set_socket_buffer_sizes(SocketHandle socket, int receiveBytes, int sendBytes);
-bool set_nonblocking(SocketHandle socket);
+bool set_nonblocking(Socket& socket);
 bool set_reuse_address(SocketHandle socket);
 bool bind_socket(SocketHandle socket, Ipv4Endpoint local);
 bool listen_socket(SocketHandle socket, int backlog);
+// listen_socket's backlog for as many pending connections as the system allows (Linux
+// cuts it to net.core.somaxconn, Winsock picks its own maximum).
+inline constexpr int kLargestBacklog = 0x7FFFFFFF;
 std::optional<Ipv4Endpoint> local_endpoint(SocketHandle socket);
 
 enum class ConnectOutcome { Connected, Refused, TimedOut, Failed };
@@ -108,7 +154,7 @@ enum class ConnectOutcome { Connected, Refused, TimedOut, Failed };
 // Time-outs below zero count as zero throughout: no socket call waits without a limit.
 
 // Connects within timeoutMs; the socket's blocking mode is the same afterwards.
-ConnectOutcome connect_socket(SocketHandle socket, Ipv4Endpoint remote, int timeoutMs);
+ConnectOutcome connect_socket(const Socket& socket, Ipv4Endpoint remote, int timeoutMs);
 
 // Sends the whole buffer on a connected socket, waiting at most timeoutMs for room.
 // Never raises SIGPIPE. Returns false if not everything could be sent.
@@ -137,23 +183,57 @@ Received receive_datagram(SocketHandle socket, std::uint8_t* buffer, std::size_t
                           int timeoutMs);
 
 struct Accepted {
-    SocketHandle socket = kInvalidSocket;
+    Socket socket;
     Ipv4Endpoint peer{};
 };
 
 // Waits up to timeoutMs for a pending connection on a listening socket. The new socket
 // has the listener's blocking mode on every platform.
-std::optional<Accepted> accept_connection(SocketHandle listener, int timeoutMs);
+std::optional<Accepted> accept_connection(const Socket& listener, int timeoutMs);
 
-// Waits up to timeoutMs (kWaitWithoutLimit: no limit) until at least one of the sockets
-// has something to read: bytes, a pending connection, the peer's end of stream or an error. Element i tells whether
-// sockets[i] is ready; all false when the time ran out or the wait itself failed.
-std::vector<bool> wait_readable(const std::vector<SocketHandle>& sockets, int timeoutMs);
-
-// wait_readable's time-out for a wait that only ends when a socket is ready.
+// A wait's time-out for a wait that only ends when something happens.
 inline constexpr int kWaitWithoutLimit = -1;
 
-// Something wait_readable can watch that any thread can make readable: wakes a waiting
+// Sockets watched across waits (epoll on Linux, a kept WSAPoll array on Windows): what a
+// wait costs depends on what happened, not on how many sockets are watched. Used by one
+// thread at a time; a socket must be forgotten (or closed, on Linux) before its handle can
+// be watched anew.
+class WatchedSockets {
+public:
+    enum class Interest {
+        // Reported on every wait while there are bytes, a pending connection, the peer's
+        // end of stream or an error.
+        Readable,
+        // Reported once when the peer hangs up or the connection fails, then no more until
+        // watched again. Where the system cannot watch for that alone (Windows), arriving
+        // bytes report it too, with hungUp false.
+        HangUp,
+    };
+    struct Event {
+        std::uint64_t token = 0;
+        bool hungUp = false;  // the peer's end of stream, or an error
+    };
+
+    WatchedSockets();
+    ~WatchedSockets();
+    WatchedSockets(const WatchedSockets&) = delete;
+    WatchedSockets& operator=(const WatchedSockets&) = delete;
+    bool valid() const;
+
+    // Starts watching the socket, or changes what it is watched for; the token comes back
+    // in its events.
+    bool watch(SocketHandle socket, Interest interest, std::uint64_t token);
+    void forget(SocketHandle socket);
+    // Waits up to timeoutMs (kWaitWithoutLimit: no limit) and replaces events with what
+    // happened: empty when the time ran out or the wait failed.
+    void wait(std::vector<Event>& events, int timeoutMs);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// Something a WatchedSockets can watch that any thread can make readable: wakes a waiting
 // thread without it polling (an eventfd on Linux, a loopback datagram socket on Windows).
 class WakeSignal {
 public:

@@ -3,6 +3,15 @@
 #include <algorithm>
 
 namespace tavex {
+namespace {
+
+// The caller holds record.exchangeLock.
+void CloseConnection(CardRecord& record) {
+    std::lock_guard<std::mutex> socket(record.socketLock);
+    record.Socket.reset();
+}
+
+}  // namespace
 
 CardRegistry& CardRegistry::Instance() {
     // A plain static, so unloading the library frees it. The server control makes it
@@ -13,40 +22,58 @@ CardRegistry& CardRegistry::Instance() {
 
 std::shared_ptr<CardRecord> CardRegistry::FindCard(std::string_view ip) {
     std::lock_guard<std::mutex> lock(lock_);
-    for (const auto& record : records_) {
-        if (record->Active && record->Ip == ip) return record;
-    }
-    return nullptr;
+    const auto found = records_.find(ip);
+    if (found == records_.end() || !found->second->Active) return nullptr;
+    return found->second;
 }
 
-bool CardRegistry::Register(platform::SocketHandle socket, const std::string& ip) {
-    std::shared_ptr<CardRecord> replaced;
+CardRegistry::Registration CardRegistry::Register(platform::Socket socket, std::string ip,
+                                                  std::uint64_t watchToken) {
+    auto record = std::make_shared<CardRecord>();
+    record->Socket = std::move(socket);
+    record->WatchToken = watchToken;
+    record->Active = true;
+    Registration registration;
     {
         std::lock_guard<std::mutex> lock(lock_);
-        auto found = std::find_if(records_.begin(), records_.end(),
-                                  [&](const auto& record) { return record->Ip == ip; });
-        if (found != records_.end()) {
-            if ((*found)->Socket == socket) return false;
-            replaced = *found;
-            records_.erase(found);
-        }
-        auto record = std::make_shared<CardRecord>();
-        record->Socket = socket;
+        record->Order = ++registrations_;
         record->Ip = ip;
-        record->Active = true;
-        records_.push_back(std::move(record));
+        auto& slot = records_[std::move(ip)];
+        registration.replaced = std::move(slot);
+        slot = record;
     }
-    if (replaced) DropCard(replaced);
-    return true;
+    registration.record = std::move(record);
+    if (registration.replaced) DropCard(*registration.replaced);
+    return registration;
 }
 
 void CardRegistry::Clear() {
-    std::vector<std::shared_ptr<CardRecord>> dropped;
+    decltype(records_) dropped;
     {
         std::lock_guard<std::mutex> lock(lock_);
         dropped.swap(records_);
     }
-    for (const auto& record : dropped) DropCard(record);
+    for (const auto& [ip, record] : dropped) DropCard(*record);
+}
+
+void CardRegistry::Forget(const std::shared_ptr<CardRecord>& record) {
+    std::lock_guard<std::mutex> lock(lock_);
+    const auto found = records_.find(record->Ip);
+    if (found != records_.end() && found->second == record) records_.erase(found);
+}
+
+std::vector<std::string> CardRegistry::Addresses() {
+    std::vector<std::pair<std::uint64_t, std::string>> ordered;
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        ordered.reserve(records_.size());
+        for (const auto& [ip, record] : records_) ordered.emplace_back(record->Order, ip);
+    }
+    std::sort(ordered.begin(), ordered.end());
+    std::vector<std::string> addresses;
+    addresses.reserve(ordered.size());
+    for (auto& entry : ordered) addresses.push_back(std::move(entry.second));
+    return addresses;
 }
 
 std::size_t CardRegistry::Size() {
@@ -54,44 +81,24 @@ std::size_t CardRegistry::Size() {
     return records_.size();
 }
 
-std::vector<std::string> CardRegistry::Addresses() {
-    std::lock_guard<std::mutex> lock(lock_);
-    std::vector<std::string> addresses;
-    for (const auto& record : records_) addresses.push_back(record->Ip);
-    return addresses;
-}
-
-std::vector<std::shared_ptr<CardRecord>> CardRegistry::Records() {
-    std::lock_guard<std::mutex> lock(lock_);
-    return records_;
-}
-
-void CardRegistry::Forget(const std::shared_ptr<CardRecord>& record) {
-    std::lock_guard<std::mutex> lock(lock_);
-    const auto found = std::find(records_.begin(), records_.end(), record);
-    if (found != records_.end()) records_.erase(found);
-}
-
-void DropCard(const std::shared_ptr<CardRecord>& record) {
-    {
-        // A dropped card's exchange has no future: end its wait (for the card's answer,
-        // up to the receive time-out) now, so whoever drops it is not held that long.
-        std::lock_guard<std::mutex> socket(record->socketLock);
-        platform::shutdown_socket(record->Socket);
-    }
-    // The socket itself goes only once the exchange is over: it must not be closed, and
-    // its number reused, under the exchange.
-    std::lock_guard<std::mutex> exchange(record->exchangeLock);
-    CloseCardConnection(*record);
-}
-
-void CloseCardConnection(CardRecord& record) {
+// Cleared first, so an exchange that holds the lock now sees it when it ends; one that
+// ends between the failed try and the shutdown closes the socket itself, which the
+// socket lock makes safe to look at.
+void DropCard(CardRecord& record) {
     record.Active = false;
-    std::lock_guard<std::mutex> socket(record.socketLock);
-    if (record.Socket != platform::kInvalidSocket) {
-        platform::close_socket(record.Socket);
-        record.Socket = platform::kInvalidSocket;
+    std::unique_lock<std::mutex> exchange(record.exchangeLock, std::try_to_lock);
+    if (exchange.owns_lock()) {
+        CloseConnection(record);
+        return;
     }
+    std::lock_guard<std::mutex> socket(record.socketLock);
+    if (record.Socket.valid()) platform::shutdown_socket(record.Socket.get());
+}
+
+void CloseIfDropped(CardRecord& record) {
+    if (record.Active) return;
+    std::lock_guard<std::mutex> exchange(record.exchangeLock);
+    CloseConnection(record);
 }
 
 }  // namespace tavex

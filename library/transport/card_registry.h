@@ -5,10 +5,13 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/platform.h"
@@ -17,47 +20,59 @@ namespace tavex {
 
 struct CardRecord {
     std::mutex exchangeLock;  // held for a whole exchange with the card
-    // Held, with exchangeLock, to change Socket, and alone to wake an exchange waiting on
-    // it; Socket may be read under either lock.
+    // Held, with exchangeLock, to close Socket, and alone to shut it down under an
+    // exchange; Socket may be read under either lock.
     std::mutex socketLock;
-    platform::SocketHandle Socket = platform::kInvalidSocket;
+    platform::Socket Socket;
     std::string Ip;
-    std::atomic<bool> Active{false};  // cleared (under exchangeLock) when the record is dropped
+    std::uint64_t Order = 0;       // registrations count up: lists come in connection order
+    std::uint64_t WatchToken = 0;  // the server's name for the connection
+    // Cleared when the record is dropped; an exchange that finds it cleared sends nothing,
+    // and one that ends with it cleared closes the connection.
+    std::atomic<bool> Active{false};
 };
 
 class CardRegistry {
 public:
     static CardRegistry& Instance();
 
-    // First active record for exactly this IP text, or nullptr.
+    // The active record for exactly this IP text, or nullptr.
     std::shared_ptr<CardRecord> FindCard(std::string_view ip);
 
-    // Adds a record for a new connection; an older record for the same IP is dropped and
-    // its socket closed. Returns false (and adds nothing) when the same socket is
-    // already registered for that IP.
-    bool Register(platform::SocketHandle socket, const std::string& ip);
+    struct Registration {
+        std::shared_ptr<CardRecord> record;
+        std::shared_ptr<CardRecord> replaced;  // the older record of the same IP, now dropped
+    };
+    // Adds a record for a new connection; an older record for the same IP is dropped.
+    Registration Register(platform::Socket socket, std::string ip, std::uint64_t watchToken);
 
-    // Drops every record and closes its socket.
+    // Drops every record.
     void Clear();
 
-    // The records as they are now; the registry may change once this returns.
-    std::vector<std::shared_ptr<CardRecord>> Records();
-    // Takes exactly this record out of the list, if it is still there; closes nothing.
+    // Takes exactly this record out, if it is still there; closes nothing.
     void Forget(const std::shared_ptr<CardRecord>& record);
 
-    // Tests only.
-    std::size_t Size();
+    // The registered IP texts in the order the cards connected.
     std::vector<std::string> Addresses();
+    std::size_t Size();
 
 private:
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+
     std::mutex lock_;
-    std::vector<std::shared_ptr<CardRecord>> records_;
+    std::unordered_map<std::string, std::shared_ptr<CardRecord>, TextHash, std::equal_to<>> records_;
+    std::uint64_t registrations_ = 0;
 };
 
-// Marks a record dropped and closes its socket once no exchange uses it. An exchange in
-// progress is woken (its connection shut down) rather than waited out.
-void DropCard(const std::shared_ptr<CardRecord>& record);
-// The same for a caller that already holds the record's exchangeLock.
-void CloseCardConnection(CardRecord& record);
+// Marks a record dropped and closes its connection, at once when no exchange uses it, or
+// else by the exchange when it ends (which is woken now: its connection is shut down).
+// Never waits for an exchange.
+void DropCard(CardRecord& record);
+// An exchange with the record ended: closes the connection if the record was dropped
+// meanwhile.
+void CloseIfDropped(CardRecord& record);
 
 }  // namespace tavex

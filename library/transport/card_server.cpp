@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstring>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <queue>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "core/export_guard.h"
@@ -22,164 +26,236 @@
 namespace tavex {
 namespace {
 
-class ScopedSocket {
+std::atomic<std::uint64_t> wakeUps{0};
+
+constexpr std::uint64_t kListenerToken = 0;
+constexpr std::uint64_t kWakeToken = 1;
+
+// A connection the server knows: greeted and waiting for the card's answer (socket and ip
+// held here), or registered (the record holds them).
+struct Connection {
+    platform::Socket socket;
+    std::string ip;
+    std::shared_ptr<CardRecord> record;
+};
+
+// A moment the server must act at: a greeted card registered without its answer, or a
+// card's connection looked at again.
+struct Timer {
+    std::int64_t when;
+    std::uint64_t token;
+    bool operator>(const Timer& other) const { return when > other.when; }
+};
+
+// One server on one port, run by its own thread. Its cost per event does not depend on
+// how many cards it holds: the watched set is kept between waits, registered cards are
+// watched for their hang-up only (a card's answers belong to the exchanges), and each
+// connection is found by its token.
+class CardServer {
 public:
-    explicit ScopedSocket(platform::SocketHandle socket) : socket_(socket) {}
-    ~ScopedSocket() {
-        if (socket_ != platform::kInvalidSocket) platform::close_socket(socket_);
-    }
-    ScopedSocket(ScopedSocket&& other) noexcept : socket_(other.release()) {}
-    ScopedSocket& operator=(ScopedSocket&& other) noexcept {
-        if (this != &other) {
-            if (socket_ != platform::kInvalidSocket) platform::close_socket(socket_);
-            socket_ = other.release();
+    CardServer(platform::Socket listener, platform::WakeSignal& wake, const std::atomic<bool>& stop,
+               std::atomic<bool>& sweep)
+        : listener_(std::move(listener)), wake_(wake), stop_(stop), sweep_(sweep) {}
+
+    void Run() {
+        if (!watched_.valid() || !watched_.watch(listener_.get(), Interest::Readable, kListenerToken) ||
+            !watched_.watch(wake_.handle(), Interest::Readable, kWakeToken)) {
+            return;
         }
-        return *this;
-    }
-    platform::SocketHandle get() const { return socket_; }
-    platform::SocketHandle release() {
-        const auto socket = socket_;
-        socket_ = platform::kInvalidSocket;
-        return socket;
+        std::vector<platform::WatchedSockets::Event> events;
+        while (!stop_.load()) {
+            watched_.wait(events, NextWait());
+            wakeUps.fetch_add(1, std::memory_order_relaxed);
+            for (const auto& event : events) {
+                if (event.token == kListenerToken) {
+                    AcceptPending();
+                } else if (event.token == kWakeToken) {
+                    wake_.clear();
+                } else {
+                    OnConnectionEvent(event);
+                }
+            }
+            if (sweep_.exchange(false)) ForgetDroppedCards();
+            RunDueTimers();
+        }
     }
 
 private:
-    platform::SocketHandle socket_;
-};
+    using Interest = platform::WatchedSockets::Interest;
 
-// A card that was greeted and has not answered yet.
-struct GreetedCard {
-    ScopedSocket connection;
-    std::string ip;
-    std::int64_t deadline;  // registered without an answer from then on
-};
-
-// Sends the greeting to a newly accepted card. Nothing here waits: the card's answer is
-// picked up by the server loop.
-GreetedCard Greet(platform::Accepted accepted) {
-    ScopedSocket connection(accepted.socket);
-    // Registered connections must not block: a send to the card only picks up what the
-    // card has already answered.
-    platform::set_nonblocking(connection.get());
-    if (const auto greeting = BuildServerGreeting(FormatClockText(ClockForm::Long))) {
-        // A fresh connection always has room for 42 bytes.
-        platform::send_bytes(connection.get(), greeting->begin(), greeting->size(), 0);
+    int NextWait() const {
+        if (timers_.empty()) return platform::kWaitWithoutLimit;
+        const std::int64_t left = timers_.top().when - platform::monotonic_ms();
+        return static_cast<int>(std::clamp<std::int64_t>(left, 0, INT_MAX));
     }
-    const std::int64_t deadline = platform::monotonic_ms() + ReceiveTimeOut();
-    return GreetedCard{std::move(connection), FormatDottedIpv4(accepted.peer.address), deadline};
-}
 
-void RegisterCard(GreetedCard& card) {
-    if (CardRegistry::Instance().Register(card.connection.get(), card.ip)) card.connection.release();
-}
-
-// Reads away what a card sent; false when it hung up. Bytes nobody asked for (a late
-// answer) would be discarded by the next exchange anyway.
-bool StillConnected(platform::SocketHandle socket) {
-    std::uint8_t scratch[kGreetingAnswerBuffer];
-    for (int i = 0; i < 64; ++i) {
-        const auto received = platform::receive_bytes(socket, scratch, sizeof scratch, 0);
-        if (received.status == platform::ReceiveStatus::TimedOut) return true;
-        if (received.status != platform::ReceiveStatus::Data) return false;
+    // Every pending connection is taken now: when a fleet reconnects at once, the backlog
+    // must empty as fast as cards arrive.
+    void AcceptPending() {
+        for (bool first = true;; first = false) {
+            auto accepted = platform::accept_connection(listener_, 0);
+            if (!accepted) {
+                // Readable, yet nothing to take: out of descriptors, say. The listener stays
+                // readable, so the loop would spin.
+                if (first) platform::sleep_ms(kAcceptRetryPauseMs);
+                return;
+            }
+            Greet(std::move(*accepted));
+        }
     }
-    return true;
-}
 
-// A registered card's connection became readable. A card that hung up is dropped at
-// once, so its descriptor does not linger until it reconnects; one in an exchange is
-// left to that exchange.
-void LookAtCard(const std::shared_ptr<CardRecord>& record) {
-    std::unique_lock<std::mutex> exchange(record->exchangeLock, std::try_to_lock);
-    if (!exchange.owns_lock() || !record->Active || record->Socket == platform::kInvalidSocket) return;
-    if (StillConnected(record->Socket)) return;
-    CloseCardConnection(*record);
-    exchange.unlock();
-    CardRegistry::Instance().Forget(record);
-}
-
-std::atomic<std::uint64_t> wakeUps{0};
-
-// One wait covers new connections, answers to greetings, the registered cards and the
-// wake signal (a stop, or a card whose exchange ended), so no peer, silent or gone, holds
-// up another or the stop, and an idle server sleeps until something happens.
-void Serve(platform::SocketHandle listener, platform::WakeSignal& wake, const std::atomic<bool>& stop) {
-    std::vector<GreetedCard> greeted;
-    while (!stop.load()) {
-        std::vector<platform::SocketHandle> sockets{listener, wake.handle()};
-        for (const GreetedCard& card : greeted) sockets.push_back(card.connection.get());
-        // Cards in an exchange are not watched: the exchange reads their socket.
-        std::vector<std::shared_ptr<CardRecord>> watched;
-        for (auto& record : CardRegistry::Instance().Records()) {
-            std::unique_lock<std::mutex> exchange(record->exchangeLock, std::try_to_lock);
-            if (!exchange.owns_lock() || !record->Active || record->Socket == platform::kInvalidSocket) continue;
-            sockets.push_back(record->Socket);
-            watched.push_back(std::move(record));
+    // Sends the greeting to a newly accepted card. Nothing here waits: the card's answer
+    // comes as an event.
+    void Greet(platform::Accepted accepted) {
+        if (!accepted.socket.nonBlocking() && !platform::set_nonblocking(accepted.socket)) return;
+        if (const auto greeting = BuildServerGreeting(FormatClockText(ClockForm::Long))) {
+            // A fresh connection always has room for 42 bytes.
+            platform::send_bytes(accepted.socket.get(), greeting->begin(), greeting->size(), 0);
         }
-        // Only a greeted card's deadline limits the wait.
-        std::int64_t wait = platform::kWaitWithoutLimit;
-        const std::int64_t now = platform::monotonic_ms();
-        for (const GreetedCard& card : greeted) {
-            const std::int64_t left = std::clamp<std::int64_t>(card.deadline - now, 0, INT32_MAX);
-            wait = wait == platform::kWaitWithoutLimit ? left : std::min(wait, left);
+        const std::uint64_t token = nextToken_++;
+        if (!watched_.watch(accepted.socket.get(), Interest::Readable, token)) return;
+        timers_.push(Timer{platform::monotonic_ms() + ReceiveTimeOut(), token});
+        connections_.emplace(token, Connection{std::move(accepted.socket), FormatDottedIpv4(accepted.peer.address), nullptr});
+    }
+
+    void OnConnectionEvent(const platform::WatchedSockets::Event& event) {
+        const auto found = connections_.find(event.token);
+        if (found == connections_.end()) return;  // already gone
+        Connection& connection = found->second;
+        if (!connection.record) {
+            OnGreetingAnswer(found);
+        } else if (event.hungUp) {
+            Drop(found);
+        } else {
+            LookAtCard(found);
         }
+    }
 
-        const std::vector<bool> ready = platform::wait_readable(sockets, static_cast<int>(wait));
-        wakeUps.fetch_add(1, std::memory_order_relaxed);
-        if (ready[1]) wake.clear();
+    // One read takes the answer; whatever it says is not examined.
+    void OnGreetingAnswer(std::unordered_map<std::uint64_t, Connection>::iterator found) {
+        std::uint8_t answer[kGreetingAnswerBuffer];
+        const auto received = platform::receive_bytes(found->second.socket.get(), answer, sizeof answer, 0);
+        if (received.status == platform::ReceiveStatus::Data) {
+            Register(found);
+        } else if (received.status != platform::ReceiveStatus::TimedOut) {
+            watched_.forget(found->second.socket.get());
+            connections_.erase(found);  // gone before it was registered: closed here
+        }
+    }
 
-        constexpr std::size_t kFirstGreeted = 2;
-        const std::size_t firstWatched = kFirstGreeted + greeted.size();
-        const std::int64_t after = platform::monotonic_ms();
-        std::vector<GreetedCard> stillGreeted;
-        for (std::size_t i = 0; i < greeted.size(); ++i) {
-            GreetedCard& card = greeted[i];
-            if (ready[kFirstGreeted + i]) {
-                // One read takes the answer; whatever it says is not examined.
-                std::uint8_t answer[kGreetingAnswerBuffer];
-                const auto received = platform::receive_bytes(card.connection.get(), answer, sizeof answer, 0);
-                if (received.status == platform::ReceiveStatus::Data) {
-                    RegisterCard(card);
-                    continue;
+    void Register(std::unordered_map<std::uint64_t, Connection>::iterator found) {
+        Connection& connection = found->second;
+        // Watched for its hang-up before it is registered: from then on another thread may
+        // close it.
+        if (!watched_.watch(connection.socket.get(), Interest::HangUp, found->first)) {
+            connections_.erase(found);
+            return;
+        }
+        auto registration = CardRegistry::Instance().Register(std::move(connection.socket),
+                                                              std::move(connection.ip), found->first);
+        connection.record = std::move(registration.record);
+        if (registration.replaced) StopWatching(*registration.replaced);
+    }
+
+    // A registered card sent bytes while nobody asked (Windows reports them with no
+    // hang-up): read away when no exchange is under way, else looked at again later.
+    void LookAtCard(std::unordered_map<std::uint64_t, Connection>::iterator found) {
+        CardRecord& record = *found->second.record;
+        std::unique_lock<std::mutex> exchange(record.exchangeLock, std::try_to_lock);
+        if (!exchange.owns_lock()) {
+            timers_.push(Timer{platform::monotonic_ms() + kLookAgainAfterExchangeMs, found->first});
+            return;
+        }
+        if (record.Active && record.Socket.valid() && StillConnected(record.Socket.get())) {
+            watched_.watch(record.Socket.get(), Interest::HangUp, found->first);
+            return;
+        }
+        exchange.unlock();
+        Drop(found);
+    }
+
+    // Reads away what a card sent; false when it hung up.
+    static bool StillConnected(platform::SocketHandle socket) {
+        std::uint8_t scratch[kGreetingAnswerBuffer];
+        for (int i = 0; i < 64; ++i) {
+            const auto received = platform::receive_bytes(socket, scratch, sizeof scratch, 0);
+            if (received.status == platform::ReceiveStatus::TimedOut) return true;
+            if (received.status != platform::ReceiveStatus::Data) return false;
+        }
+        return true;
+    }
+
+    // The card hung up: dropped at once, so its descriptor does not linger until it
+    // reconnects.
+    void Drop(std::unordered_map<std::uint64_t, Connection>::iterator found) {
+        const std::shared_ptr<CardRecord> record = std::move(found->second.record);
+        connections_.erase(found);
+        StopWatching(*record);
+        DropCard(*record);
+        CardRegistry::Instance().Forget(record);
+    }
+
+    void StopWatching(CardRecord& record) {
+        connections_.erase(record.WatchToken);
+        std::lock_guard<std::mutex> socket(record.socketLock);
+        if (record.Socket.valid()) watched_.forget(record.Socket.get());
+    }
+
+    // Records dropped by another thread (the registry emptied for a new server).
+    void ForgetDroppedCards() {
+        for (auto it = connections_.begin(); it != connections_.end();) {
+            const auto& record = it->second.record;
+            if (record && !record->Active) {
+                {
+                    std::lock_guard<std::mutex> socket(record->socketLock);
+                    if (record->Socket.valid()) watched_.forget(record->Socket.get());
                 }
-                if (received.status != platform::ReceiveStatus::TimedOut) continue;  // gone: closed here
-            }
-            if (after >= card.deadline) {
-                RegisterCard(card);
-                continue;
-            }
-            stillGreeted.push_back(std::move(card));
-        }
-        greeted.swap(stillGreeted);
-
-        for (std::size_t i = 0; i < watched.size(); ++i) {
-            if (ready[firstWatched + i]) LookAtCard(watched[i]);
-        }
-
-        if (ready[0]) {
-            if (auto accepted = platform::accept_connection(listener, 0)) {
-                greeted.push_back(Greet(*accepted));
+                it = connections_.erase(it);
             } else {
-                // An accept that fails at once (out of descriptors, say) must not turn
-                // the loop into a busy spin.
-                platform::sleep_ms(kAcceptRetryPauseMs);
+                ++it;
             }
         }
     }
-}
+
+    void RunDueTimers() {
+        const std::int64_t now = platform::monotonic_ms();
+        while (!timers_.empty() && timers_.top().when <= now) {
+            const std::uint64_t token = timers_.top().token;
+            timers_.pop();
+            const auto found = connections_.find(token);
+            if (found == connections_.end()) continue;
+            if (!found->second.record) {
+                Register(found);  // no answer in time: registered all the same
+            } else if (found->second.record->Active) {
+                LookAtCard(found);
+            }
+        }
+    }
+
+    platform::Socket listener_;
+    platform::WakeSignal& wake_;
+    const std::atomic<bool>& stop_;
+    std::atomic<bool>& sweep_;
+    platform::WatchedSockets watched_;
+    std::unordered_map<std::uint64_t, Connection> connections_;
+    std::priority_queue<Timer, std::vector<Timer>, std::greater<>> timers_;
+    std::uint64_t nextToken_ = kWakeToken + 1;
+};
 
 struct ServerThread {
     std::unique_ptr<platform::SocketLibrary> socketLibrary;
     std::unique_ptr<platform::WakeSignal> wake;
-    platform::SocketHandle listener = platform::kInvalidSocket;  // closed by the thread
+    platform::Socket listener;  // handed to the thread
+    std::uint16_t port = 0;
     std::atomic<bool> stop{false};
+    std::atomic<bool> sweep{false};  // the registry was emptied under the server
     std::atomic<bool> finished{false};
     std::thread thread;
 };
 
 void RunServer(ServerThread* self) {
     try {
-        ScopedSocket listener(self->listener);
-        Serve(listener.get(), *self->wake, self->stop);
+        CardServer(std::move(self->listener), *self->wake, self->stop, self->sweep).Run();
     } catch (...) {
         // Nothing may leave the thread; the server just ends.
     }
@@ -200,32 +276,41 @@ public:
 
     // The port is bound and listened on before this returns, so the host learns of a
     // port it cannot have.
-    bool Start(int port) {
+    ServerStart Start(int port) {
+        const auto low16 = static_cast<std::uint16_t>(port & 0xFFFF);
+        if (Serving(low16)) return ServerStart::AlreadyServing;
         auto server = std::make_unique<ServerThread>();
+        server->port = low16;
         server->socketLibrary = std::make_unique<platform::SocketLibrary>();
-        if (!server->socketLibrary->started()) return false;
+        if (!server->socketLibrary->started()) return ServerStart::Failed;
         server->wake = std::make_unique<platform::WakeSignal>();
-        if (!server->wake->valid()) return false;
-        ScopedSocket listener(platform::open_tcp_socket());
-        if (listener.get() == platform::kInvalidSocket) return false;
+        if (!server->wake->valid()) return ServerStart::Failed;
+        platform::Socket listener = platform::open_tcp_socket();
+        if (!listener.valid()) return ServerStart::Failed;
         // Lets a server opened again on the same port bind while old card connections
         // linger in TIME_WAIT; a port some socket still listens on stays refused.
         platform::set_reuse_address(listener.get());
-        if (!platform::set_nonblocking(listener.get())) return false;
-        if (!platform::bind_socket(listener.get(), platform::Ipv4Endpoint{0, static_cast<std::uint16_t>(port & 0xFFFF)}) ||
-            !platform::listen_socket(listener.get(), kServerBacklog)) {
-            return false;
+        if (!platform::set_nonblocking(listener)) return ServerStart::Failed;
+        // A small backlog loses cards when a fleet reconnects at once: the card's last
+        // handshake packet is dropped and it waits for a greeting that never comes.
+        if (!platform::bind_socket(listener.get(), platform::Ipv4Endpoint{0, low16}) ||
+            !platform::listen_socket(listener.get(), platform::kLargestBacklog)) {
+            return ServerStart::Failed;
         }
         CardRegistry::Instance().Clear();
 
         std::lock_guard<std::mutex> lock(lock_);
         ReapFinished();
+        // The servers already running hold connections of records just dropped.
+        for (const auto& running : servers_) {
+            running->sweep.store(true);
+            running->wake->raise();
+        }
         platform::keep_library_loaded();
-        server->listener = listener.get();
+        server->listener = std::move(listener);
         server->thread = std::thread(RunServer, server.get());
-        listener.release();
         servers_.push_back(std::move(server));
-        return true;
+        return ServerStart::Started;
     }
 
     void StopAll() {
@@ -245,11 +330,6 @@ public:
         CardRegistry::Instance().Clear();
     }
 
-    void WakeAll() {
-        std::lock_guard<std::mutex> lock(lock_);
-        for (const auto& server : servers_) server->wake->raise();
-    }
-
     std::size_t Running() {
         std::lock_guard<std::mutex> lock(lock_);
         std::size_t running = 0;
@@ -260,6 +340,14 @@ public:
     }
 
 private:
+    bool Serving(std::uint16_t port) {
+        std::lock_guard<std::mutex> lock(lock_);
+        for (const auto& server : servers_) {
+            if (server->port == port && !server->finished.load()) return true;
+        }
+        return false;
+    }
+
     // Threads that ended on their own are joined when the next one starts.
     void ReapFinished() {
         for (auto it = servers_.begin(); it != servers_.end();) {
@@ -291,13 +379,11 @@ std::optional<FrameRecord> BuildServerGreeting(std::string_view clockDigits) {
     return BuildFrame(payload, kCommandGreeting, kSubCommandNone);
 }
 
-bool StartCardServer(int port) { return Servers().Start(port); }
+ServerStart StartCardServer(int port) { return Servers().Start(port); }
 
 void StopCardServers() { Servers().StopAll(); }
 
 std::size_t RunningCardServers() { return Servers().Running(); }
-
-void WakeCardServers() { Servers().WakeAll(); }
 
 std::uint64_t CardServerWakeUpsForTest() { return wakeUps.load(); }
 
@@ -308,7 +394,7 @@ using namespace tavex;
 TAVEX_API int TAVEX_CALL OpenServer(int port) {
     return Guarded(1, [&] {
         SetServerPort(port);
-        return StartCardServer(port) ? 0 : 1;
+        return StartCardServer(port) == ServerStart::Failed ? 1 : 0;
     });
 }
 
@@ -317,4 +403,24 @@ TAVEX_API int TAVEX_CALL CloseServer(void) {
         StopCardServers();
         return 0;
     });
+}
+
+TAVEX_API int TAVEX_CALL GetServerCards(char* buffer, int size) {
+    constexpr int kNoList = INT_MIN;  // memory ran out
+    const int result = Guarded(kNoList, [&] {
+        const std::vector<std::string> cards = CardRegistry::Instance().Addresses();
+        std::string list;
+        for (const std::string& ip : cards) {
+            if (!list.empty()) list += ',';
+            list += ip;
+        }
+        if (list.size() >= static_cast<std::size_t>(INT_MAX)) return 0;
+        const int needed = static_cast<int>(list.size()) + 1;
+        if (buffer == nullptr || size < needed) return -needed;
+        std::memcpy(buffer, list.c_str(), list.size() + 1);
+        return static_cast<int>(cards.size());
+    });
+    if (result != kNoList) return result;
+    if (buffer != nullptr && size > 0) buffer[0] = '\0';
+    return 0;
 }

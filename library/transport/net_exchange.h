@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <utility>
 
 #include "platform/platform.h"
 #include "protocol/frame_record.h"
@@ -43,19 +42,8 @@ bool ReceiveStreamReply(platform::SocketHandle socket, NetReplyBuffer& reply, in
 // would to answer.
 int TcpConnectTimeOut(int sendTimeOut, int receiveTimeOut);
 
-// The call's own socket with the settings' time-outs applied.
-platform::SocketHandle OpenConfiguredSocket(bool tcp);
-
-// Hands a socket just opened to the exchange that will own and close it. When memory runs
-// out on the way, the socket is closed here before the failure travels on.
-template <class Exchange, class... Arguments>
-std::unique_ptr<NetExchange> AdoptSocket(platform::SocketHandle socket, Arguments&&... arguments) {
-    try {
-        return std::make_unique<Exchange>(socket, std::forward<Arguments>(arguments)...);
-    } catch (...) {
-        platform::close_socket(socket);
-        throw;
-    }
-}
+// The call's own socket with the settings' time-outs applied; invalid when none could be
+// opened.
+platform::Socket OpenConfiguredSocket(bool tcp);
 
 }  // namespace tavex

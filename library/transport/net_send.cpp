@@ -8,10 +8,9 @@
 
 namespace tavex {
 
-platform::SocketHandle OpenConfiguredSocket(bool tcp) {
-    auto socket = tcp ? platform::open_tcp_socket() : platform::open_udp_socket();
-    if (socket == platform::kInvalidSocket) return socket;
-    platform::set_socket_timeouts(socket, SendTimeOut(), ReceiveTimeOut());
+platform::Socket OpenConfiguredSocket(bool tcp) {
+    platform::Socket socket = tcp ? platform::open_tcp_socket() : platform::open_udp_socket();
+    if (socket.valid()) platform::set_socket_timeouts(socket.get(), SendTimeOut(), ReceiveTimeOut());
     return socket;
 }
 

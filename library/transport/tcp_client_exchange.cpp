@@ -13,8 +13,7 @@ constexpr int kPauseAfterFrameMs = 40;
 
 class TcpClientExchange final : public NetExchange {
 public:
-    TcpClientExchange(platform::SocketHandle socket, std::uint32_t card) : socket_(socket), card_(card) {}
-    ~TcpClientExchange() override { platform::close_socket(socket_); }
+    TcpClientExchange(platform::Socket socket, std::uint32_t card) : socket_(std::move(socket)), card_(card) {}
 
     ExchangeOutcome Run(FrameSpan frames, NetReplyBuffer& reply) override {
         if (connected_) return ExchangeOutcome::EndLoop;
@@ -28,21 +27,21 @@ public:
 
         // The card speaks first on a new connection; what it says is not examined.
         NetReplyBuffer greeting{};
-        if (platform::receive_bytes(socket_, greeting.data(), greeting.size(), ReceiveTimeOut()).status !=
+        if (platform::receive_bytes(socket_.get(), greeting.data(), greeting.size(), ReceiveTimeOut()).status !=
             platform::ReceiveStatus::Data) {
             return ExchangeOutcome::NoReply;
         }
 
         for (const FrameRecord& frame : frames) {
-            platform::send_bytes(socket_, frame.begin(), frame.size(), SendTimeOut());
+            platform::send_bytes(socket_.get(), frame.begin(), frame.size(), SendTimeOut());
             platform::sleep_ms(kPauseAfterFrameMs);
         }
-        return ReceiveStreamReply(socket_, reply, ReceiveTimeOut()) ? ExchangeOutcome::Judge
+        return ReceiveStreamReply(socket_.get(), reply, ReceiveTimeOut()) ? ExchangeOutcome::Judge
                                                                       : ExchangeOutcome::NoReply;
     }
 
 private:
-    platform::SocketHandle socket_;
+    platform::Socket socket_;
     std::uint32_t card_;
     bool connected_ = false;
 };
@@ -54,10 +53,10 @@ int TcpConnectTimeOut(int sendTimeOut, int receiveTimeOut) {
 }
 
 std::unique_ptr<NetExchange> MakeTcpClientExchange(std::uint32_t cardAddress) {
-    const auto socket = OpenConfiguredSocket(true);
-    if (socket == platform::kInvalidSocket) return nullptr;
-    platform::set_socket_buffer_sizes(socket, kReceiveBufferOption, kSendBufferOption);
-    return AdoptSocket<TcpClientExchange>(socket, cardAddress);
+    platform::Socket socket = OpenConfiguredSocket(true);
+    if (!socket.valid()) return nullptr;
+    platform::set_socket_buffer_sizes(socket.get(), kReceiveBufferOption, kSendBufferOption);
+    return std::make_unique<TcpClientExchange>(std::move(socket), cardAddress);
 }
 
 }  // namespace tavex

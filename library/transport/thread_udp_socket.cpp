@@ -64,59 +64,55 @@ public:
         // After unload closed the kept sockets, each send makes its own.
         if (Kept().closed.load(std::memory_order_acquire)) return platform::kInvalidSocket;
         const std::uint32_t version = LocalBindingVersion();
-        if (socket_ != platform::kInvalidSocket && version != bindingVersion_) {
+        if (socket_.valid() && version != bindingVersion_) {
             if (!(CurrentBinding() == binding_)) Close();
         }
         bindingVersion_ = version;
-        if (socket_ == platform::kInvalidSocket && !Make(CurrentBinding())) return platform::kInvalidSocket;
+        if (!socket_.valid() && !Make(CurrentBinding())) return platform::kInvalidSocket;
         // The time-outs follow the settings without a new socket.
         const int sendTimeOut = SendTimeOut(), receiveTimeOut = ReceiveTimeOut();
         if (sendTimeOut != sendTimeOut_ || receiveTimeOut != receiveTimeOut_) {
-            platform::set_socket_timeouts(socket_, sendTimeOut, receiveTimeOut);
+            platform::set_socket_timeouts(socket_.get(), sendTimeOut, receiveTimeOut);
             sendTimeOut_ = sendTimeOut;
             receiveTimeOut_ = receiveTimeOut;
         }
-        return socket_;
+        return socket_.get();
     }
 
 private:
     bool Make(const LocalBinding& binding) {
         auto library = std::make_unique<platform::SocketLibrary>();
         if (!library->started()) return false;
-        LocalBinding kept = binding;  // copied before the socket exists: copying may fail
-        const platform::SocketHandle socket = platform::open_udp_socket();
-        if (socket == platform::kInvalidSocket) return false;
-        if (!BindAsSettingsSay(socket, binding)) {
-            platform::close_socket(socket);
-            return false;
-        }
-        try {
+        LocalBinding kept = binding;
+        platform::Socket socket = platform::open_udp_socket();
+        if (!socket.valid() || !BindAsSettingsSay(socket.get(), binding)) return false;
+        {
             std::lock_guard<std::mutex> hold(Kept().lock);
-            Kept().open.insert(socket);
-        } catch (...) {
-            // Out of memory: a bound socket left behind would hold the local port for good.
-            platform::close_socket(socket);
-            throw;
+            Kept().open.insert(socket.get());
         }
         library_ = std::move(library);
-        socket_ = socket;
+        socket_ = std::move(socket);
         binding_ = std::move(kept);
         sendTimeOut_ = receiveTimeOut_ = -1;
         return true;
     }
 
     void Close() {
-        if (socket_ == platform::kInvalidSocket) return;
+        if (!socket_.valid()) return;
         {
             std::lock_guard<std::mutex> hold(Kept().lock);
-            // Closed here only while still ours: at unload its number may be reused.
-            if (Kept().open.erase(socket_) != 0) platform::close_socket(socket_);
+            // Closed here only while still ours: unload closes them all, and the number
+            // may be reused by then.
+            if (Kept().open.erase(socket_.get()) != 0) {
+                socket_.reset();
+            } else {
+                socket_.release();
+            }
         }
-        socket_ = platform::kInvalidSocket;
         library_.reset();
     }
 
-    platform::SocketHandle socket_ = platform::kInvalidSocket;
+    platform::Socket socket_;
     std::unique_ptr<platform::SocketLibrary> library_;  // Winsock closes sockets at its last cleanup
     LocalBinding binding_;
     std::uint32_t bindingVersion_ = 0;
@@ -153,21 +149,16 @@ struct CloseKeptAtUnload {
 
 }  // namespace
 
-UdpSocketLease::UdpSocketLease() {
+platform::SocketHandle ThreadUdpSocket() {
     ThreadSocket* kept = ThisThreadsSocket();
-    socket_ = kept ? kept->Current() : platform::kInvalidSocket;
-    if (socket_ != platform::kInvalidSocket) return;
-    // Not kept: a socket for this send alone, bound as well as it can be.
-    // The binding is read first: nothing that can fail may come between opening the socket
-    // and the end of this constructor, whose destructor closes it.
-    const LocalBinding binding = CurrentBinding();
-    oneShot_ = true;
-    socket_ = OpenConfiguredSocket(false);
-    if (socket_ != platform::kInvalidSocket) BindAsSettingsSay(socket_, binding);
+    return kept ? kept->Current() : platform::kInvalidSocket;
 }
 
-UdpSocketLease::~UdpSocketLease() {
-    if (oneShot_ && socket_ != platform::kInvalidSocket) platform::close_socket(socket_);
+platform::Socket OneShotUdpSocket() {
+    const LocalBinding binding = CurrentBinding();
+    platform::Socket socket = OpenConfiguredSocket(false);
+    if (socket.valid()) BindAsSettingsSay(socket.get(), binding);
+    return socket;
 }
 
 }  // namespace tavex

@@ -8,20 +8,13 @@
 
 namespace tavex {
 
-// The socket one send uses. A socket whose bind failed (another thread or program holds
-// the local port) is not kept: the next send tries the port again.
-class UdpSocketLease {
-public:
-    UdpSocketLease();
-    ~UdpSocketLease();
-    UdpSocketLease(const UdpSocketLease&) = delete;
-    UdpSocketLease& operator=(const UdpSocketLease&) = delete;
+// The calling thread's kept socket, fit for a send under the current settings. Invalid
+// when none can be kept: a socket whose bind failed (another thread or program holds the
+// local port) is not kept, so the next send tries the port again.
+platform::SocketHandle ThreadUdpSocket();
 
-    platform::SocketHandle get() const { return socket_; }
-
-private:
-    platform::SocketHandle socket_ = platform::kInvalidSocket;
-    bool oneShot_ = false;
-};
+// A socket for one send alone, bound as well as it can be; invalid when none could be
+// opened.
+platform::Socket OneShotUdpSocket();
 
 }  // namespace tavex

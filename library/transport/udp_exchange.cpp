@@ -11,7 +11,13 @@ namespace {
 
 class UdpExchange final : public NetExchange {
 public:
-    explicit UdpExchange(std::uint32_t card) : socket_(lease_.get()), card_(card) {}
+    explicit UdpExchange(std::uint32_t card) : card_(card) {
+        socket_ = ThreadUdpSocket();
+        if (socket_ != platform::kInvalidSocket) return;
+        // Not kept: a socket for this send alone.
+        oneShot_ = OneShotUdpSocket();
+        socket_ = oneShot_.get();
+    }
     bool Valid() const { return socket_ != platform::kInvalidSocket; }
 
     ExchangeOutcome Run(FrameSpan frames, NetReplyBuffer& reply) override {
@@ -52,8 +58,8 @@ private:
         }
     }
 
-    UdpSocketLease lease_;
-    platform::SocketHandle socket_;
+    platform::Socket oneShot_;
+    platform::SocketHandle socket_;  // the thread's kept socket, or oneShot_
     std::uint32_t card_;
 };
 

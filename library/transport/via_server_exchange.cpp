@@ -4,7 +4,6 @@
 // other cards go on in parallel.
 #include "core/settings.h"
 #include "transport/card_registry.h"
-#include "transport/card_server.h"
 #include "transport/net_exchange.h"
 
 namespace tavex {
@@ -14,32 +13,31 @@ constexpr int kPauseAfterFrameMs = 20;
 
 class ViaServerExchange final : public NetExchange {
 public:
-    ViaServerExchange(platform::SocketHandle unused, std::string ip) : unused_(unused), ip_(std::move(ip)) {}
-    // The call's own socket is configured like the other ways' but carries nothing.
-    ~ViaServerExchange() override { platform::close_socket(unused_); }
+    ViaServerExchange(platform::Socket unused, std::string ip) : unused_(std::move(unused)), ip_(std::move(ip)) {}
 
     ExchangeOutcome Run(FrameSpan frames, NetReplyBuffer& reply) override {
         const std::shared_ptr<CardRecord> card = CardRegistry::Instance().FindCard(ip_);
         if (!card) return ExchangeOutcome::NextAttempt;
         const ExchangeOutcome outcome = RunOn(*card, frames, reply);
-        // The servers leave a card alone while an exchange reads its connection; from
-        // now on they watch it again (for its hang-up).
-        WakeCardServers();
+        // The server may have dropped the card under the exchange (it hung up, or
+        // connected again); its connection is closed once nobody uses it.
+        CloseIfDropped(*card);
         return outcome;
     }
 
 private:
     static ExchangeOutcome RunOn(CardRecord& card, FrameSpan frames, NetReplyBuffer& reply) {
         std::lock_guard<std::mutex> exchange(card.exchangeLock);
-        if (!card.Active || card.Socket == platform::kInvalidSocket) return ExchangeOutcome::NextAttempt;
+        if (!card.Active || !card.Socket.valid()) return ExchangeOutcome::NextAttempt;
+        const platform::SocketHandle socket = card.Socket.get();
 
-        DiscardStaleBytes(card.Socket);
+        DiscardStaleBytes(socket);
         for (int round = 0; round < 2; ++round) {
             for (const FrameRecord& frame : frames) {
-                platform::send_bytes(card.Socket, frame.begin(), frame.size(), SendTimeOut());
+                platform::send_bytes(socket, frame.begin(), frame.size(), SendTimeOut());
                 platform::sleep_ms(kPauseAfterFrameMs);
             }
-            if (ReceiveStreamReply(card.Socket, reply, ReceiveTimeOut())) return ExchangeOutcome::Judge;
+            if (ReceiveStreamReply(socket, reply, ReceiveTimeOut())) return ExchangeOutcome::Judge;
         }
         return ExchangeOutcome::NoReply;
     }
@@ -55,7 +53,7 @@ private:
         }
     }
 
-    platform::SocketHandle unused_;
+    platform::Socket unused_;  // configured like the other ways' own socket, carries nothing
     std::string ip_;
 };
 
@@ -63,9 +61,9 @@ private:
 
 std::unique_ptr<NetExchange> MakeViaServerExchange(std::string_view cardIp) {
     std::string ip(cardIp);
-    const auto socket = OpenConfiguredSocket(false);
-    if (socket == platform::kInvalidSocket) return nullptr;
-    return AdoptSocket<ViaServerExchange>(socket, std::move(ip));
+    platform::Socket socket = OpenConfiguredSocket(false);
+    if (!socket.valid()) return nullptr;
+    return std::make_unique<ViaServerExchange>(std::move(socket), std::move(ip));
 }
 
 }  // namespace tavex

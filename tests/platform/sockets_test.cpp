@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/platform.h"
@@ -24,19 +25,6 @@ std::uint32_t Loopback(int slot = 0) {
     EXPECT_EQ(inet_pton(AF_INET, test::TestAddress(slot).c_str(), &address), 1);
     return ntohl(address.s_addr);
 }
-
-// A socket closed at the end of the test.
-class OwnedSocket {
-public:
-    explicit OwnedSocket(SocketHandle socket) : socket_(socket) {}
-    ~OwnedSocket() { close_socket(socket_); }
-    OwnedSocket(const OwnedSocket&) = delete;
-    OwnedSocket& operator=(const OwnedSocket&) = delete;
-    SocketHandle get() const { return socket_; }
-
-private:
-    SocketHandle socket_;
-};
 
 bool IsNonBlocking(SocketHandle socket) {
     return (fcntl(static_cast<int>(socket), F_GETFL) & O_NONBLOCK) != 0;
@@ -59,43 +47,43 @@ TEST(Sockets, ConnectReportsRefusalAndKeepsTheBlockingMode) {
     SocketLibrary library;
     ASSERT_TRUE(library.started());
     // Bound but not listening: connections to it are refused, and nobody else gets the port.
-    OwnedSocket closedPort(open_tcp_socket());
+    Socket closedPort(open_tcp_socket());
     Ipv4Endpoint refused = BoundEndpoint(closedPort.get(), Loopback());
-    OwnedSocket listener(open_tcp_socket());
+    Socket listener(open_tcp_socket());
     Ipv4Endpoint open = Listen(listener.get(), Loopback(), 5);
 
     for (bool nonBlocking : {false, true}) {
         SCOPED_TRACE(nonBlocking ? "non-blocking socket" : "blocking socket");
-        OwnedSocket first(open_tcp_socket());
-        OwnedSocket second(open_tcp_socket());
+        Socket first(open_tcp_socket());
+        Socket second(open_tcp_socket());
         if (nonBlocking) {
-            ASSERT_TRUE(set_nonblocking(first.get()));
-            ASSERT_TRUE(set_nonblocking(second.get()));
+            ASSERT_TRUE(set_nonblocking(first));
+            ASSERT_TRUE(set_nonblocking(second));
         }
         std::int64_t start = monotonic_ms();
-        EXPECT_EQ(connect_socket(first.get(), refused, 5000), ConnectOutcome::Refused);
+        EXPECT_EQ(connect_socket(first, refused, 5000), ConnectOutcome::Refused);
         EXPECT_LT(monotonic_ms() - start, 2000);
         EXPECT_EQ(IsNonBlocking(first.get()), nonBlocking);
 
-        EXPECT_EQ(connect_socket(second.get(), open, 5000), ConnectOutcome::Connected);
+        EXPECT_EQ(connect_socket(second, open, 5000), ConnectOutcome::Connected);
         EXPECT_EQ(IsNonBlocking(second.get()), nonBlocking);
-        auto accepted = accept_connection(listener.get(), 2000);
+        auto accepted = accept_connection(listener, 2000);
         ASSERT_TRUE(accepted.has_value());
-        close_socket(accepted->socket);
+        accepted->socket.reset();
     }
 }
 
 TEST(Sockets, ConnectTimesOutWhenTheListenerQueueIsFull) {
     SocketLibrary library;
-    OwnedSocket listener(open_tcp_socket());
+    Socket listener(open_tcp_socket());
     // Never accepted: once the queue is full the system drops further handshakes.
     Ipv4Endpoint full = Listen(listener.get(), Loopback(), 0);
 
-    std::vector<std::unique_ptr<OwnedSocket>> clients;
+    std::vector<std::unique_ptr<Socket>> clients;
     for (int i = 0; i < 8; ++i) {
-        clients.push_back(std::make_unique<OwnedSocket>(open_tcp_socket()));
+        clients.push_back(std::make_unique<Socket>(open_tcp_socket()));
         std::int64_t start = monotonic_ms();
-        ConnectOutcome outcome = connect_socket(clients.back()->get(), full, 100);
+        ConnectOutcome outcome = connect_socket(*clients.back(), full, 100);
         std::int64_t elapsed = monotonic_ms() - start;
         if (outcome == ConnectOutcome::TimedOut) {
             EXPECT_GE(elapsed, 90);
@@ -110,13 +98,13 @@ TEST(Sockets, ConnectTimesOutWhenTheListenerQueueIsFull) {
 
 TEST(Sockets, SendToAPeerThatHungUpFailsWithoutSignal) {
     SocketLibrary library;
-    OwnedSocket listener(open_tcp_socket());
+    Socket listener(open_tcp_socket());
     Ipv4Endpoint server = Listen(listener.get(), Loopback(), 5);
-    OwnedSocket client(open_tcp_socket());
-    ASSERT_EQ(connect_socket(client.get(), server, 2000), ConnectOutcome::Connected);
-    auto accepted = accept_connection(listener.get(), 2000);
+    Socket client(open_tcp_socket());
+    ASSERT_EQ(connect_socket(client, server, 2000), ConnectOutcome::Connected);
+    auto accepted = accept_connection(listener, 2000);
     ASSERT_TRUE(accepted.has_value());
-    close_socket(accepted->socket);
+    accepted->socket.reset();
 
     // The first send after the peer's close may still be taken; the peer answers it with a
     // reset, after which sending must fail, where a plain send would raise SIGPIPE.
@@ -132,13 +120,13 @@ TEST(Sockets, SendToAPeerThatHungUpFailsWithoutSignal) {
 
 TEST(Sockets, ReceiveBytesTellsTimeOutDataAndClose) {
     SocketLibrary library;
-    OwnedSocket listener(open_tcp_socket());
+    Socket listener(open_tcp_socket());
     Ipv4Endpoint server = Listen(listener.get(), Loopback(), 5);
-    OwnedSocket client(open_tcp_socket());
-    ASSERT_EQ(connect_socket(client.get(), server, 2000), ConnectOutcome::Connected);
-    auto accepted = accept_connection(listener.get(), 2000);
+    Socket client(open_tcp_socket());
+    ASSERT_EQ(connect_socket(client, server, 2000), ConnectOutcome::Connected);
+    auto accepted = accept_connection(listener, 2000);
     ASSERT_TRUE(accepted.has_value());
-    OwnedSocket card(accepted->socket);
+    Socket card(std::move(accepted->socket));
 
     std::uint8_t buffer[64];
     EXPECT_EQ(receive_bytes(client.get(), buffer, sizeof buffer, 0).status,
@@ -163,9 +151,9 @@ TEST(Sockets, ReceiveBytesTellsTimeOutDataAndClose) {
 
 TEST(Sockets, ReceiveDatagramReportsTheSender) {
     SocketLibrary library;
-    OwnedSocket receiver(open_udp_socket());
+    Socket receiver(open_udp_socket());
     Ipv4Endpoint to = BoundEndpoint(receiver.get(), Loopback());
-    OwnedSocket sender(open_udp_socket());
+    Socket sender(open_udp_socket());
     Ipv4Endpoint from = BoundEndpoint(sender.get(), Loopback(1));
 
     std::uint8_t buffer[4];
@@ -190,29 +178,107 @@ TEST(Sockets, AcceptWaitsOnlyAsLongAsAskedAndKeepsTheListenersMode) {
     SocketLibrary library;
     for (bool nonBlocking : {false, true}) {
         SCOPED_TRACE(nonBlocking ? "non-blocking listener" : "blocking listener");
-        OwnedSocket listener(open_tcp_socket());
+        Socket listener(open_tcp_socket());
         if (nonBlocking) {
-            ASSERT_TRUE(set_nonblocking(listener.get()));
+            ASSERT_TRUE(set_nonblocking(listener));
         }
         Ipv4Endpoint server = Listen(listener.get(), Loopback(), 5);
 
         std::int64_t start = monotonic_ms();
-        EXPECT_FALSE(accept_connection(listener.get(), 40).has_value());
+        EXPECT_FALSE(accept_connection(listener, 40).has_value());
         std::int64_t elapsed = monotonic_ms() - start;
         EXPECT_GE(elapsed, 30);
         EXPECT_LE(elapsed, 2000);
 
-        OwnedSocket client(open_tcp_socket());
-        ASSERT_EQ(connect_socket(client.get(), server, 2000), ConnectOutcome::Connected);
-        auto accepted = accept_connection(listener.get(), 2000);
+        Socket client(open_tcp_socket());
+        ASSERT_EQ(connect_socket(client, server, 2000), ConnectOutcome::Connected);
+        auto accepted = accept_connection(listener, 2000);
         ASSERT_TRUE(accepted.has_value());
-        OwnedSocket card(accepted->socket);
+        Socket card(std::move(accepted->socket));
         auto clientSide = local_endpoint(client.get());
         ASSERT_TRUE(clientSide.has_value());
         EXPECT_EQ(accepted->peer.address, clientSide->address);
         EXPECT_EQ(accepted->peer.port, clientSide->port);
         EXPECT_EQ(IsNonBlocking(card.get()), nonBlocking);
     }
+}
+
+// A connected pair on the test's own loopback address: the far end as a card would hold it.
+struct ConnectedPair {
+    Socket listener = open_tcp_socket();
+    Socket near = open_tcp_socket();
+    Socket far;
+
+    explicit ConnectedPair(std::uint32_t address) {
+        const Ipv4Endpoint server = Listen(listener.get(), address, 5);
+        EXPECT_EQ(connect_socket(near, server, 2000), ConnectOutcome::Connected);
+        auto accepted = accept_connection(listener, 2000);
+        EXPECT_TRUE(accepted.has_value());
+        if (accepted) far = std::move(accepted->socket);
+    }
+};
+
+std::vector<WatchedSockets::Event> WaitFor(WatchedSockets& watched, int timeoutMs) {
+    std::vector<WatchedSockets::Event> events;
+    watched.wait(events, timeoutMs);
+    return events;
+}
+
+TEST(WatchedSockets, ReadableIsReportedWhileBytesWaitAndHangUpOnlyOnce) {
+    SocketLibrary library;
+    WatchedSockets watched;
+    ASSERT_TRUE(watched.valid());
+    ConnectedPair readable(Loopback(0));
+    ConnectedPair hangUp(Loopback(1));
+    ASSERT_TRUE(watched.watch(readable.near.get(), WatchedSockets::Interest::Readable, 7));
+    ASSERT_TRUE(watched.watch(hangUp.near.get(), WatchedSockets::Interest::HangUp, 9));
+    EXPECT_TRUE(WaitFor(watched, 0).empty());
+
+    const std::uint8_t byte = 1;
+    ASSERT_TRUE(send_bytes(readable.far.get(), &byte, 1, 1000));
+    for (int wait = 0; wait < 2; ++wait) {  // level-triggered: until read
+        const auto events = WaitFor(watched, 2000);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].token, 7u);
+        EXPECT_FALSE(events[0].hungUp);
+    }
+    std::uint8_t buffer[4];
+    ASSERT_EQ(receive_bytes(readable.near.get(), buffer, sizeof buffer, 0).status, ReceiveStatus::Data);
+    EXPECT_TRUE(WaitFor(watched, 0).empty());
+
+    // Bytes on a socket watched for its hang-up wake nobody where the system can tell the two.
+    ASSERT_TRUE(send_bytes(hangUp.far.get(), &byte, 1, 1000));
+    EXPECT_TRUE(WaitFor(watched, 50).empty());
+
+    hangUp.far.reset();
+    auto events = WaitFor(watched, 2000);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].token, 9u);
+    EXPECT_TRUE(events[0].hungUp);
+    EXPECT_TRUE(WaitFor(watched, 0).empty()) << "a hang-up is reported once";
+
+    // Watched again: reported again; forgotten: never.
+    ASSERT_TRUE(watched.watch(hangUp.near.get(), WatchedSockets::Interest::HangUp, 11));
+    events = WaitFor(watched, 2000);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].token, 11u);
+    watched.forget(readable.near.get());
+    readable.far.reset();
+    EXPECT_TRUE(WaitFor(watched, 50).empty());
+}
+
+TEST(WatchedSockets, WakeSignalEndsAWaitWithoutLimit) {
+    SocketLibrary library;
+    WatchedSockets watched;
+    WakeSignal wake;
+    ASSERT_TRUE(wake.valid());
+    ASSERT_TRUE(watched.watch(wake.handle(), WatchedSockets::Interest::Readable, 1));
+    std::thread raiser([&] { wake.raise(); });
+    const auto events = WaitFor(watched, kWaitWithoutLimit);
+    raiser.join();
+    ASSERT_EQ(events.size(), 1u);
+    wake.clear();
+    EXPECT_TRUE(WaitFor(watched, 0).empty());
 }
 
 }  // namespace

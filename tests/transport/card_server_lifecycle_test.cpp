@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -55,16 +56,13 @@ public:
     explicit Card(std::string ip) : ip_(std::move(ip)) {}
     ~Card() {
         if (answering_.joinable()) answering_.join();
-        platform::close_socket(socket_);
     }
     const std::string& Ip() const { return ip_; }
 
     platform::ConnectOutcome Connect(std::uint16_t port) {
-        platform::close_socket(socket_);
         socket_ = platform::open_tcp_socket();
         const auto address = ParseDottedIpv4(ip_);
-        if (socket_ == platform::kInvalidSocket || !address ||
-            !platform::bind_socket(socket_, {*address, 0})) {
+        if (!socket_.valid() || !address || !platform::bind_socket(socket_.get(), {*address, 0})) {
             return platform::ConnectOutcome::Failed;
         }
         return platform::connect_socket(socket_, {*address, port}, kWaitMs);
@@ -79,7 +77,7 @@ public:
             platform::sleep_ms(1);
         }
         if (Read(kGreetingSize).size() != kGreetingSize) return false;
-        if (answer) platform::send_bytes(socket_, kAccepted.data(), kAccepted.size(), kWaitMs);
+        if (answer) platform::send_bytes(socket_.get(), kAccepted.data(), kAccepted.size(), kWaitMs);
         return true;
     }
 
@@ -90,7 +88,7 @@ public:
         while (got < count) {
             const auto left = static_cast<int>(deadline - platform::monotonic_ms());
             if (left <= 0) break;
-            const auto received = platform::receive_bytes(socket_, bytes.data() + got, count - got, left);
+            const auto received = platform::receive_bytes(socket_.get(), bytes.data() + got, count - got, left);
             if (received.status != platform::ReceiveStatus::Data) break;
             got += received.bytes;
         }
@@ -98,20 +96,26 @@ public:
         return bytes;
     }
 
+    void HangUp() { socket_.reset(); }
+
+    void WaitAnswered() {
+        if (answering_.joinable()) answering_.join();
+    }
+
     // Answers the next frame that arrives with status "1", on a thread of its own.
     void AnswerNextFrame() {
         answering_ = std::thread([this] {
             std::uint8_t frame[3000];
-            if (platform::receive_bytes(socket_, frame, sizeof frame, kWaitMs).status ==
+            if (platform::receive_bytes(socket_.get(), frame, sizeof frame, kWaitMs).status ==
                 platform::ReceiveStatus::Data) {
-                platform::send_bytes(socket_, kAccepted.data(), kAccepted.size(), kWaitMs);
+                platform::send_bytes(socket_.get(), kAccepted.data(), kAccepted.size(), kWaitMs);
             }
         });
     }
 
 private:
     std::string ip_;
-    platform::SocketHandle socket_ = platform::kInvalidSocket;
+    platform::Socket socket_;
     std::thread answering_;
 };
 
@@ -199,9 +203,9 @@ TEST_F(CardServerLifecycle, OpenServerReportsWhetherItListens) {
     const auto busy = test::TestServerPort(0);
     const auto free = test::TestServerPort(1);
     // Another program listens on the port, on one of the addresses the server would take.
-    const auto other = platform::open_tcp_socket();
-    ASSERT_TRUE(platform::bind_socket(other, {*ParseDottedIpv4(test::TestAddress(1)), busy}));
-    ASSERT_TRUE(platform::listen_socket(other, 5));
+    const platform::Socket other = platform::open_tcp_socket();
+    ASSERT_TRUE(platform::bind_socket(other.get(), {*ParseDottedIpv4(test::TestAddress(1)), busy}));
+    ASSERT_TRUE(platform::listen_socket(other.get(), 5));
 
     EXPECT_EQ(OpenServer(busy), 1);
     EXPECT_EQ(RunningCardServers(), 0u);
@@ -211,7 +215,134 @@ TEST_F(CardServerLifecycle, OpenServerReportsWhetherItListens) {
     Card card(test::TestAddress(0));
     EXPECT_EQ(card.Connect(free), platform::ConnectOutcome::Connected);
     EXPECT_EQ(RunningCardServers(), 1u);
-    platform::close_socket(other);
+}
+
+TEST_F(CardServerLifecycle, OpeningThePortItServesAgainKeepsTheRunningServer) {
+    const auto port = test::TestServerPort(0);
+    ASSERT_EQ(OpenServer(port), 0);
+    Card card(test::TestAddress(0));
+    ASSERT_TRUE(card.Join(port));
+    ASSERT_TRUE(Registered(card.Ip()));
+    const auto record = CardRegistry::Instance().FindCard(card.Ip());
+
+    // A demo's button clicked twice, a service restarted in-process.
+    EXPECT_EQ(OpenServer(port), 0);
+    EXPECT_EQ(OpenServer(port + 65536), 0) << "the same low 16 bits";
+    EXPECT_EQ(RunningCardServers(), 1u);
+    EXPECT_EQ(CardRegistry::Instance().FindCard(card.Ip()), record) << "its cards stay registered";
+    card.AnswerNextFrame();
+    EXPECT_EQ(StartPlay_Net(card.Ip().c_str(), kNetModeViaServer), 0);
+}
+
+std::string ServerCards(int size) {
+    std::vector<char> buffer(static_cast<std::size_t>(std::max(size, 1)), '#');
+    const int result = GetServerCards(buffer.data(), size);
+    return result >= 0 ? std::to_string(result) + ":" + buffer.data() : std::to_string(result);
+}
+
+TEST_F(CardServerLifecycle, GetServerCardsListsTheRegisteredCardsInOrderOfConnection) {
+    const auto port = test::TestServerPort(0);
+    EXPECT_EQ(GetServerCards(nullptr, 0), -1);
+    EXPECT_EQ(ServerCards(1), "0:");
+    ASSERT_EQ(OpenServer(port), 0);
+    Card second(test::TestAddress(1)), first(test::TestAddress(0));
+    ASSERT_TRUE(second.Join(port));
+    ASSERT_TRUE(Registered(second.Ip()));
+    ASSERT_TRUE(first.Join(port));
+    ASSERT_TRUE(Registered(first.Ip()));
+
+    const std::string list = second.Ip() + "," + first.Ip();
+    const int needed = static_cast<int>(list.size()) + 1;
+    EXPECT_EQ(GetServerCards(nullptr, 1000), -needed);
+    EXPECT_EQ(ServerCards(-5), std::to_string(-needed));
+    EXPECT_EQ(ServerCards(needed - 1), std::to_string(-needed)) << "no room for the zero";
+    EXPECT_EQ(ServerCards(needed), "2:" + list);
+
+    // A buffer too small is left as it was.
+    char untouched[4] = {'x', 'y', 'z', '\0'};
+    GetServerCards(untouched, 3);
+    EXPECT_STREQ(untouched, "xyz");
+
+    second.HangUp();
+    EXPECT_TRUE(WaitUntil([&] { return ServerCards(needed) == "1:" + first.Ip(); })) << ServerCards(needed);
+}
+
+TEST_F(CardServerLifecycle, ACardThatHangsUpUnderAnExchangeEndsItAndLeavesNothingBehind) {
+    SetTimeOut(100, 20000);
+    const auto port = test::TestServerPort(0);
+    ASSERT_EQ(OpenServer(port), 0);
+    Card card(test::TestAddress(0));
+    ASSERT_TRUE(card.Join(port));
+    ASSERT_TRUE(Registered(card.Ip()));
+    const auto record = CardRegistry::Instance().FindCard(card.Ip());
+    const std::size_t before = OpenDescriptors();
+
+    std::atomic<int> result{-1};
+    std::thread sending([&] { result = StartPlay_Net(card.Ip().c_str(), kNetModeViaServer); });
+    ASSERT_FALSE(card.Read(19).empty());
+    const auto start = platform::monotonic_ms();
+    card.HangUp();
+    sending.join();
+    // Woken by the server's drop, not by the 20 s receive time-out.
+    EXPECT_LT(platform::monotonic_ms() - start, 5000);
+    EXPECT_EQ(result.load(), 2);
+    EXPECT_FALSE(record->Active);
+    EXPECT_FALSE(record->Socket.valid()) << "closed by the exchange when it ended";
+    EXPECT_EQ(CardRegistry::Instance().FindCard(card.Ip()), nullptr);
+    EXPECT_EQ(OpenDescriptors(), before - 2) << "the card's own socket and the server's end";
+}
+
+TEST_F(CardServerLifecycle, SendsToACardNeverWakeTheServer) {
+    const auto port = test::TestServerPort(0);
+    ASSERT_EQ(OpenServer(port), 0);
+    Card card(test::TestAddress(0));
+    ASSERT_TRUE(card.Join(port));
+    ASSERT_TRUE(Registered(card.Ip()));
+
+    const std::uint64_t before = CardServerWakeUpsForTest();
+    for (int i = 0; i < 5; ++i) {
+        card.AnswerNextFrame();
+        EXPECT_EQ(StartPlay_Net(card.Ip().c_str(), kNetModeViaServer), 0);
+        card.WaitAnswered();
+    }
+    EXPECT_EQ(CardServerWakeUpsForTest(), before) << "woken by a card's reply or the end of an exchange";
+}
+
+// Cards that all connect in the same moment, as a fleet does after a power cut: each one
+// is greeted and registered, none waits for a greeting that never comes.
+TEST_F(CardServerLifecycle, AFleetArrivingAtOnceIsGreetedWhole) {
+    constexpr int kCards = 600;
+    const auto port = test::TestServerPort(0);
+    ASSERT_EQ(OpenServer(port), 0);
+    std::vector<platform::Socket> cards;
+    for (int i = 0; i < kCards; ++i) {
+        platform::Socket socket = platform::open_tcp_socket();
+        ASSERT_TRUE(platform::set_nonblocking(socket));
+        ASSERT_TRUE(platform::bind_socket(socket.get(), {*ParseDottedIpv4(test::TestClientAddress(i)), 0}));
+        // Non-blocking: returns at once, the handshakes go on together.
+        platform::connect_socket(socket, {*ParseDottedIpv4(test::TestClientAddress(i)), port}, 0);
+        cards.push_back(std::move(socket));
+    }
+    std::vector<std::size_t> greeted(kCards, 0);
+    int complete = 0;
+    const auto deadline = platform::monotonic_ms() + 20000;
+    while (complete < kCards && platform::monotonic_ms() < deadline) {
+        for (int i = 0; i < kCards; ++i) {
+            if (greeted[i] == kGreetingSize) continue;
+            std::uint8_t buffer[kGreetingSize];
+            const auto received = platform::receive_bytes(cards[i].get(), buffer, kGreetingSize - greeted[i], 0);
+            if (received.status != platform::ReceiveStatus::Data) continue;
+            greeted[i] += received.bytes;
+            if (greeted[i] == kGreetingSize) {
+                platform::send_bytes(cards[i].get(), kAccepted.data(), kAccepted.size(), kWaitMs);
+                ++complete;
+            }
+        }
+        platform::sleep_ms(1);
+    }
+    EXPECT_EQ(complete, kCards) << "cards left waiting for their greeting";
+    EXPECT_TRUE(WaitUntil([&] { return CardRegistry::Instance().Size() == static_cast<std::size_t>(kCards); }))
+        << CardRegistry::Instance().Size();
 }
 
 }  // namespace

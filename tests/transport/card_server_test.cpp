@@ -66,9 +66,9 @@ public:
     platform::ConnectOutcome Connect(std::uint16_t port) {
         Disconnect();
         socket_ = platform::open_tcp_socket();
-        if (socket_ == platform::kInvalidSocket) return platform::ConnectOutcome::Failed;
-        platform::set_reuse_address(socket_);
-        if (!platform::bind_socket(socket_, {address_, 0})) return platform::ConnectOutcome::Failed;
+        if (!socket_.valid()) return platform::ConnectOutcome::Failed;
+        platform::set_reuse_address(socket_.get());
+        if (!platform::bind_socket(socket_.get(), {address_, 0})) return platform::ConnectOutcome::Failed;
         return platform::connect_socket(socket_, {address_, port}, kWaitMs);
     }
 
@@ -85,10 +85,7 @@ public:
         return greeting;
     }
 
-    void Disconnect() {
-        platform::close_socket(socket_);
-        socket_ = platform::kInvalidSocket;
-    }
+    void Disconnect() { socket_.reset(); }
 
     std::vector<std::uint8_t> Read(std::size_t count, int timeoutMs = kWaitMs) {
         std::vector<std::uint8_t> bytes(count);
@@ -97,7 +94,7 @@ public:
         while (got < count) {
             const auto left = static_cast<int>(deadline - platform::monotonic_ms());
             if (left <= 0) break;
-            const auto received = platform::receive_bytes(socket_, bytes.data() + got, count - got, left);
+            const auto received = platform::receive_bytes(socket_.get(), bytes.data() + got, count - got, left);
             if (received.status != platform::ReceiveStatus::Data) break;
             got += received.bytes;
         }
@@ -106,7 +103,7 @@ public:
     }
 
     void Send(const std::vector<std::uint8_t>& bytes) {
-        platform::send_bytes(socket_, bytes.data(), bytes.size(), kWaitMs);
+        platform::send_bytes(socket_.get(), bytes.data(), bytes.size(), kWaitMs);
     }
 
     // Answers each receive with status "1", replyDelayMs after it arrived; goes on reading
@@ -124,7 +121,7 @@ public:
                 }
                 int wait = 10;
                 if (!repliesDue.empty()) wait = static_cast<int>(std::min<std::int64_t>(wait, repliesDue.front() - now));
-                const auto received = platform::receive_bytes(socket_, buffer, sizeof buffer, wait);
+                const auto received = platform::receive_bytes(socket_.get(), buffer, sizeof buffer, wait);
                 if (received.status == platform::ReceiveStatus::TimedOut) continue;
                 if (received.status != platform::ReceiveStatus::Data) break;
                 const auto arrived = platform::monotonic_ms();
@@ -158,7 +155,7 @@ public:
         for (;;) {
             const auto left = static_cast<int>(deadline - platform::monotonic_ms());
             if (left <= 0) return false;
-            const auto received = platform::receive_bytes(socket_, buffer, sizeof buffer, left);
+            const auto received = platform::receive_bytes(socket_.get(), buffer, sizeof buffer, left);
             if (received.status == platform::ReceiveStatus::Closed ||
                 received.status == platform::ReceiveStatus::Failed) {
                 return true;
@@ -170,7 +167,7 @@ public:
 private:
     std::string ip_;
     std::uint32_t address_;
-    platform::SocketHandle socket_ = platform::kInvalidSocket;
+    platform::Socket socket_;
     std::atomic<bool> answering_{false};
     std::mutex framesLock_;
     std::vector<std::vector<std::uint8_t>> frames_;
@@ -314,10 +311,10 @@ TEST_F(CardServerTest, CloseServerStopsEverythingAndTheSamePortOpensAgain) {
 
 TEST_F(CardServerTest, PortInUseEndsTheNewServerAndLeavesTheRegistryAlone) {
     // Another program listens on the port.
-    const auto other = platform::open_tcp_socket();
-    platform::set_reuse_address(other);
-    ASSERT_TRUE(platform::bind_socket(other, {0, TestServerPort(1)}));
-    ASSERT_TRUE(platform::listen_socket(other, 5));
+    const platform::Socket other = platform::open_tcp_socket();
+    platform::set_reuse_address(other.get());
+    ASSERT_TRUE(platform::bind_socket(other.get(), {0, TestServerPort(1)}));
+    ASSERT_TRUE(platform::listen_socket(other.get(), 5));
 
     ASSERT_EQ(OpenServer(TestServerPort(0)), 0);
     ConnectingCard card(0);
@@ -329,7 +326,6 @@ TEST_F(CardServerTest, PortInUseEndsTheNewServerAndLeavesTheRegistryAlone) {
     // dropped by a server that never listened.
     EXPECT_TRUE(WaitUntil([] { return RunningCardServers() == 1u; }));
     EXPECT_NE(CardRegistry::Instance().FindCard(card.Ip()), nullptr);
-    platform::close_socket(other);
 }
 
 TEST_F(CardServerTest, SecondServerOnAnotherPortSharesTheRegistry) {
@@ -397,38 +393,34 @@ TEST_F(CardServerTest, SendsToTwoCardsRunSideBySideSendsToOneCardInTurn) {
     EXPECT_GE(arrivals[2] - arrivals[1], kReplyDelayMs);
 }
 
-TEST(CardRegistryTest, ReplacedRecordStaysOpenUntilItsExchangeEndsWithoutBlockingLookups) {
+TEST(CardRegistryTest, ReplacedRecordIsClosedWhenItsExchangeEndsWithoutBlockingLookups) {
     auto& registry = CardRegistry::Instance();
     registry.Clear();
-    const auto oldSocket = platform::open_udp_socket();
-    const auto newSocket = platform::open_udp_socket();
-    const auto otherSocket = platform::open_udp_socket();
     const std::string card = TestAddress(0), other = TestAddress(1);
-    ASSERT_TRUE(registry.Register(oldSocket, card));
-    ASSERT_TRUE(registry.Register(otherSocket, other));
-    EXPECT_FALSE(registry.Register(oldSocket, card));  // already there: nothing added
+    const auto oldRecord = registry.Register(platform::open_udp_socket(), card, 1).record;
+    registry.Register(platform::open_udp_socket(), other, 2);
     EXPECT_EQ(registry.Size(), 2u);
-    const auto oldRecord = registry.FindCard(card);
-    ASSERT_NE(oldRecord, nullptr);
+    ASSERT_EQ(registry.FindCard(card), oldRecord);
+    const platform::SocketHandle oldSocket = oldRecord->Socket.get();
 
-    std::thread replacing;
     {
-        // An exchange with the card is under way.
+        // An exchange with the card is under way (in another thread than the one that
+        // replaces the record, as in the library).
         std::lock_guard<std::mutex> exchange(oldRecord->exchangeLock);
-        replacing = std::thread([&] { registry.Register(newSocket, card); });
-        // The registry changes at once and other cards stay reachable ...
-        ASSERT_TRUE(WaitUntil([&] {
-            const auto now = registry.FindCard(card);
-            return now != nullptr && now != oldRecord;
-        }));
+        CardRegistry::Registration replacing;
+        std::thread([&] { replacing = registry.Register(platform::open_udp_socket(), card, 3); }).join();
+        // The registry changed at once, without waiting for the exchange ...
+        EXPECT_EQ(replacing.replaced, oldRecord);
+        EXPECT_EQ(registry.FindCard(card), replacing.record);
         EXPECT_NE(registry.FindCard(other), nullptr);
-        // ... but the socket in use is not closed under the exchange.
-        EXPECT_TRUE(oldRecord->Active);
-        EXPECT_EQ(oldRecord->Socket, oldSocket);
+        // ... the old record is dropped, but the socket in use is not closed under the
+        // exchange.
+        EXPECT_FALSE(oldRecord->Active);
+        EXPECT_EQ(oldRecord->Socket.get(), oldSocket);
     }
-    replacing.join();
-    EXPECT_FALSE(oldRecord->Active);
-    EXPECT_EQ(oldRecord->Socket, platform::kInvalidSocket);
+    // What the exchange does when it ends.
+    CloseIfDropped(*oldRecord);
+    EXPECT_FALSE(oldRecord->Socket.valid());
 
     registry.Clear();
     EXPECT_EQ(registry.Size(), 0u);

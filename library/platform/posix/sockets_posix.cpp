@@ -1,6 +1,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -31,9 +32,9 @@ Ipv4Endpoint from_sockaddr(const sockaddr_in& address) {
     return Ipv4Endpoint{ntohl(address.sin_addr.s_addr), ntohs(address.sin_port)};
 }
 
-SocketHandle open_socket(int type) {
+Socket open_socket(int type) {
     int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
-    return fd < 0 ? kInvalidSocket : static_cast<SocketHandle>(fd);
+    return Socket(fd < 0 ? kInvalidSocket : static_cast<SocketHandle>(fd));
 }
 
 timeval to_timeval(int milliseconds) {
@@ -94,8 +95,14 @@ Received receive_within(int fd, std::uint8_t* buffer, std::size_t capacity, int 
 SocketLibrary::SocketLibrary() : started_(true) {}
 SocketLibrary::~SocketLibrary() = default;
 
-SocketHandle open_udp_socket() { return open_socket(SOCK_DGRAM); }
-SocketHandle open_tcp_socket() { return open_socket(SOCK_STREAM); }
+void Socket::reset() {
+    close_socket(handle_);
+    handle_ = kInvalidSocket;
+    nonBlocking_ = false;
+}
+
+Socket open_udp_socket() { return open_socket(SOCK_DGRAM); }
+Socket open_tcp_socket() { return open_socket(SOCK_STREAM); }
 
 void close_socket(SocketHandle socket) {
     if (socket != kInvalidSocket) ::close(fd_of(socket));
@@ -122,9 +129,11 @@ bool set_socket_buffer_sizes(SocketHandle socket, int receiveBytes, int sendByte
     return receiveSet && sendSet;
 }
 
-bool set_nonblocking(SocketHandle socket) {
-    int flags = fcntl(fd_of(socket), F_GETFL);
-    return flags >= 0 && fcntl(fd_of(socket), F_SETFL, flags | O_NONBLOCK) == 0;
+bool set_nonblocking(Socket& socket) {
+    int flags = fcntl(fd_of(socket.get()), F_GETFL);
+    if (flags < 0 || fcntl(fd_of(socket.get()), F_SETFL, flags | O_NONBLOCK) != 0) return false;
+    socket.nonBlocking_ = true;
+    return true;
 }
 
 bool set_reuse_address(SocketHandle socket) {
@@ -151,8 +160,8 @@ std::optional<Ipv4Endpoint> local_endpoint(SocketHandle socket) {
     return from_sockaddr(address);
 }
 
-ConnectOutcome connect_socket(SocketHandle socket, Ipv4Endpoint remote, int timeoutMs) {
-    int fd = fd_of(socket);
+ConnectOutcome connect_socket(const Socket& socket, Ipv4Endpoint remote, int timeoutMs) {
+    int fd = fd_of(socket.get());
     int flags = fcntl(fd, F_GETFL);
     if (flags < 0) return ConnectOutcome::Failed;
     if (!(flags & O_NONBLOCK) && fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
@@ -248,42 +257,90 @@ Received receive_datagram(SocketHandle socket, std::uint8_t* buffer, std::size_t
     return receive_within(fd_of(socket), buffer, capacity, timeoutMs, true);
 }
 
-std::optional<Accepted> accept_connection(SocketHandle listener, int timeoutMs) {
-    int fd = fd_of(listener);
+std::optional<Accepted> accept_connection(const Socket& listener, int timeoutMs) {
+    int fd = fd_of(listener.get());
     int listenerFlags = fcntl(fd, F_GETFL);
     if (listenerFlags < 0) return std::nullopt;
     // The new connection gets the listener's blocking mode, as Winsock does it.
-    int acceptFlags = SOCK_CLOEXEC | ((listenerFlags & O_NONBLOCK) ? SOCK_NONBLOCK : 0);
+    const bool nonBlocking = (listenerFlags & O_NONBLOCK) != 0;
+    int acceptFlags = SOCK_CLOEXEC | (nonBlocking ? SOCK_NONBLOCK : 0);
     std::int64_t deadline = deadline_after(timeoutMs);
     for (;;) {
-        int events = wait_for(fd, POLLIN, deadline);
-        if (events <= 0) return std::nullopt;
+        // A non-blocking listener's pending connection is taken without a poll first; a
+        // blocking one must not block beyond the deadline.
+        if (!nonBlocking && wait_for(fd, POLLIN, deadline) <= 0) return std::nullopt;
         sockaddr_in peer{};
         socklen_t size = sizeof peer;
         int accepted = accept4(fd, reinterpret_cast<sockaddr*>(&peer), &size, acceptFlags);
         if (accepted >= 0) {
-            return Accepted{static_cast<SocketHandle>(accepted), from_sockaddr(peer)};
+            Accepted result{Socket(static_cast<SocketHandle>(accepted)), from_sockaddr(peer)};
+            if (nonBlocking) set_nonblocking(result.socket);
+            return result;
         }
         // A client that gave up between poll and accept is no reason to stop waiting.
         bool transient = errno == EINTR || is_would_block(errno) || errno == ECONNABORTED ||
                          errno == EPROTO;
         if (!transient || time_left(deadline) == 0) return std::nullopt;
+        if (nonBlocking && wait_for(fd, POLLIN, deadline) <= 0) return std::nullopt;
     }
 }
 
-std::vector<bool> wait_readable(const std::vector<SocketHandle>& sockets, int timeoutMs) {
-    std::vector<bool> ready(sockets.size(), false);
-    std::vector<pollfd> entries;
-    entries.reserve(sockets.size());
-    for (SocketHandle socket : sockets) entries.push_back(pollfd{fd_of(socket), POLLIN, 0});
+// ---------------------------------------------------------------- watched sockets
+
+struct WatchedSockets::State {
+    int epoll = -1;
+    std::vector<epoll_event> ready;
+};
+
+namespace {
+
+constexpr std::size_t kEventsPerWait = 256;
+
+std::uint32_t epoll_interest(WatchedSockets::Interest interest) {
+    // EPOLLHUP and EPOLLERR are always reported.
+    return interest == WatchedSockets::Interest::Readable ? EPOLLIN | EPOLLRDHUP
+                                                           : EPOLLRDHUP | EPOLLONESHOT;
+}
+
+}  // namespace
+
+WatchedSockets::WatchedSockets() : state_(std::make_unique<State>()) {
+    state_->epoll = epoll_create1(EPOLL_CLOEXEC);
+    state_->ready.resize(kEventsPerWait);
+}
+
+WatchedSockets::~WatchedSockets() {
+    if (state_->epoll >= 0) close(state_->epoll);
+}
+
+bool WatchedSockets::valid() const { return state_->epoll >= 0; }
+
+bool WatchedSockets::watch(SocketHandle socket, Interest interest, std::uint64_t token) {
+    epoll_event event{};
+    event.events = epoll_interest(interest);
+    event.data.u64 = token;
+    if (epoll_ctl(state_->epoll, EPOLL_CTL_MOD, fd_of(socket), &event) == 0) return true;
+    return errno == ENOENT && epoll_ctl(state_->epoll, EPOLL_CTL_ADD, fd_of(socket), &event) == 0;
+}
+
+void WatchedSockets::forget(SocketHandle socket) {
+    epoll_ctl(state_->epoll, EPOLL_CTL_DEL, fd_of(socket), nullptr);
+}
+
+void WatchedSockets::wait(std::vector<Event>& events, int timeoutMs) {
+    events.clear();
     const std::int64_t deadline = timeoutMs == kWaitWithoutLimit ? kNoDeadline : deadline_after(timeoutMs);
+    int count = 0;
     for (;;) {
-        int count = poll(entries.data(), entries.size(), time_left(deadline));
-        if (count > 0) break;
-        if (count == 0 || errno != EINTR) return ready;
+        count = epoll_wait(state_->epoll, state_->ready.data(), static_cast<int>(state_->ready.size()),
+                           time_left(deadline));
+        if (count >= 0) break;
+        if (errno != EINTR) return;
     }
-    for (std::size_t i = 0; i < entries.size(); ++i) ready[i] = entries[i].revents != 0;
-    return ready;
+    for (int i = 0; i < count; ++i) {
+        const epoll_event& ready = state_->ready[static_cast<std::size_t>(i)];
+        events.push_back(Event{ready.data.u64, (ready.events & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)) != 0});
+    }
 }
 
 WakeSignal::WakeSignal() {

@@ -1,7 +1,6 @@
 #include <climits>
 #include <cstdio>
-#include <mutex>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "platform/platform.h"
 #include "platform/win32/win32_headers.h"
@@ -18,33 +17,6 @@ SOCKET to_socket(SocketHandle handle) {
 
 SocketHandle to_handle(SOCKET socket) {
     return socket == INVALID_SOCKET ? kInvalidSocket : static_cast<SocketHandle>(socket);
-}
-
-// Winsock cannot tell whether a socket blocks, so the sockets we switched are remembered:
-// connect_socket must restore the mode and accepted sockets inherit it.
-class NonBlockingSockets {
-public:
-    void add(SOCKET socket) {
-        std::lock_guard<std::mutex> guard(lock_);
-        sockets_.insert(socket);
-    }
-    void remove(SOCKET socket) {
-        std::lock_guard<std::mutex> guard(lock_);
-        sockets_.erase(socket);
-    }
-    bool contains(SOCKET socket) {
-        std::lock_guard<std::mutex> guard(lock_);
-        return sockets_.count(socket) != 0;
-    }
-
-private:
-    std::mutex lock_;
-    std::unordered_set<SOCKET> sockets_;
-};
-
-NonBlockingSockets& non_blocking() {
-    static NonBlockingSockets sockets;
-    return sockets;
 }
 
 bool set_blocking_mode(SOCKET socket, bool nonBlocking) {
@@ -180,9 +152,15 @@ SocketLibrary::~SocketLibrary() {
     if (started_) WSACleanup();
 }
 
-SocketHandle open_udp_socket() {
+void Socket::reset() {
+    close_socket(handle_);
+    handle_ = kInvalidSocket;
+    nonBlocking_ = false;
+}
+
+Socket open_udp_socket() {
     SOCKET created = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    if (created == INVALID_SOCKET) return kInvalidSocket;
+    if (created == INVALID_SOCKET) return Socket();
     keep_from_children(created);
     // Without this, an ICMP "port unreachable" for an earlier datagram makes the next
     // recvfrom fail instead of waiting for the card's reply.
@@ -190,20 +168,18 @@ SocketHandle open_udp_socket() {
     DWORD unused = 0;
     WSAIoctl(created, SIO_UDP_CONNRESET, &reportReset, sizeof reportReset, nullptr, 0, &unused,
              nullptr, nullptr);
-    return to_handle(created);
+    return Socket(to_handle(created));
 }
 
-SocketHandle open_tcp_socket() {
+Socket open_tcp_socket() {
     SOCKET created = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    if (created == INVALID_SOCKET) return kInvalidSocket;
+    if (created == INVALID_SOCKET) return Socket();
     keep_from_children(created);
-    return to_handle(created);
+    return Socket(to_handle(created));
 }
 
 void close_socket(SocketHandle socket) {
-    if (socket == kInvalidSocket) return;
-    non_blocking().remove(to_socket(socket));
-    closesocket(to_socket(socket));
+    if (socket != kInvalidSocket) closesocket(to_socket(socket));
 }
 
 void shutdown_socket(SocketHandle socket) {
@@ -231,10 +207,9 @@ bool set_socket_buffer_sizes(SocketHandle socket, int receiveBytes, int sendByte
     return receiveSet && sendSet;
 }
 
-bool set_nonblocking(SocketHandle socket) {
-    SOCKET s = to_socket(socket);
-    if (!set_blocking_mode(s, true)) return false;
-    non_blocking().add(s);
+bool set_nonblocking(Socket& socket) {
+    if (!set_blocking_mode(to_socket(socket.get()), true)) return false;
+    socket.nonBlocking_ = true;
     return true;
 }
 
@@ -261,9 +236,9 @@ std::optional<Ipv4Endpoint> local_endpoint(SocketHandle socket) {
     return from_sockaddr(address);
 }
 
-ConnectOutcome connect_socket(SocketHandle socket, Ipv4Endpoint remote, int timeoutMs) {
-    SOCKET s = to_socket(socket);
-    bool wasNonBlocking = non_blocking().contains(s);
+ConnectOutcome connect_socket(const Socket& socket, Ipv4Endpoint remote, int timeoutMs) {
+    SOCKET s = to_socket(socket.get());
+    bool wasNonBlocking = socket.nonBlocking();
     if (!wasNonBlocking && !set_blocking_mode(s, true)) return ConnectOutcome::Failed;
 
     ConnectOutcome outcome = ConnectOutcome::Failed;
@@ -358,39 +333,98 @@ Received receive_datagram(SocketHandle socket, std::uint8_t* buffer, std::size_t
     return receive_within(to_socket(socket), buffer, capacity, timeoutMs, true);
 }
 
-std::optional<Accepted> accept_connection(SocketHandle listener, int timeoutMs) {
-    SOCKET s = to_socket(listener);
+std::optional<Accepted> accept_connection(const Socket& listener, int timeoutMs) {
+    SOCKET s = to_socket(listener.get());
     std::int64_t deadline = deadline_after(timeoutMs);
     for (;;) {
-        if (wait_for(s, false, deadline) != Wait::Ready) return std::nullopt;
+        // A blocking listener must not block here beyond the deadline.
+        if (!listener.nonBlocking() && wait_for(s, false, deadline) != Wait::Ready) return std::nullopt;
         sockaddr_in peer{};
         int size = sizeof peer;
         SOCKET accepted = ::accept(s, reinterpret_cast<sockaddr*>(&peer), &size);
         if (accepted != INVALID_SOCKET) {
             keep_from_children(accepted);
+            Accepted result{Socket(to_handle(accepted)), from_sockaddr(peer)};
             // Winsock gives the new socket the listener's blocking mode.
-            if (non_blocking().contains(s)) non_blocking().add(accepted);
-            return Accepted{to_handle(accepted), from_sockaddr(peer)};
+            if (listener.nonBlocking()) set_nonblocking(result.socket);
+            return result;
         }
         // A client that gave up between select and accept is no reason to stop waiting.
         int error = WSAGetLastError();
         bool transient = error == WSAEWOULDBLOCK || error == WSAECONNRESET || error == WSAEINTR;
         if (!transient || time_left(deadline) == 0) return std::nullopt;
+        if (listener.nonBlocking() && wait_for(s, false, deadline) != Wait::Ready) return std::nullopt;
     }
 }
 
-// WSAPoll rather than select: a server may watch more sockets than an fd_set holds. Its
-// blind spot (failed connects) does not matter for reading.
-std::vector<bool> wait_readable(const std::vector<SocketHandle>& sockets, int timeoutMs) {
-    std::vector<bool> ready(sockets.size(), false);
+// ---------------------------------------------------------------- watched sockets
+
+// WSAPoll over an array kept between waits. WSAPoll cannot watch for a hang-up alone, so
+// such a socket is watched for reading and dropped from the array once reported.
+struct WatchedSockets::State {
     std::vector<WSAPOLLFD> entries;
-    entries.reserve(sockets.size());
-    for (SocketHandle socket : sockets) entries.push_back(WSAPOLLFD{to_socket(socket), POLLRDNORM, 0});
+    std::vector<std::uint64_t> tokens;
+    std::vector<bool> once;
+    std::unordered_map<SOCKET, std::size_t> index;
+
+    void remove(SOCKET socket) {
+        const auto found = index.find(socket);
+        if (found == index.end()) return;
+        const std::size_t at = found->second;
+        const std::size_t last = entries.size() - 1;
+        if (at != last) {
+            entries[at] = entries[last];
+            tokens[at] = tokens[last];
+            once[at] = once[last];
+            index[entries[at].fd] = at;
+        }
+        entries.pop_back();
+        tokens.pop_back();
+        once.pop_back();
+        index.erase(found);
+    }
+};
+
+WatchedSockets::WatchedSockets() : state_(std::make_unique<State>()) {}
+WatchedSockets::~WatchedSockets() = default;
+bool WatchedSockets::valid() const { return true; }
+
+bool WatchedSockets::watch(SocketHandle socket, Interest interest, std::uint64_t token) {
+    const SOCKET s = to_socket(socket);
+    const bool once = interest == Interest::HangUp;
+    const auto found = state_->index.find(s);
+    if (found != state_->index.end()) {
+        state_->tokens[found->second] = token;
+        state_->once[found->second] = once;
+        return true;
+    }
+    state_->entries.push_back(WSAPOLLFD{s, POLLRDNORM, 0});
+    state_->tokens.push_back(token);
+    state_->once.push_back(once);
+    state_->index[s] = state_->entries.size() - 1;
+    return true;
+}
+
+void WatchedSockets::forget(SocketHandle socket) { state_->remove(to_socket(socket)); }
+
+void WatchedSockets::wait(std::vector<Event>& events, int timeoutMs) {
+    events.clear();
+    State& state = *state_;
+    if (state.entries.empty()) {
+        Sleep(timeoutMs == kWaitWithoutLimit ? INFINITE : static_cast<DWORD>(timeoutMs > 0 ? timeoutMs : 0));
+        return;
+    }
     const int wait = timeoutMs == kWaitWithoutLimit ? -1 : (timeoutMs > 0 ? timeoutMs : 0);
-    int count = WSAPoll(entries.data(), static_cast<ULONG>(entries.size()), wait);
-    if (count <= 0) return ready;
-    for (std::size_t i = 0; i < entries.size(); ++i) ready[i] = entries[i].revents != 0;
-    return ready;
+    const int count = WSAPoll(state.entries.data(), static_cast<ULONG>(state.entries.size()), wait);
+    if (count <= 0) return;
+    std::vector<SOCKET> reported;
+    for (std::size_t i = 0; i < state.entries.size(); ++i) {
+        const SHORT revents = state.entries[i].revents;
+        if (revents == 0) continue;
+        events.push_back(Event{state.tokens[i], (revents & (POLLHUP | POLLERR | POLLNVAL)) != 0});
+        if (state.once[i]) reported.push_back(state.entries[i].fd);
+    }
+    for (const SOCKET socket : reported) state.remove(socket);
 }
 
 // A datagram socket on loopback connected to itself: WSAPoll watches sockets only.
