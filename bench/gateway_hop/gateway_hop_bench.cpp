@@ -65,7 +65,7 @@ private:
         dir_ = mkdtemp(pattern) ? pattern : "/tmp";
         const std::string config = dir_ + "/mosquitto.conf";
         std::ofstream(config) << "listener " << kBrokerPort << " " << kBrokerHost
-                              << "\nallow_anonymous true\npersistence false\nlog_dest stderr\n"
+                              << "\nallow_anonymous true\npersistence false\nset_tcp_nodelay true\nlog_dest stderr\n"
                               << (geteuid() == 0 ? "user root\n" : "");
         broker_ = std::make_unique<ChildProcess>(std::vector<std::string>{TAVEX_MOSQUITTO_PATH, "-c", config});
         if (!broker_->WaitFor(" running", 10000)) {

@@ -34,6 +34,9 @@ BrokerLink::BrokerLink(const BrokerSettings& settings) : settings_(settings) {
     handle_ = mosquitto_new(settings_.clientId.empty() ? nullptr : settings_.clientId.c_str(), true, this);
     if (handle_ == nullptr) return;
     mosquitto_int_option(handle_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    // Commands and results are small messages each awaited at once: Nagle's algorithm
+    // would hold every one back for the peer's delayed acknowledgement (about 40 ms).
+    mosquitto_int_option(handle_, MOSQ_OPT_TCP_NODELAY, 1);
     mosquitto_connect_callback_set(handle_, OnConnectThunk);
     mosquitto_disconnect_callback_set(handle_, OnDisconnectThunk);
     mosquitto_message_callback_set(handle_, OnMessageThunk);
