@@ -1,6 +1,9 @@
 // Two gateways, one broker and virtual cards on one machine: commands reach exactly the
 // card they name, wherever it is connected, through gateway deaths and broker restarts.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include "gateway/fleet.h"
 
@@ -204,6 +207,40 @@ TEST_F(Fleet, CardsNamedOnTheCommandLineAreHeldOverUdp) {
     EXPECT_EQ(r["result"], 0);
     EXPECT_NE(r.value("line", "").find("udp"), std::string::npos) << r.dump();
     EXPECT_EQ(CardFrames(card).size(), 1u);
+}
+
+TEST(GatewayStart, FailuresSayWhyWithTheirExitCode) {
+    // A program already listening on the card-server port.
+    const int taken = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    any.sin_port = htons(static_cast<std::uint16_t>(GatewayPort(1)));
+    ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&any), sizeof any), 0);
+    ASSERT_EQ(listen(taken, 1), 0);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string says;
+    };
+    const Case cases[] = {
+        {{"--broker", BrokerUrl(), "--server-port", std::to_string(GatewayPort(0))}, 69,
+         "cannot reach the broker at " + FleetHost() + ":12799: Connection refused"},
+        {{"--broker", BrokerUrl(), "--server-port", std::to_string(GatewayPort(1))}, 69,
+         "cannot open the card server on port " + std::to_string(GatewayPort(1))},
+        {{"--broker", "http://" + FleetHost(), "--server-port", "1"}, 64, "is not mqtt://HOST[:PORT]"},
+        {{"--broker", BrokerUrl()}, 64, "no cards"},
+        {{"--broker", BrokerUrl(), "--card", "10.0.0.300"}, 64, "is not IP, udp:IP or tcp:IP"},
+        {{"--broker", BrokerUrl(), "--card", CardIp(0), "--password-file", "/nonexistent"}, 64,
+         "--password-file needs --username"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> argv = {TAVEX_GATEWAY_PATH};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        ChildProcess gateway(argv);
+        EXPECT_EQ(gateway.WaitExit(30000), c.status) << c.says;
+        EXPECT_NE(gateway.output().find(c.says), std::string::npos) << gateway.output();
+    }
+    close(taken);
 }
 
 }  // namespace

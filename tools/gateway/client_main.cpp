@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -61,14 +62,20 @@ struct Waiter {
     std::string id;
     nlohmann::json result;     // null until the answer comes
     nlohmann::json presence;   // the card's retained presence, when there is one
+    std::map<std::string, bool> gatewaysOnline;
 };
 
-std::string WhyNoResult(const nlohmann::json& presence, const std::string& ip) {
+std::string WhyNoResult(const nlohmann::json& presence, const std::map<std::string, bool>& gateways,
+                        const std::string& ip) {
     if (!presence.is_object()) return "no gateway has ever announced the card " + ip;
     const std::string gateway = presence.value("gateway", std::string("?"));
     if (!presence.value("online", false)) {
         return "the card " + ip + " is offline (last held by gateway " + gateway + ", since " +
                presence.value("since", std::string("?")) + ")";
+    }
+    const auto g = gateways.find(gateway);
+    if (g != gateways.end() && !g->second) {
+        return "the card " + ip + " was held by gateway " + gateway + ", which is offline";
     }
     return "the card " + ip + " is held by gateway " + gateway + ", which did not answer";
 }
@@ -157,6 +164,7 @@ int Run(int argc, char** argv) {
         [&] {
             link.Subscribe(topics.CardResult(ip));
             link.Subscribe(topics.CardOnline(ip));
+            link.Subscribe(topics.EveryGatewayOnline());
         },
         [&](const std::string& topic, const std::string& payload) {
             nlohmann::json p = nlohmann::json::parse(payload, nullptr, false);
@@ -164,6 +172,8 @@ int Run(int argc, char** argv) {
             std::lock_guard<std::mutex> hold(waiter.lock);
             if (topic == topics.CardOnline(ip)) {
                 waiter.presence = p;
+            } else if (const std::string g = topics.NameIn(topic, "gateways", "online"); !g.empty()) {
+                waiter.gatewaysOnline[g] = p.value("online", false);
             } else if (p.contains("id") && p["id"] == waiter.id) {
                 waiter.result = p;
                 waiter.changed.notify_all();
@@ -180,7 +190,7 @@ int Run(int argc, char** argv) {
     std::unique_lock<std::mutex> hold(waiter.lock);
     if (!waiter.changed.wait_for(hold, std::chrono::milliseconds(waitMs), [&] { return !waiter.result.is_null(); })) {
         std::fprintf(stderr, "tavex-mqtt %s: no result for command %s within %d ms: %s\n", command.c_str(), id.c_str(),
-                     waitMs, WhyNoResult(waiter.presence, ip).c_str());
+                     waitMs, WhyNoResult(waiter.presence, waiter.gatewaysOnline, ip).c_str());
         return kExitUnavailable;
     }
     const nlohmann::json result = waiter.result;
