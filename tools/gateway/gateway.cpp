@@ -282,8 +282,11 @@ void Gateway::Run() {
     pool_->Drain();
     std::vector<std::string> cards;
     {
+        // Let go first, so that our own goodbye coming back is not taken for someone
+        // else's mistake and answered with "online" again.
         std::lock_guard<std::mutex> held(lock_);
         for (const auto& [ip, h] : held_) cards.push_back(ip);
+        held_.clear();
     }
     const std::string now = UtcNow();
     for (const auto& ip : cards) link_.Publish(topics_.CardOnline(ip), CardPresence(ip, false, now), true);
