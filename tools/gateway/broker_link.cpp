@@ -112,8 +112,12 @@ bool BrokerLink::Connect(int timeoutMs, std::string& error) {
         error = where + " refused the connection: " + mosquitto_connack_string(refusal_);
         break;
     case First::Closed:
-        error = where + " closed the connection before accepting it";
-        if (!lastError_.empty()) error += ": " + lastError_;
+        if (lastError_.find("SSL") != std::string::npos) {
+            error = "refused " + where + ": its certificate did not pass the TLS check (" + lastError_ + ")";
+        } else {
+            error = "the connection to " + where + " ended before the broker accepted it";
+            if (!lastError_.empty()) error += ": " + lastError_;
+        }
         break;
     case First::Waiting:
         error = "no answer from " + where + " within " + std::to_string(timeoutMs) + " ms";
@@ -186,7 +190,15 @@ void BrokerLink::OnLogThunk(mosquitto*, void* self, int level, const char* text)
     if (!(level & (MOSQ_LOG_ERR | MOSQ_LOG_WARNING)) || text == nullptr) return;
     auto* link = static_cast<BrokerLink*>(self);
     std::lock_guard<std::mutex> hold(link->lock_);
+    // The first error of an attempt says why; those after it are its consequences.
+    if (link->first_ != First::Waiting) return;
     link->lastError_ = text;
+    // A TLS handshake that fails in the network thread ends the attempt without a
+    // disconnect notice: its error is the only word of it.
+    if (link->first_ == First::Waiting && (level & MOSQ_LOG_ERR)) {
+        link->first_ = First::Closed;
+        link->changed_.notify_all();
+    }
 }
 
 }  // namespace tavexgw
