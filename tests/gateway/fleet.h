@@ -1,7 +1,7 @@
 // A fleet on one machine for a test: a mosquitto broker of the test's own (generated
 // configuration, loopback address, stopped by pid), gateways, virtual cards, and a
 // watching MQTT client. Addresses and ports come from the gateway tests' range
-// (tests/README.md): 127.206.<n+1>.x for test n, broker port 12799, card-server ports
+// (tests/README.md): 127.231.<n+1>.x for test n, broker port 13199, card-server ports
 // 12700 + 2n and 12701 + 2n.
 #pragma once
 
@@ -32,11 +32,11 @@ inline int FleetIndex() {
     if (n >= 49) throw std::out_of_range("too many gateway tests for the port range");
     return n;
 }
-inline std::string FleetHost() { return "127.206." + std::to_string(FleetIndex() + 1) + ".1"; }
-inline int BrokerPort() { return 12799; }
+inline std::string FleetHost() { return "127.231." + std::to_string(FleetIndex() + 1) + ".1"; }
+inline int BrokerPort() { return 13199; }
 inline std::string BrokerUrl() { return "mqtt://" + FleetHost() + ":" + std::to_string(BrokerPort()); }
-inline int GatewayPort(int which) { return 12700 + 2 * FleetIndex() + which; }
-inline std::string CardIp(int k) { return "127.206." + std::to_string(FleetIndex() + 1) + "." + std::to_string(10 + k); }
+inline int GatewayPort(int which) { return 13100 + 2 * FleetIndex() + which; }
+inline std::string CardIp(int k) { return "127.231." + std::to_string(FleetIndex() + 1) + "." + std::to_string(10 + k); }
 
 // A directory of the test's own, removed at the end.
 class TempDir {

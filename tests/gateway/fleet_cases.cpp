@@ -224,7 +224,7 @@ TEST(GatewayStart, FailuresSayWhyWithTheirExitCode) {
     };
     const Case cases[] = {
         {{"--broker", BrokerUrl(), "--server-port", std::to_string(GatewayPort(0))}, 69,
-         "cannot reach the broker at " + FleetHost() + ":12799: Connection refused"},
+         "cannot reach the broker at " + FleetHost() + ":" + std::to_string(BrokerPort()) + ": Connection refused"},
         {{"--broker", BrokerUrl(), "--server-port", std::to_string(GatewayPort(1))}, 69,
          "cannot open the card server on port " + std::to_string(GatewayPort(1))},
         {{"--broker", "http://" + FleetHost(), "--server-port", "1"}, 64, "is not mqtt://HOST[:PORT]"},

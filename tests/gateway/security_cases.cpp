@@ -82,7 +82,9 @@ TEST(Security, TheGatewayRefusesABrokerWhoseCertificateDoesNotMatch) {
             EXPECT_EQ(gateway.Stop(SIGTERM), 0) << c.what;
         } else {
             EXPECT_EQ(gateway.WaitExit(30000), 69) << c.what << ": " << gateway.output();
-            EXPECT_NE(gateway.output().find("certificate verify failed"), std::string::npos)
+            EXPECT_NE(gateway.output().find("refused the broker at " + FleetHost() + ":" + std::to_string(BrokerPort()) +
+                                            ": its certificate did not pass the TLS check ("),
+                      std::string::npos)
                 << c.what << ": " << gateway.output();
         }
         broker.Stop();

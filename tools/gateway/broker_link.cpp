@@ -112,7 +112,7 @@ bool BrokerLink::Connect(int timeoutMs, std::string& error) {
         error = where + " refused the connection: " + mosquitto_connack_string(refusal_);
         break;
     case First::Closed:
-        if (lastError_.find("SSL") != std::string::npos) {
+        if (lastError_.find("SSL") != std::string::npos || lastError_.find("verification") != std::string::npos) {
             error = "refused " + where + ": its certificate did not pass the TLS check (" + lastError_ + ")";
         } else {
             error = "the connection to " + where + " ended before the broker accepted it";
