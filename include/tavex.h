@@ -49,7 +49,11 @@
  *     40 ms pause; then the reply is awaited for ReceiveTimeOut. One attempt is made.
  *   - Server connection (net mode 3): each frame is followed by a 20 ms pause, then the
  *     reply is awaited up to ReceiveTimeOut; without one the frames are sent once more and
- *     the reply awaited again (result 2 if it still does not come).
+ *     the reply awaited again (result 2 if it still does not come). A card answers each
+ *     frame in order on its connection, so answers still owed to calls that stopped
+ *     waiting are counted and skipped: a late answer never confirms a later call. Owed
+ *     answers are given up once no frame went to the card for 4 x ReceiveTimeOut (at
+ *     least 2 s): a card that dropped a frame gives 2 to the calls that follow it closely.
  *   - Serial: with t = ReceiveTimeOut at the moment the port was opened, a read ends when
  *     the line stays silent t/5 ms after a byte, or after 256 * t/20 + t/5 ms in all; a
  *     reply that arrives in pieces is read on for up to t/2 ms more so it is judged whole.

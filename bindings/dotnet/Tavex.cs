@@ -198,6 +198,7 @@ namespace Tavex
         // card connection server
         [DllImport(Library, CallingConvention = Convention)] public static extern int OpenServer(int port);
         [DllImport(Library, CallingConvention = Convention)] public static extern int CloseServer();
+        [DllImport(Library, CallingConvention = Convention)] public static extern int GetServerCards([Out] byte[] buffer, int size);
         // play and device control
         [DllImport(Library, CallingConvention = Convention)] public static extern int StartPlay_Net(byte[] ip, int netMode);
         [DllImport(Library, CallingConvention = Convention)] public static extern int StartPlay_Com(byte[] rs485Address, int lineType, int comPort, int baudRate);
@@ -284,6 +285,23 @@ namespace Tavex
         }
         public static Result OpenServer(int port) { return (Result)Native.OpenServer(port); }
         public static Result CloseServer() { return (Result)Native.CloseServer(); }
+        /// <summary>IP addresses of the cards connected to the card server, in the order they connected.</summary>
+        public static string[] ServerCards()
+        {
+            int size = -Native.GetServerCards(null, 0);
+            for (;;)
+            {
+                var buffer = new byte[Math.Max(size, 1)];
+                int count = Native.GetServerCards(buffer, buffer.Length);
+                if (count >= 0)
+                {
+                    int end = Array.IndexOf(buffer, (byte)0);
+                    string text = Encoding.ASCII.GetString(buffer, 0, end < 0 ? 0 : end);
+                    return text.Length == 0 ? new string[0] : text.Split(',');
+                }
+                size = -count;  // a card connected between the two calls: ask with the size needed now
+            }
+        }
     }
 
     /// <summary>Shared result handling of the facade classes.</summary>

@@ -1,6 +1,7 @@
-// Drives virtual cards (tavex-cardsim, addresses 127.203.0.0/16) through Tavex.cs and checks
-// the bytes each card decoded. Needs TAVEX_CARDSIM; the library is found through the
-// executable's dllmap (TavexTest.exe.config). Exit code 0 when every check held.
+// Drives virtual cards (tavex-cardsim, addresses 127.203.0.0/16, card server on port
+// 12400) through Tavex.cs and checks the bytes each card decoded. Needs TAVEX_CARDSIM; the
+// library is found through the executable's dllmap (TavexTest.exe.config). Exit code 0
+// when every check held.
 using System;
 using System.Collections.Generic;
 using System.Diagnostics;
@@ -174,6 +175,44 @@ static class TavexTest
         }
     }
 
+    // The server's card list once it equals `expected`, or as it is after five seconds:
+    // cards connect and hang up on their own schedule.
+    static string[] ServerCardsOnce(params string[] expected)
+    {
+        var deadline = DateTime.UtcNow.AddSeconds(5);
+        string[] cards;
+        while (!(cards = Settings.ServerCards()).SequenceEqual(expected) && DateTime.UtcNow < deadline)
+            System.Threading.Thread.Sleep(5);
+        return cards;
+    }
+
+    static void ServerCards()
+    {
+        const string first = "127.203.0.20", second = "127.203.0.21";
+        const int port = 12400;
+        Check(Settings.OpenServer(port) == Result.Confirmed, "server opened");
+        try
+        {
+            Check(Settings.ServerCards().Length == 0, "no cards before any connected");
+            using (new VirtualCard("--address", first, "--connect", first + ":" + port))
+            {
+                Check(ServerCardsOnce(first).SequenceEqual(new[] { first }), "the first card listed");
+                using (new VirtualCard("--address", second, "--connect", second + ":" + port))
+                {
+                    Check(ServerCardsOnce(first, second).SequenceEqual(new[] { first, second }),
+                        "both cards listed in the order they connected: " + string.Join(",", Settings.ServerCards()));
+                }
+                Check(ServerCardsOnce(first).SequenceEqual(new[] { first }),
+                    "the card that hung up is no longer listed: " + string.Join(",", Settings.ServerCards()));
+            }
+        }
+        finally
+        {
+            Check(Settings.CloseServer() == Result.Confirmed, "server closed");
+        }
+        Check(Settings.ServerCards().Length == 0, "no cards once the server closed");
+    }
+
     static int Main()
     {
         Settings.SetTimeOut(150, 150);  // generous for a busy machine: only unanswered sends wait it out
@@ -181,6 +220,7 @@ static class TavexTest
         NetworkCommands();
         SerialCommands();
         FailureResults();
+        ServerCards();
         Console.WriteLine(failures == 0 ? "all checks passed" : failures + " check(s) failed");
         return failures == 0 ? 0 : 1;
     }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "transport/answer_stream.h"
 
 namespace tavex {
 
@@ -24,6 +25,7 @@ struct CardRecord {
     // exchange; Socket may be read under either lock.
     std::mutex socketLock;
     platform::Socket Socket;
+    AnswerStream Answers;  // under exchangeLock
     std::string Ip;
     std::uint64_t Order = 0;       // registrations count up: lists come in connection order
     std::uint64_t WatchToken = 0;  // the server's name for the connection

@@ -44,6 +44,7 @@ struct Connection {
 struct Timer {
     std::int64_t when;
     std::uint64_t token;
+    bool lookAgain;  // else the greeting's deadline
     bool operator>(const Timer& other) const { return when > other.when; }
 };
 
@@ -83,7 +84,16 @@ public:
 private:
     using Interest = platform::WatchedSockets::Interest;
 
-    int NextWait() const {
+    // A timer whose card was registered or went meanwhile must not wake the server.
+    bool Stale(const Timer& timer) const {
+        const auto found = connections_.find(timer.token);
+        if (found == connections_.end()) return true;
+        const auto& record = found->second.record;
+        return timer.lookAgain ? !record || !record->Active : record != nullptr;
+    }
+
+    int NextWait() {
+        while (!timers_.empty() && Stale(timers_.top())) timers_.pop();
         if (timers_.empty()) return platform::kWaitWithoutLimit;
         const std::int64_t left = timers_.top().when - platform::monotonic_ms();
         return static_cast<int>(std::clamp<std::int64_t>(left, 0, INT_MAX));
@@ -114,7 +124,7 @@ private:
         }
         const std::uint64_t token = nextToken_++;
         if (!watched_.watch(accepted.socket.get(), Interest::Readable, token)) return;
-        timers_.push(Timer{platform::monotonic_ms() + ReceiveTimeOut(), token});
+        timers_.push(Timer{platform::monotonic_ms() + ReceiveTimeOut(), token, false});
         connections_.emplace(token, Connection{std::move(accepted.socket), FormatDottedIpv4(accepted.peer.address), nullptr});
     }
 
@@ -163,7 +173,7 @@ private:
         CardRecord& record = *found->second.record;
         std::unique_lock<std::mutex> exchange(record.exchangeLock, std::try_to_lock);
         if (!exchange.owns_lock()) {
-            timers_.push(Timer{platform::monotonic_ms() + kLookAgainAfterExchangeMs, found->first});
+            timers_.push(Timer{platform::monotonic_ms() + kLookAgainAfterExchangeMs, found->first, true});
             return;
         }
         if (record.Active && record.Socket.valid() && StillConnected(record.Socket.get())) {
@@ -220,14 +230,14 @@ private:
     void RunDueTimers() {
         const std::int64_t now = platform::monotonic_ms();
         while (!timers_.empty() && timers_.top().when <= now) {
-            const std::uint64_t token = timers_.top().token;
+            const Timer timer = timers_.top();
             timers_.pop();
-            const auto found = connections_.find(token);
-            if (found == connections_.end()) continue;
-            if (!found->second.record) {
-                Register(found);  // no answer in time: registered all the same
-            } else if (found->second.record->Active) {
+            if (Stale(timer)) continue;
+            const auto found = connections_.find(timer.token);
+            if (timer.lookAgain) {
                 LookAtCard(found);
+            } else {
+                Register(found);  // no answer in time: registered all the same
             }
         }
     }

@@ -2,6 +2,8 @@
 // after each; if no reply has come, the frames are sent once more. The card's own lock
 // is held for the whole exchange, so sends to one card never interleave while sends to
 // other cards go on in parallel.
+#include <algorithm>
+
 #include "core/settings.h"
 #include "transport/card_registry.h"
 #include "transport/net_exchange.h"
@@ -10,6 +12,7 @@ namespace tavex {
 namespace {
 
 constexpr int kPauseAfterFrameMs = 20;
+constexpr std::int64_t kMinOwedAnswerLifetimeMs = 2000;
 
 class ViaServerExchange final : public NetExchange {
 public:
@@ -30,27 +33,32 @@ private:
         std::lock_guard<std::mutex> exchange(card.exchangeLock);
         if (!card.Active || !card.Socket.valid()) return ExchangeOutcome::NextAttempt;
         const platform::SocketHandle socket = card.Socket.get();
+        AnswerStream& answers = card.Answers;
 
-        DiscardStaleBytes(socket);
+        answers.ForgetOwedIfNothingSentSince(platform::monotonic_ms() - OwedAnswerLifetime());
+        answers.TakeArrived(socket);
         for (int round = 0; round < 2; ++round) {
+            // This call's answer comes after those still owed to earlier ones.
+            std::size_t notOurs = answers.Owed();
+            answers.Sent(frames.size(), platform::monotonic_ms());
             for (const FrameRecord& frame : frames) {
                 platform::send_bytes(socket, frame.begin(), frame.size(), SendTimeOut());
                 platform::sleep_ms(kPauseAfterFrameMs);
             }
-            if (ReceiveStreamReply(socket, reply, ReceiveTimeOut())) return ExchangeOutcome::Judge;
+            const std::int64_t deadline = platform::monotonic_ms() + ReceiveTimeOut();
+            while (answers.NextAnswer(socket, deadline, reply)) {
+                if (notOurs == 0) return ExchangeOutcome::Judge;
+                --notOurs;
+            }
         }
+        reply.fill(0);
         return ExchangeOutcome::NoReply;
     }
 
-    // A late answer to an earlier exchange must not be taken for this one's.
-    static void DiscardStaleBytes(platform::SocketHandle socket) {
-        NetReplyBuffer scratch;
-        for (int i = 0; i < 64; ++i) {
-            if (platform::receive_bytes(socket, scratch.data(), scratch.size(), 0).status !=
-                platform::ReceiveStatus::Data) {
-                return;
-            }
-        }
+    // How long answers are waited for across calls once the card is left alone: one later
+    // than this (a card that dropped the frame) is given up.
+    static std::int64_t OwedAnswerLifetime() {
+        return std::max<std::int64_t>(kMinOwedAnswerLifetimeMs, 4 * std::int64_t{ReceiveTimeOut()});
     }
 
     platform::Socket unused_;  // configured like the other ways' own socket, carries nothing

@@ -2,7 +2,14 @@
 // answers come back as the exit status with a one-line meaning.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "cli/cli_address.h"
@@ -127,6 +134,72 @@ TEST(TavexServer, CardThatNeverConnectsFailsAfterTheWait) {
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("did not connect to the server"), std::string::npos) << run.err;
 }
+
+// tavex cards: the cards on the server by the end of the wait, or why there are none.
+struct CardsCase {
+    const char* name;
+    bool cardConnects;
+    bool portTaken;                 // another program listens on the server's port first
+    std::vector<std::string> args;  // after "cards --server PORT"
+    int status;
+    std::string out;  // all of standard output; "{ip}" and "{port}" filled in
+    std::string err;  // part of standard error; "" for none at all
+};
+
+void PrintTo(const CardsCase& c, std::ostream* os) { *os << c.name; }
+
+class Cards : public ::testing::TestWithParam<CardsCase> {};
+
+TEST_P(Cards, ListWhatTheServerHas) {
+    const CardsCase& c = GetParam();
+    const std::string ip = CliAddress();
+    const int port = CliServerPort();
+    std::optional<CardSimProcess> card;
+    if (c.cardConnects) {
+        card.emplace(std::vector<std::string>{"--address", ip, "--connect", "127.0.0.1:" + std::to_string(port)});
+        ASSERT_TRUE(card->WaitReady()) << card->output();
+    }
+    int other = -1;
+    if (c.portTaken) {
+        other = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(static_cast<std::uint16_t>(port));
+        inet_pton(AF_INET, ip.c_str(), &at.sin_addr);
+        ASSERT_EQ(bind(other, reinterpret_cast<const sockaddr*>(&at), sizeof at), 0);
+        ASSERT_EQ(listen(other, 5), 0);
+    }
+    std::string pattern = (std::filesystem::temp_directory_path() / "tavex-cli-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    std::vector<std::string> args = {"cards", "--server", std::to_string(port)};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const TavexRun run = RunTavex(args, pattern);
+    std::filesystem::remove_all(pattern);
+    if (other >= 0) close(other);
+
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.out, Fill({c.out}, ip, port, "")[0]);
+    if (c.err.empty()) {
+        EXPECT_EQ(run.err, "");
+    } else {
+        EXPECT_NE(run.err.find(Fill({c.err}, ip, port, "")[0]), std::string::npos) << run.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tavex, Cards,
+    ::testing::Values(
+        // The card connects only after the command opened the server.
+        CardsCase{"one_card", true, false, {"--count", "1", "--wait", "20000"}, 0, "{ip}\n", ""},
+        CardsCase{"json", true, false, {"--count", "1", "--wait", "20000", "--json"}, 0,
+                  "{\"command\":\"cards\",\"line\":\"server {port}\",\"result\":0,"
+                  "\"meaning\":\"the cards connected are listed\",\"cards\":[\"{ip}\"]}\n",
+                  ""},
+        CardsCase{"too_few", false, false, {"--count", "1", "--wait", "200"}, 1, "",
+                  "0 of 1 cards connected to the server on port {port} within 200 ms"},
+        // Fails at once rather than waiting for cards that cannot reach it.
+        CardsCase{"port_taken", false, true, {}, 1, "", "cannot listen on port {port}"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tavex::test

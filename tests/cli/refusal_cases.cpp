@@ -66,6 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"serial_only", {"bar-text", "--ip", "{ip}", "AB"}, 64, "not offered over the network"},
         RefusalCase{"not_on_rs485", {"play", "--device", "{dir}/tty", "--rs485", "1"}, 64, "not offered on RS485"},
         RefusalCase{"two_ways", {"play", "--ip", "{ip}", "--tcp", "--server", "12299"}, 64, "give one of"},
+        RefusalCase{"cards_of_one_card", {"cards", "--server", "12299", "--ip", "{ip}"}, 64, "--ip names one card"},
+        RefusalCase{"cards_without_server", {"cards"}, 64, "no server: give --server PORT"},
         RefusalCase{"missing_image", {"images", "--ip", "{ip}", "--width", "8", "--height", "8", "{dir}/none.bmp"},
                     66, "cannot read the image"},
         RefusalCase{"bad_program", {"program", "--ip", "{ip}", "{dir}/bad-program.txt"}, 65,
@@ -79,7 +81,7 @@ TEST(TavexHelp, EverySubcommandHasItsOwn) {
     const TavexRun overview = RunTavex({"--help"}, dir);
     EXPECT_EQ(overview.status, 0);
     for (const char* name : {"play", "stop", "page", "brightness", "relay", "clock", "datetime", "text", "value",
-                             "voice", "line", "coord", "bar-text", "bar-settings", "images", "program"}) {
+                             "voice", "line", "coord", "bar-text", "bar-settings", "images", "program", "cards"}) {
         EXPECT_NE(overview.out.find(std::string("  ") + name + " "), std::string::npos) << name;
         const TavexRun help = RunTavex({name, "--help"}, dir);
         EXPECT_EQ(help.status, 0) << name;

@@ -313,6 +313,14 @@ static int Run(int argc, char** argv) {
     int connected = 1;
     for (int i = 0; i < 100 && connected != 0; ++i) connected = API(TimeCheck_Net)(serverIp, 3);
     Expect(CALL_TEXT("TimeCheck_Net(%s, 3) once the card connected", serverIp), connected, 0);
+    /* The size first, then the list: the one card connected, as the same text on both systems. */
+    char cards[64] = "";
+    Expect("GetServerCards(NULL, 0), minus the size needed", API(GetServerCards)(NULL, 0),
+           -(int)strlen(serverIp) - 1);
+    Expect("GetServerCards(buffer, 4), too small", API(GetServerCards)(cards, 4), -(int)strlen(serverIp) - 1);
+    const int listed = API(GetServerCards)(cards, (int)sizeof cards);
+    Expect(CALL_TEXT("GetServerCards(buffer, %d) wrote \"%s\"", (int)sizeof cards, cards), listed, 1);
+    Expect("  that is the card that connected", strcmp(cards, serverIp), 0);
     NetCommands(serverIp, 3);
     NetProgram(serverIp, 3);
     Expect("StartPlay_Net(127.204.255.254, 3), never connected", API(StartPlay_Net)("127.204.255.254", 3), 1);

@@ -343,6 +343,9 @@ int main(int argc, char** argv) {
         ContentNet(ip, 3);
         ProgramNet(ip, 3);
         ImagesNet(ip, 3);
+        char cards[64] = "";
+        const int listed = GetServerCards(cards, (int)sizeof cards);
+        printf("  GetServerCards(buffer, %d) -> %d \"%s\"\n", (int)sizeof cards, listed, cards);
         Show("CloseServer()", CloseServer(), 1);
     }
 

@@ -47,6 +47,10 @@ Outcome RunSubcommand(const std::string& name, const std::vector<std::string>& w
         const Send send = s->prepare(args, line);
         outcome.status = fixedLine ? TAVEX_RESULT_CONFIRMED : PrepareLine(args, line, outcome.message);
         if (outcome.status == TAVEX_RESULT_CONFIRMED) outcome.status = send();
+        if (s->lines == kCardServer) {
+            outcome.listsCards = true;
+            outcome.cards = ConnectedCards();
+        }
     } catch (const UsageError& e) {
         outcome.status = kExitUsage;
         outcome.message = std::string(e.what()) + "; see tavex " + s->name + " --help";

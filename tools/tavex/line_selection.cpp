@@ -44,7 +44,7 @@ const char* LineName(LineKind kind) {
 std::string Line::Describe() const {
     std::string text = LineName(kind);
     if (kind == LineKind::Server) text += " " + std::to_string(serverPort);
-    if (network()) return text + " " + ip;
+    if (network()) return ip.empty() ? text : text + " " + ip;
     if (kind == LineKind::Rs485) text += " " + rs485Address;
     text += " COM" + std::to_string(comPort);
     if (!device.empty()) text += " " + device;
@@ -81,6 +81,19 @@ const char* LineOptionsHelp() {
 
 Line SelectLine(const Arguments& args, const std::string& subcommand, unsigned offered) {
     Line line;
+    if (offered == kCardServer) {
+        for (const char* o : {"ip", "udp", "tcp", "com", "device", "baud", "rs485"}) {
+            if (args.Has(o)) throw UsageError(std::string("--") + o + " names one card; " + subcommand +
+                                              " is about every card on the server");
+        }
+        if (!args.Has("server")) throw UsageError("no server: give --server PORT");
+        line.kind = LineKind::Server;
+        line.netMode = 3;
+        line.serverPort = args.Int("server", 0, 1, 65535);
+        line.waitMs = args.Int("wait", 10000, 0, 3600000);
+        line.cardCount = args.Int("count", 0, 1, 1000000);
+        return line;
+    }
     const bool network = args.Has("ip");
     const bool serial = args.Has("com") || args.Has("device");
     if (network && serial) throw UsageError("--ip and --com/--device name two lines; give one");
@@ -145,10 +158,27 @@ int PrepareLine(const Arguments& args, const Line& line, std::string& message) {
     if (!line.network() && !line.device.empty()) MapComPort(line.comPort, line.device.c_str());
     if (line.kind != LineKind::Server) return TAVEX_RESULT_CONFIRMED;
 
-    OpenServer(line.serverPort);
+    if (OpenServer(line.serverPort) != 0) {
+        message = "the card server cannot listen on port " + std::to_string(line.serverPort) +
+                  " (another program has it)";
+        return TAVEX_RESULT_FAILED;
+    }
     // The library sends over the connection only once the card has connected and been
     // greeted; cards connect on their own schedule, so wait for it here.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(line.waitMs);
+    if (line.ip.empty()) {
+        const auto wanted = static_cast<std::size_t>(line.cardCount);
+        std::size_t connected = 0;
+        while ((connected = tavex::CardRegistry::Instance().Size()) < wanted || wanted == 0) {
+            if (std::chrono::steady_clock::now() >= deadline) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (connected >= wanted) return TAVEX_RESULT_CONFIRMED;
+        message = std::to_string(connected) + " of " + std::to_string(wanted) +
+                  " cards connected to the server on port " + std::to_string(line.serverPort) + " within " +
+                  std::to_string(line.waitMs) + " ms";
+        return TAVEX_RESULT_FAILED;
+    }
     while (!tavex::CardRegistry::Instance().FindCard(line.ip)) {
         if (std::chrono::steady_clock::now() >= deadline) {
             message = "the card " + line.ip + " did not connect to the server on port " +

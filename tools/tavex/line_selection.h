@@ -19,14 +19,17 @@ enum LineSet : unsigned {
     kRs485 = 1u << 2,
     kSerial = kRs232 | kRs485,
     kEveryLine = kNetwork | kSerial,
+    // The card server alone: --server PORT and no card (commands about every card on it).
+    kCardServer = 1u << 3,
 };
 
 struct Line {
     LineKind kind = LineKind::Udp;
-    std::string ip;              // network lines
+    std::string ip;              // network lines; empty on the card server alone
     int netMode = 1;             // the exports' net mode: 1 UDP, 2 TCP, 3 server connection
     int serverPort = 0;
     int waitMs = 10000;          // how long the server waits for the card to connect
+    int cardCount = 0;           // the card server alone: stop waiting once this many connected
     int comPort = 1;             // serial lines: "COM<n>"
     std::string device;          // what COM<n> stands for, when given
     int baudRate = 9600;
@@ -46,8 +49,10 @@ const char* LineOptionsHelp();
 Line SelectLine(const Arguments& args, const std::string& subcommand, unsigned offered);
 
 // Applies --timeout, --retries and --local, maps the serial device, and for the server
-// line opens the server and waits for the card. Returns 0, or the library's failure
-// result 1 (with `message` set) when the card did not connect in time.
+// line opens the server and waits for the card (on the server alone: for --count cards,
+// or the whole wait without it). Returns 0, or the library's failure result 1 (with
+// `message` set) when the server cannot listen on its port or the cards did not connect
+// in time.
 int PrepareLine(const Arguments& args, const Line& line, std::string& message);
 
 }  // namespace tavexcli

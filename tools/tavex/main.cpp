@@ -37,7 +37,9 @@ void PrintOverview(std::FILE* to) {
 }
 
 void PrintHelp(const Subcommand& s) {
-    std::printf("usage: tavex %s\n%s\n%s", s.synopsis.c_str(), s.details.c_str(), LineOptionsHelp());
+    // A command on the card server alone names its few options itself.
+    std::printf("usage: tavex %s\n%s\n%s", s.synopsis.c_str(), s.details.c_str(),
+                s.lines == kCardServer ? "" : LineOptionsHelp());
 }
 
 // --json anywhere among the options (before "--") also shapes how refusals are reported.

@@ -47,10 +47,17 @@ const char* Meaning(int status) {
 }
 
 std::string OutcomeJson(const Outcome& o) {
+    const std::string meaning =
+        o.listsCards && o.status == TAVEX_RESULT_CONFIRMED ? "the cards connected are listed" : Meaning(o.status);
     std::string text = "{\"command\":" + JsonString(o.command);
     if (!o.line.empty()) text += ",\"line\":" + JsonString(o.line);
-    text += ",\"result\":" + std::to_string(o.status) + ",\"meaning\":" + JsonString(Meaning(o.status));
+    text += ",\"result\":" + std::to_string(o.status) + ",\"meaning\":" + JsonString(meaning);
     if (!o.message.empty()) text += ",\"message\":" + JsonString(o.message);
+    if (o.listsCards) {
+        text += ",\"cards\":[";
+        for (std::size_t i = 0; i < o.cards.size(); ++i) text += (i == 0 ? "" : ",") + JsonString(o.cards[i]);
+        text += "]";
+    }
     return text + "}";
 }
 
@@ -60,7 +67,11 @@ int Report(const Outcome& o, bool json) {
         std::fprintf(stderr, "tavex%s%s: %s (%d)\n", o.command.empty() ? "" : " ", o.command.c_str(), what.c_str(),
                      o.status);
     }
-    if (json) std::printf("%s\n", OutcomeJson(o).c_str());
+    if (json) {
+        std::printf("%s\n", OutcomeJson(o).c_str());
+    } else if (o.listsCards) {
+        for (const auto& ip : o.cards) std::printf("%s\n", ip.c_str());
+    }
     std::fflush(stdout);
     return o.status;
 }

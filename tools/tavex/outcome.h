@@ -1,8 +1,10 @@
 // What an invocation ends with: the exit status, a one-line meaning on standard error
-// when it is not 0, and with --json one object on standard output.
+// when it is not 0, what it lists on standard output, and with --json one object there
+// instead.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace tavexcli {
 
@@ -11,6 +13,8 @@ struct Outcome {
     std::string line;     // Line::Describe(), empty when the line was never chosen
     int status = 0;       // the library's result, or 64..70 for the command's own refusals
     std::string message;  // why, when the command knows more than the result says
+    bool listsCards = false;         // print `cards`: one a line, or "cards" with --json
+    std::vector<std::string> cards;  // IP addresses of the cards connected to the server
 };
 
 // The meaning of a library result or exit status, one line.

@@ -34,5 +34,9 @@ void AddDeviceCommands(std::vector<Subcommand>& out);   // play stop page bright
 void AddTextCommands(std::vector<Subcommand>& out);     // text value voice line coord
 void AddBarScreenCommands(std::vector<Subcommand>& out);  // bar-text bar-settings
 void AddPictureCommands(std::vector<Subcommand>& out);  // images program
+void AddServerCommands(std::vector<Subcommand>& out);   // cards
+
+// IP addresses of the cards connected to the card server, in the order they connected.
+std::vector<std::string> ConnectedCards();
 
 }  // namespace tavexcli

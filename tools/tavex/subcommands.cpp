@@ -9,6 +9,7 @@ const std::vector<Subcommand>& Subcommands() {
         AddTextCommands(list);
         AddBarScreenCommands(list);
         AddPictureCommands(list);
+        AddServerCommands(list);
         return list;
     }();
     return all;

@@ -1,7 +1,8 @@
 """Every export of the library with its argument and result types.
 
-The table mirrors include/tavex.h: texts are ``char*`` (zero-terminated GBK bytes), every
-number is a 32-bit ``int`` except ``OpenConnection``'s last argument (``signed char``).
+The table mirrors include/tavex.h: texts are ``const char*`` (zero-terminated GBK bytes),
+buffers the library writes into are ``char*`` (a ``ctypes`` char array), every number is a
+32-bit ``int`` except ``OpenConnection``'s last argument (``signed char``).
 """
 
 from __future__ import annotations
@@ -12,6 +13,7 @@ from typing import Any
 _T = ctypes.c_char_p
 _I = ctypes.c_int
 _B = ctypes.c_byte
+BUFFER = ctypes.POINTER(ctypes.c_char)  # written by the library
 
 
 def _ints(n: int) -> tuple[Any, ...]:
@@ -33,6 +35,7 @@ EXPORTS: dict[str, tuple[Any, tuple[Any, ...]]] = {
     # card connection server
     "OpenServer": (_I, _ints(1)),
     "CloseServer": (_I, ()),
+    "GetServerCards": (_I, (BUFFER, _I)),
     # play and device control
     "StartPlay_Net": (_I, NET),
     "StartPlay_Com": (_I, COM),

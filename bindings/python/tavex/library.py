@@ -11,7 +11,7 @@ import threading
 from pathlib import Path
 from typing import Any
 
-from ._exports import EXPORTS
+from ._exports import BUFFER, EXPORTS
 
 __all__ = ["Library", "load_library", "library_file_name"]
 
@@ -52,6 +52,11 @@ class Library:
             raise TypeError(f"{name} takes {len(argtypes)} arguments, {len(args)} given")
         for position, (value, ctype) in enumerate(zip(args, argtypes), start=1):
             limits = _INT_RANGES.get(ctype)
+            if ctype is BUFFER:
+                if value is not None and not (isinstance(value, ctypes.Array) and value._type_ is ctypes.c_char):
+                    raise TypeError(f"{name}: argument {position} must be a ctypes char array "
+                                    f"(ctypes.create_string_buffer), not {type(value).__name__}")
+                continue
             if limits is None:
                 if value is not None and not isinstance(value, bytes):
                     raise TypeError(f"{name}: argument {position} must be bytes, not {type(value).__name__}")

@@ -2,12 +2,14 @@
 
 from __future__ import annotations
 
+import ctypes
+
 from .library import Library, load_library
 from .results import Result, check
 from .text import PathLike, encode_path
 
 __all__ = ["set_timeout", "set_receive_timeout", "set_resend_times", "bind_network_card", "set_chn_code_mode",
-           "map_com_port", "open_server", "close_server"]
+           "map_com_port", "open_server", "close_server", "server_cards"]
 
 
 def _lib(library: Library | None) -> Library:
@@ -57,3 +59,17 @@ def open_server(port: int, *, library: Library | None = None) -> Result:
 def close_server(*, library: Library | None = None) -> Result:
     """Stops every running server and closes the card connections."""
     return check(_lib(library).call("CloseServer"), "CloseServer")
+
+
+def server_cards(*, library: Library | None = None) -> list[str]:
+    """IP addresses of the cards connected to the card server, in the order they connected."""
+    lib = _lib(library)
+    size = -lib.call("GetServerCards", None, 0)
+    while True:
+        buffer = ctypes.create_string_buffer(max(size, 1))
+        count = lib.call("GetServerCards", buffer, len(buffer))
+        if count >= 0:
+            text = buffer.value.decode("ascii")
+            return text.split(",") if text else []
+        # A card connected between the two calls: ask again with the size it needs now.
+        size = -count

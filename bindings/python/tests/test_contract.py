@@ -14,9 +14,9 @@ import pytest
 
 import tavex
 from conftest import ROOT, next_address, next_com_port
-from tavex._exports import EXPORTS
+from tavex._exports import BUFFER, EXPORTS
 
-C_TYPES = {"int": ctypes.c_int, "const char*": ctypes.c_char_p, "signed char": ctypes.c_byte}
+C_TYPES = {"int": ctypes.c_int, "const char*": ctypes.c_char_p, "char*": BUFFER, "signed char": ctypes.c_byte}
 
 
 def header_exports() -> dict[str, tuple[object, tuple[object, ...]]]:
@@ -34,7 +34,7 @@ def header_exports() -> dict[str, tuple[object, tuple[object, ...]]]:
 
 def test_every_export_of_the_header_is_declared_with_its_types(library):
     declared = header_exports()
-    assert len(declared) == 64
+    assert len(declared) == 65
     assert EXPORTS == declared
     assert set(library.functions) == set(declared)
 
@@ -49,6 +49,8 @@ def test_every_export_of_the_header_is_declared_with_its_types(library):
     (lambda c: c.play_show_page(2**31), ValueError, r"PlayShowPage_Net: argument 3 \(2147483648\)"),
     (lambda c: c.play_show_page("3"), TypeError, r"must be an int, not str"),
     (lambda c: tavex.Card("127.202.0.é"), ValueError, r"not plain ASCII"),
+    # bytes are immutable: the library must not write into one.
+    (lambda c: tavex.load_library().call("GetServerCards", b"\0" * 64, 64), TypeError, r"must be a ctypes char array"),
 ])
 def test_texts_and_numbers_the_library_cannot_take_are_refused_before_sending(net_card, call, error, message):
     with pytest.raises(error, match=message):

@@ -3,6 +3,7 @@ documents; TCP and the card's own connection to our server carry them as UDP doe
 
 from __future__ import annotations
 
+import ctypes
 import time
 
 import pytest
@@ -102,3 +103,53 @@ def test_server_connection_reaches_the_card_that_connected(make_card):
         assert sim.events(event="greeting")
     finally:
         assert tavex.close_server() == tavex.Result.CONFIRMED
+
+
+def _server_cards_once(expected: list[str]) -> list[str]:
+    """The server's card list once it equals ``expected``, or as it is after five seconds:
+    cards connect and hang up on their own schedule."""
+    deadline = time.monotonic() + 5
+    while (cards := tavex.server_cards()) != expected and time.monotonic() < deadline:
+        time.sleep(0.005)
+    return cards
+
+
+def test_server_cards_lists_the_connected_cards_in_order(make_card):
+    first, second = next_address(), next_address()
+    port = next_server_port()
+    assert tavex.open_server(port) == tavex.Result.CONFIRMED
+    try:
+        assert tavex.server_cards() == []
+        sim = make_card("--address", first, "--connect", f"{first}:{port}")
+        assert _server_cards_once([first]) == [first]
+        make_card("--address", second, "--connect", f"{second}:{port}")
+        assert _server_cards_once([first, second]) == [first, second]
+        assert sim.stop() == 0
+        assert _server_cards_once([second]) == [second]
+    finally:
+        assert tavex.close_server() == tavex.Result.CONFIRMED
+    assert tavex.server_cards() == []
+
+
+class _GrowingList:
+    """Stands in for the library: the list grows by one card between each size asked for
+    and the buffer that follows, twice, before it fits."""
+
+    def __init__(self) -> None:
+        self.lists = [b"127.0.0.2", b"127.0.0.2,127.0.0.3", b"127.0.0.2,127.0.0.3,127.0.0.4"]
+        self.sizes: list[int] = []
+
+    def call(self, name: str, buffer, size: int) -> int:
+        assert name == "GetServerCards"
+        self.sizes.append(size)
+        text = self.lists[min(len(self.sizes) - 1, len(self.lists) - 1)]
+        if buffer is None or size < len(text) + 1:
+            return -(len(text) + 1)
+        ctypes.memmove(buffer, text + b"\0", len(text) + 1)
+        return text.count(b",") + 1
+
+
+def test_server_cards_asks_again_when_the_list_grew_in_between():
+    growing = _GrowingList()
+    assert tavex.server_cards(library=growing) == ["127.0.0.2", "127.0.0.3", "127.0.0.4"]
+    assert growing.sizes == [0, 10, 20, 30]

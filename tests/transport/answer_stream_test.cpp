@@ -1,0 +1,225 @@
+// Answers on a connection the card keeps: told apart in the byte stream, and counted, so
+// that a late answer is skipped rather than taken for a later call's.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/settings.h"
+#include "platform/platform.h"
+#include "support/fake_card.h"
+#include "support/test_address.h"
+#include "tavex.h"
+#include "transport/answer_stream.h"
+#include "transport/card_registry.h"
+#include "transport/ipv4_text.h"
+#include "transport/net_send.h"
+
+namespace tavex {
+namespace {
+
+const test::Bytes kAccepted = test::CardReply(0x31, '1');
+const test::Bytes kRefused = test::CardReply(0x31, '2');
+
+TEST(AnswerStream, TellsWholeAnswersApartInTheByteStream) {
+    struct Case {
+        const char* name;
+        test::Bytes bytes;
+        std::vector<std::size_t> answers;  // lengths taken, in order; a piece stays
+    };
+    test::Bytes twoTogether = kAccepted;
+    twoTogether.insert(twoTogether.end(), kRefused.begin(), kRefused.end());
+    const test::Bytes half(kAccepted.begin(), kAccepted.begin() + 7);
+    test::Bytes noLength = kAccepted;
+    noLength[4] = noLength[5] = noLength[6] = noLength[7] = 0;
+    test::Bytes huge = kAccepted;
+    huge[7] = 0x7F;
+    const Case cases[] = {
+        {"one answer", kAccepted, {kAccepted.size()}},
+        {"two in one read", twoTogether, {kAccepted.size(), kRefused.size()}},
+        {"a piece", half, {}},
+        {"bytes that are no frame are one answer", {'O', 'K', '!'}, {3}},
+        {"a frame announcing no length is one answer", noLength, {noLength.size()}},
+        {"more than any reply: waits for a full buffer", huge, {}},
+    };
+    for (const Case& c : cases) {
+        AnswerStream stream;
+        stream.Received(c.bytes.data(), c.bytes.size());
+        std::vector<std::size_t> taken;
+        NetReplyBuffer reply;
+        while (const auto length = stream.WholeAnswerLength()) {
+            taken.push_back(*length);
+            stream.NextAnswer(platform::kInvalidSocket, 0, reply);
+        }
+        EXPECT_EQ(taken, c.answers) << c.name;
+    }
+}
+
+// A card on the server whose every received frame is handled by a script: answered at
+// once, late, twice, in pieces, or not at all.
+enum class Answer { AtOnce, Late, Twice, InPieces, Never };
+
+class ScriptedCard {
+public:
+    ScriptedCard(std::string ip, std::function<Answer(int frame)> script, int lateMs)
+        : ip_(std::move(ip)), script_(std::move(script)), lateMs_(lateMs) {}
+    ~ScriptedCard() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    const std::string& Ip() const { return ip_; }
+
+    bool Join(std::uint16_t port) {
+        const auto address = *ParseDottedIpv4(ip_);
+        const auto deadline = platform::monotonic_ms() + 3000;
+        for (;;) {
+            socket_ = platform::open_tcp_socket();
+            if (platform::bind_socket(socket_.get(), {address, 0}) &&
+                platform::connect_socket(socket_, {address, port}, 1000) == platform::ConnectOutcome::Connected) {
+                break;
+            }
+            if (platform::monotonic_ms() > deadline) return false;
+            platform::sleep_ms(1);
+        }
+        std::uint8_t greeting[42];
+        std::size_t got = 0;
+        while (got < sizeof greeting) {
+            const auto received = platform::receive_bytes(socket_.get(), greeting + got, sizeof greeting - got, 3000);
+            if (received.status != platform::ReceiveStatus::Data) return false;
+            got += received.bytes;
+        }
+        Send(kAccepted);
+        thread_ = std::thread([this] { Serve(); });
+        return true;
+    }
+
+    int FramesReceived() const { return frames_.load(); }
+
+private:
+    void Send(const test::Bytes& bytes) { platform::send_bytes(socket_.get(), bytes.data(), bytes.size(), 1000); }
+
+    // Frames from the library come one per read: each is followed by a 20 ms pause.
+    void Serve() {
+        std::deque<std::int64_t> lateDue;
+        std::uint8_t buffer[3000];
+        while (!stop_) {
+            const auto now = platform::monotonic_ms();
+            while (!lateDue.empty() && lateDue.front() <= now) {
+                Send(kAccepted);
+                lateDue.pop_front();
+            }
+            const int wait = lateDue.empty() ? 10 : static_cast<int>(std::min<std::int64_t>(10, lateDue.front() - now));
+            const auto received = platform::receive_bytes(socket_.get(), buffer, sizeof buffer, std::max(wait, 0));
+            if (received.status == platform::ReceiveStatus::TimedOut) continue;
+            if (received.status != platform::ReceiveStatus::Data) return;
+            switch (script_(frames_++)) {
+                case Answer::AtOnce: Send(kAccepted); break;
+                case Answer::Late: lateDue.push_back(platform::monotonic_ms() + lateMs_); break;
+                case Answer::Twice: Send(kAccepted); Send(kAccepted); break;
+                case Answer::InPieces:
+                    Send(test::Bytes(kAccepted.begin(), kAccepted.begin() + 5));
+                    platform::sleep_ms(5);
+                    Send(test::Bytes(kAccepted.begin() + 5, kAccepted.end()));
+                    break;
+                case Answer::Never: break;
+            }
+        }
+    }
+
+    std::string ip_;
+    std::function<Answer(int)> script_;
+    int lateMs_;
+    platform::Socket socket_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> frames_{0};
+    std::thread thread_;
+};
+
+class AnswersThroughTheServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetSettings();
+        SetTimeOut(80, 80);
+        SetReSendTimes(0);
+    }
+    void TearDown() override {
+        CloseServer();
+        ResetSettings();
+    }
+};
+
+// Results of calls in a row to a card that answers as its script says. A 0 may only come
+// from the call's own frame: whatever else the card does, a call gives 2 rather than be
+// confirmed by an answer owed to another.
+TEST_F(AnswersThroughTheServer, AnAnswerConfirmsOnlyItsOwnCall) {
+    struct Case {
+        const char* name;
+        std::function<Answer(int)> script;
+        int lateMs;
+        int calls;
+        std::function<void(const std::vector<int>&)> check;
+    };
+    const auto all = [](int expected) {
+        return [expected](const std::vector<int>& results) {
+            for (std::size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i], expected) << "call " << i;
+        };
+    };
+    const Case cases[] = {
+        {"every answer 260 ms late, the time-out 80 ms", [](int) { return Answer::Late; }, 260, 12, all(2)},
+        {"every answer in pieces", [](int) { return Answer::InPieces; }, 0, 8, all(0)},
+        {"every answer twice", [](int) { return Answer::Twice; }, 0, 8, all(0)},
+        {"the first frame dropped, then answers at once", [](int frame) { return frame == 0 ? Answer::Never : Answer::AtOnce; }, 0,
+         6, all(2)},
+        {"one answer late among prompt ones", [](int frame) { return frame == 1 ? Answer::Late : Answer::AtOnce; }, 150,
+         6,
+         [](const std::vector<int>& results) {
+             EXPECT_EQ(results[0], 0);
+             // Frame 1 (the second call's) is answered late: its round-two frame's answer
+             // comes after it, still in time.
+             for (std::size_t i = 1; i < results.size(); ++i) EXPECT_NE(results[i], 4) << "call " << i;
+         }},
+    };
+    int slot = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto port = test::TestServerPort(slot);
+        ASSERT_EQ(OpenServer(port), 0);
+        ScriptedCard card(test::TestAddress(slot), c.script, c.lateMs);
+        ASSERT_TRUE(card.Join(port));
+        const auto deadline = platform::monotonic_ms() + 3000;
+        while (CardRegistry::Instance().FindCard(card.Ip()) == nullptr && platform::monotonic_ms() < deadline) {
+            platform::sleep_ms(1);
+        }
+        std::vector<int> results;
+        for (int i = 0; i < c.calls; ++i) results.push_back(StartPlay_Net(card.Ip().c_str(), kNetModeViaServer));
+        c.check(results);
+        CloseServer();
+        ++slot;
+    }
+}
+
+TEST_F(AnswersThroughTheServer, AnAnswerNeverSentIsGivenUpOnceTheCardIsLeftAlone) {
+    const auto port = test::TestServerPort(0);
+    ASSERT_EQ(OpenServer(port), 0);
+    ScriptedCard card(test::TestAddress(0), [](int frame) { return frame == 0 ? Answer::Never : Answer::AtOnce; }, 0);
+    ASSERT_TRUE(card.Join(port));
+    const auto deadline = platform::monotonic_ms() + 3000;
+    while (CardRegistry::Instance().FindCard(card.Ip()) == nullptr && platform::monotonic_ms() < deadline) {
+        platform::sleep_ms(1);
+    }
+    EXPECT_EQ(StartPlay_Net(card.Ip().c_str(), kNetModeViaServer), 2);
+    EXPECT_EQ(StartPlay_Net(card.Ip().c_str(), kNetModeViaServer), 2);
+    // Time passes with no frame to the card: the answer owed since is given up.
+    platform::sleep_ms(2100);
+    EXPECT_EQ(StartPlay_Net(card.Ip().c_str(), kNetModeViaServer), 0);
+    EXPECT_EQ(StartPlay_Net(card.Ip().c_str(), kNetModeViaServer), 0);
+}
+
+}  // namespace
+}  // namespace tavex
