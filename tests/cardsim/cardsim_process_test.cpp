@@ -433,6 +433,10 @@ TEST_F(CardSimProgram, StartUpFailuresSayWhyWithTheirExitCode) {
     CardSimProcess wrongOption({"--reply", "refuse4"}, false);
     EXPECT_EQ(wrongOption.WaitExit(), 2);
     EXPECT_NE(wrongOption.output().find("unknown reply policy"), std::string::npos) << wrongOption.output();
+    CardSimProcess badServerList({"--connect", "127.0.0.1:1,127.0.0.1"}, false);
+    EXPECT_EQ(badServerList.WaitExit(), 2);
+    EXPECT_NE(badServerList.output().find("is not IPv4:PORT[,IPv4:PORT...]"), std::string::npos)
+        << badServerList.output();
     CardSimProcess noSuchAddress({"--address", "192.0.2.1"}, false);
     EXPECT_EQ(noSuchAddress.WaitExit(), 4);
     EXPECT_EQ(first.Stop(), 0);

@@ -42,7 +42,9 @@ const char* UsageText() {
            "  --address IP           card address (default 127.0.0.2)\n"
            "  --udp-port N, --tcp-port N   other ports than 8800 / 8900\n"
            "  --connect HOST:PORT    open a connection to a host's card server, as a card does\n"
-           "                         (from --address), answer its greeting, serve frames on it\n"
+           "                         (from --address), answer its greeting, serve frames on it;\n"
+           "                         HOST:PORT,HOST:PORT... names backup servers, tried in turn\n"
+           "                         whenever the connection drops or cannot be made\n"
            "  --serial               open a pseudo-terminal and print its device path\n"
            "  --link PATH            with --serial: also make PATH a symbolic link to it\n"
            "  --rs485-address TEXT   this card's RS485 address, \"5\" or \"1_2_3_4_5_6_7_8\" (default 1)\n"
@@ -106,12 +108,20 @@ bool ParseOptions(int argc, char** argv, Options& o, bool& help, std::string& er
             }
         } else if (arg == "--connect") {
             if (!value(o.connect)) return false;
-            const std::size_t colon = o.connect.rfind(':');
-            int port = 0;
-            if (colon == std::string::npos || !IsIpv4(o.connect.substr(0, colon)) ||
-                !ParsePort(o.connect.substr(colon + 1), port)) {
-                error = "--connect " + o.connect + " is not IPv4:PORT";
-                return false;
+            // Several servers, as a card with a backup host: the next one when a connection drops.
+            std::size_t start = 0;
+            for (;;) {
+                const std::size_t comma = o.connect.find(',', start);
+                const std::string server = o.connect.substr(start, comma - start);
+                const std::size_t colon = server.rfind(':');
+                int port = 0;
+                if (colon == std::string::npos || !IsIpv4(server.substr(0, colon)) ||
+                    !ParsePort(server.substr(colon + 1), port)) {
+                    error = "--connect " + o.connect + " is not IPv4:PORT[,IPv4:PORT...]";
+                    return false;
+                }
+                if (comma == std::string::npos) break;
+                start = comma + 1;
             }
             anyLine = true;
         } else if (arg == "--serial") {

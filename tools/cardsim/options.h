@@ -20,7 +20,7 @@ struct Options {
     int udpPort = 8800;
     int tcpPort = 8900;
     bool listen = false;          // UDP + TCP listener (the default when no other line is named)
-    std::string connect;          // HOST:PORT of a host's card server
+    std::string connect;          // HOST:PORT[,HOST:PORT...] of a host's card servers
     bool serial = false;
     std::string link;             // symlink to the pseudo-terminal
     std::string rs485Address = "1";

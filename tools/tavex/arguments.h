@@ -43,6 +43,8 @@ public:
     std::vector<int> IntList(const std::string& name, std::vector<int> fallback, int low, int high) const;
 
     const std::vector<std::string>& Positionals() const { return positionals_; }
+    // Every option given, by name; flags have an empty value.
+    const std::map<std::string, std::string>& Options() const { return values_; }
     // Between low and high positionals; `what` names the missing ones in the message.
     void ExpectPositionals(std::size_t low, std::size_t high, const char* what) const;
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "arguments.h"
+#include "command_run.h"
 #include "gbk_text.h"
 #include "line_selection.h"
 #include "outcome.h"
@@ -41,13 +42,6 @@ void PrintHelp(const Subcommand& s) {
                 s.lines == kCardServer ? "" : LineOptionsHelp());
 }
 
-const Subcommand* Find(const std::string& name) {
-    for (const auto& s : Subcommands()) {
-        if (s.name == name) return &s;
-    }
-    return nullptr;
-}
-
 // --json anywhere among the options (before "--") also shapes how refusals are reported.
 bool WantsJson(const std::vector<std::string>& words) {
     for (const auto& w : words) {
@@ -65,7 +59,7 @@ int Run(const std::vector<std::string>& words) {
     const std::string& first = words[0];
     if (first == "-h" || first == "--help" || first == "help") {
         if (words.size() > 1) {
-            if (const Subcommand* s = Find(words[1])) {
+            if (const Subcommand* s = FindSubcommand(words[1])) {
                 PrintHelp(*s);
                 return 0;
             }
@@ -82,41 +76,11 @@ int Run(const std::vector<std::string>& words) {
 
     const std::vector<std::string> rest(words.begin() + 1, words.end());
     const bool json = WantsJson(rest);
-    Outcome outcome;
-    outcome.command = first;
-    const Subcommand* s = Find(first);
-    if (s == nullptr) {
-        outcome.command.clear();
-        outcome.status = kExitUsage;
-        outcome.message = "unknown subcommand \"" + first + "\" (tavex --help lists them)";
-        return Report(outcome, json);
-    }
-    try {
-        std::vector<OptionSpec> known = s->options;
-        known.insert(known.end(), LineOptionSpecs().begin(), LineOptionSpecs().end());
-        const Arguments args(rest, known);
-        if (args.Has("help")) {
-            PrintHelp(*s);
-            return 0;
-        }
-        const Line line = SelectLine(args, s->name, s->lines);
-        outcome.line = line.Describe();
-        const Send send = s->prepare(args, line);
-        outcome.status = PrepareLine(args, line, outcome.message);
-        if (outcome.status == TAVEX_RESULT_CONFIRMED) outcome.status = send();
-        if (s->lines == kCardServer) {
-            outcome.listsCards = true;
-            outcome.cards = ConnectedCards();
-        }
-    } catch (const UsageError& e) {
-        outcome.status = kExitUsage;
-        outcome.message = std::string(e.what()) + "; see tavex " + s->name + " --help";
-    } catch (const InputError& e) {
-        outcome.status = e.exitCode;
-        outcome.message = e.what();
-    } catch (const std::exception& e) {
-        outcome.status = kExitSoftware;
-        outcome.message = e.what();
+    bool helpAsked = false;
+    const Outcome outcome = RunSubcommand(first, rest, std::nullopt, &helpAsked);
+    if (helpAsked) {
+        PrintHelp(*FindSubcommand(first));
+        return 0;
     }
     return Report(outcome, json);
 }

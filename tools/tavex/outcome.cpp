@@ -46,6 +46,21 @@ const char* Meaning(int status) {
     }
 }
 
+std::string OutcomeJson(const Outcome& o) {
+    const std::string meaning =
+        o.listsCards && o.status == TAVEX_RESULT_CONFIRMED ? "the cards connected are listed" : Meaning(o.status);
+    std::string text = "{\"command\":" + JsonString(o.command);
+    if (!o.line.empty()) text += ",\"line\":" + JsonString(o.line);
+    text += ",\"result\":" + std::to_string(o.status) + ",\"meaning\":" + JsonString(meaning);
+    if (!o.message.empty()) text += ",\"message\":" + JsonString(o.message);
+    if (o.listsCards) {
+        text += ",\"cards\":[";
+        for (std::size_t i = 0; i < o.cards.size(); ++i) text += (i == 0 ? "" : ",") + JsonString(o.cards[i]);
+        text += "]";
+    }
+    return text + "}";
+}
+
 int Report(const Outcome& o, bool json) {
     if (o.status != 0) {
         const std::string what = o.message.empty() ? Meaning(o.status) : o.message;
@@ -53,18 +68,7 @@ int Report(const Outcome& o, bool json) {
                      o.status);
     }
     if (json) {
-        const std::string meaning =
-            o.listsCards && o.status == TAVEX_RESULT_CONFIRMED ? "the cards connected are listed" : Meaning(o.status);
-        std::string text = "{\"command\":" + JsonString(o.command);
-        if (!o.line.empty()) text += ",\"line\":" + JsonString(o.line);
-        text += ",\"result\":" + std::to_string(o.status) + ",\"meaning\":" + JsonString(meaning);
-        if (!o.message.empty()) text += ",\"message\":" + JsonString(o.message);
-        if (o.listsCards) {
-            text += ",\"cards\":[";
-            for (std::size_t i = 0; i < o.cards.size(); ++i) text += (i == 0 ? "" : ",") + JsonString(o.cards[i]);
-            text += "]";
-        }
-        std::printf("%s}\n", text.c_str());
+        std::printf("%s\n", OutcomeJson(o).c_str());
     } else if (o.listsCards) {
         for (const auto& ip : o.cards) std::printf("%s\n", ip.c_str());
     }

@@ -20,6 +20,9 @@ struct Outcome {
 // The meaning of a library result or exit status, one line.
 const char* Meaning(int status);
 
+// The one JSON object --json prints, without the line end.
+std::string OutcomeJson(const Outcome& outcome);
+
 // Prints the outcome and returns its status.
 int Report(const Outcome& outcome, bool json);
 

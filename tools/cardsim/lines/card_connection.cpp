@@ -22,9 +22,13 @@ constexpr int kRetryMs = 100;
 
 CardConnection::CardConnection(EventLoop& loop, Card& card, EventLog& log, const Options& options)
     : loop_(loop), card_(card), log_(log), options_(options) {
-    const std::size_t colon = options.connect.rfind(':');
-    serverIp_ = options.connect.substr(0, colon);
-    serverPort_ = std::atoi(options.connect.substr(colon + 1).c_str());
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = options.connect.find(',', start);
+        servers_.push_back(options.connect.substr(start, comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
 }
 
 CardConnection::~CardConnection() {
@@ -56,19 +60,22 @@ void CardConnection::TryConnect() {
     retry_ = 0;
     fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in local = MakeAddress(options_.address, 0);
-    sockaddr_in server = MakeAddress(serverIp_, serverPort_);
+    const std::size_t colon = Server().rfind(':');
+    sockaddr_in server = MakeAddress(Server().substr(0, colon), std::atoi(Server().substr(colon + 1).c_str()));
     if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
         connect(fd_, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0) {
         const int e = errno;
         if (fd_ >= 0) close(fd_);
         fd_ = -1;
+        const std::string tried = Server();
+        current_ = (current_ + 1) % servers_.size();
         if (!waitingReported_) {
             waitingReported_ = true;
             Json event = Json::object();
             event["event"] = "waiting";
-            event["server"] = options_.connect;
+            event["server"] = tried;
             event["reason"] = std::strerror(e);
-            log_.Status(event, "server " + options_.connect + " not reachable (" + std::strerror(e) +
+            log_.Status(event, "server " + tried + " not reachable (" + std::strerror(e) +
                                    "), trying again every " + std::to_string(kRetryMs) + " ms");
         }
         retry_ = loop_.After(kRetryMs, [this] { TryConnect(); });
@@ -79,16 +86,16 @@ void CardConnection::TryConnect() {
     greeted_ = false;
     const int fd = fd_;
     channel_ = std::make_unique<StreamChannel>(
-        loop_, card_, Origin{"server", options_.connect}, options_.idleMs,
+        loop_, card_, Origin{"server", Server()}, options_.idleMs,
         [fd](const std::uint8_t* data, std::size_t count) { return SendAll(fd, data, count); });
     channel_->SetInterceptor([this](const SplitItem& item) { return OnItem(item); });
     loop_.Watch(fd_, POLLIN, [this](short revents) { OnReadable(revents); });
     Json event = Json::object();
     event["event"] = "connected";
     event["channel"] = "server";
-    event["peer"] = options_.connect;
+    event["peer"] = Server();
     event["from"] = options_.address;
-    log_.Status(event, "connected to the card server " + options_.connect + " from " + options_.address);
+    log_.Status(event, "connected to the card server " + Server() + " from " + options_.address);
 }
 
 bool CardConnection::OnItem(const SplitItem& item) {
@@ -100,17 +107,17 @@ bool CardConnection::OnItem(const SplitItem& item) {
         Json event = Json::object();
         event["event"] = "error";
         event["channel"] = "server";
-        event["peer"] = options_.connect;
+        event["peer"] = Server();
         event["error"] = "no greeting";
         event["detail"] = "the server's first bytes are not a 0x62 greeting";
-        log_.Write(event, "server " + options_.connect + ": ERROR the first frame is not the greeting");
+        log_.Write(event, "server " + Server() + ": ERROR the first frame is not the greeting");
         return false;
     }
     const Decoded d = DecodeFrame(item.form, item.bytes, DecodeOptions{});
     Json event = Json::object();
     event["event"] = "greeting";
     event["channel"] = "server";
-    event["peer"] = options_.connect;
+    event["peer"] = Server();
     event["bytes"] = static_cast<unsigned long>(item.bytes.size());
     event["fields"] = d.fields;
     event["checks"] = d.checks;
@@ -118,7 +125,7 @@ bool CardConnection::OnItem(const SplitItem& item) {
     event["hex"] = Hex(item.bytes);
     const std::string hello = CardHello();
     event["answer_hex"] = Hex(reinterpret_cast<const std::uint8_t*>(hello.data()), hello.size());
-    log_.Write(event, "server " + options_.connect + ": " + (d.ok() ? d.summary : "ERROR " + d.errors.front()) +
+    log_.Write(event, "server " + Server() + ": " + (d.ok() ? d.summary : "ERROR " + d.errors.front()) +
                           " -> answered");
     channel_->Send({ReplyChunk{0, {hello.begin(), hello.end()}}});
     return true;
@@ -144,9 +151,10 @@ void CardConnection::Drop(const char* why) {
     Json event = Json::object();
     event["event"] = "disconnected";
     event["channel"] = "server";
-    event["peer"] = options_.connect;
+    event["peer"] = Server();
     event["reason"] = why;
-    log_.Write(event, "server " + options_.connect + ": " + why + ", connecting again");
+    log_.Write(event, "server " + Server() + ": " + why + ", connecting again");
+    current_ = (current_ + 1) % servers_.size();
     retry_ = loop_.After(kRetryMs, [this] { TryConnect(); });
 }
 

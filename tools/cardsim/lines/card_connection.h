@@ -1,11 +1,13 @@
 // The card-initiated line: the card connects to a host's card server (from its own
 // address, so the server files it under that address), reads the server's greeting
 // (command 0x62, "1#" + 16 clock digits + "#050#"), answers it, then serves the
-// frames that come over the connection. It connects again when the server goes away.
+// frames that come over the connection. When the server goes away, or cannot be reached,
+// it tries the next of its servers (a card with a backup host), round and round.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cardsim/card.h"
 #include "cardsim/event_log.h"
@@ -31,13 +33,14 @@ private:
     void OnReadable(short revents);
     void Drop(const char* why);
     bool OnItem(const SplitItem& item);
+    const std::string& Server() const { return servers_[current_]; }
 
     EventLoop& loop_;
     Card& card_;
     EventLog& log_;
     const Options& options_;
-    std::string serverIp_;
-    int serverPort_ = 0;
+    std::vector<std::string> servers_;  // "IP:PORT"
+    std::size_t current_ = 0;
     int fd_ = -1;
     bool greeted_ = false;
     bool waitingReported_ = false;

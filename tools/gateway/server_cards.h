@@ -1,0 +1,11 @@
+// The cards connected to this process's card server, by IP text.
+#pragma once
+
+#include <set>
+#include <string>
+
+namespace tavexgw {
+
+std::set<std::string> ServerCards();
+
+}  // namespace tavexgw
