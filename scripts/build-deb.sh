@@ -55,21 +55,15 @@ dpkg-deb -f "$dev" Depends | grep -q "libtavex1 (= $version)" \
 # Unpacked into a scratch root: a host program built with pkg-config and the tavex
 # command reach a virtual card (address from the command's test range).
 root=$(mktemp -d /tmp/tavex-deb-XXXXXX)
-card_pid=
+. scripts/lib/cards.sh
 cleanup() {
-  if [ -n "$card_pid" ]; then kill -TERM "$card_pid" 2>/dev/null || true; wait "$card_pid" 2>/dev/null || true; fi
+  cards_stop
   rm -rf "$root"
 }
 trap cleanup EXIT
 for deb in "$lib" "$dev" "$tools"; do dpkg-deb -x "$deb" "$root"; done
 card=127.201.255.1
-"$root/usr/bin/tavex-cardsim" --address "$card" --events "$root/events.jsonl" >"$root/card.out" 2>&1 &
-card_pid=$!
-for _ in $(seq 1 500); do
-  grep -q ready "$root/card.out" 2>/dev/null && break
-  kill -0 "$card_pid" 2>/dev/null || { cat "$root/card.out" >&2; exit 1; }
-  sleep 0.02
-done
+card_start "$root/card.out" "$root/usr/bin/tavex-cardsim" --address "$card" --events "$root/events.jsonl"
 # shellcheck disable=SC2046
 cc tests/install/consumer/consumer.c -o "$root/consumer" \
   $(PKG_CONFIG_PATH=$root/$libdir/pkgconfig pkg-config --cflags --libs tavex)

@@ -7,9 +7,9 @@ set -euo pipefail
 build=$1 consumer=$2 cc=$3 card=$4
 
 work=$(mktemp -d /tmp/tavex-install-test-XXXXXX)
-card_pid=
+. "$(dirname "$0")/../../scripts/lib/cards.sh"
 cleanup() {
-  if [ -n "$card_pid" ]; then kill -TERM "$card_pid" 2>/dev/null || true; wait "$card_pid" 2>/dev/null || true; fi
+  cards_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -38,14 +38,7 @@ export PKG_CONFIG_PATH=$libdir/pkgconfig
 "$cc" "$consumer/consumer.c" -o "$work/pkg-config-consumer" $(pkg-config --cflags --libs tavex)
 
 echo "== against the virtual card at $card"
-"$prefix/bin/tavex-cardsim" --address "$card" --events "$work/events.jsonl" >"$work/card.out" 2>&1 &
-card_pid=$!
-for _ in $(seq 1 500); do
-  grep -q ready "$work/card.out" 2>/dev/null && break
-  kill -0 "$card_pid" 2>/dev/null || { cat "$work/card.out" >&2; exit 1; }
-  sleep 0.02
-done
-grep -q ready "$work/card.out" || { echo "the virtual card did not get ready" >&2; exit 1; }
+card_start "$work/card.out" "$prefix/bin/tavex-cardsim" --address "$card" --events "$work/events.jsonl"
 
 "$work/cmake-build/tavex_consumer" "$card"
 LD_LIBRARY_PATH=$libdir "$work/pkg-config-consumer" "$card"
