@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Starting and stopping virtual cards (tavex-cardsim) from scripts; source it:
 #
 #   . scripts/lib/cards.sh
