@@ -82,7 +82,9 @@ private:
             presenter_.notOffered(name);
             return std::nullopt;
         }
-        return entry(std::forward<Args>(args)...);
+        const int result = entry(std::forward<Args>(args)...);
+        ResultPresenter::called(name, result);
+        return result;
     }
     int pixelColour() const;
     int serialType() const;
