@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs the build into a temporary prefix, builds a host program against it with
-# find_package(Tavex) and with pkg-config, and runs both, and the installed tavex
-# command, against the installed virtual card.
+# Installs the build into a temporary prefix, reads its manual pages, builds a host
+# program against it with find_package(Tavex) and with pkg-config, and runs both, and
+# the installed tavex command, against the installed virtual card.
 #   install_test.sh BUILD-DIR CONSUMER-SOURCE-DIR C-COMPILER CARD-ADDRESS
 set -euo pipefail
 build=$1 consumer=$2 cc=$3 card=$4
@@ -25,6 +25,12 @@ libdir=$(dirname "$(find "$prefix" -name 'libTavex.so.1' | head -1)")
 mv "$prefix" "$work/moved"
 prefix=$work/moved
 libdir=$(dirname "$(find "$prefix" -name 'libTavex.so.1' | head -1)")
+
+echo "== man pages"
+for page in tavex tavex-cardsim; do
+  LC_ALL=C.UTF-8 man -M "$prefix/share/man" "$page" 2>/dev/null | grep -q "^NAME" \
+    || { echo "man $page does not find the installed page" >&2; exit 1; }
+done
 
 echo "== find_package(Tavex)"
 cmake -S "$consumer" -B "$work/cmake-build" -DCMAKE_C_COMPILER="$cc" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
