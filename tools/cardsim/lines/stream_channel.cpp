@@ -1,9 +1,18 @@
 #include "cardsim/lines/stream_channel.h"
 
+#include "cardsim/packet_capture.h"
+
 namespace cardsim {
 
 StreamChannel::StreamChannel(EventLoop& loop, Card& card, Origin origin, int idleMs, Writer writer)
-    : loop_(loop), card_(card), origin_(std::move(origin)), idleMs_(idleMs), writer_(std::move(writer)) {}
+    : loop_(loop), card_(card), origin_(std::move(origin)), idleMs_(idleMs), writer_(std::move(writer)) {
+    if (PacketCapture* capture = ActiveCapture()) {
+        writer_ = [capture, origin = origin_, inner = std::move(writer_)](const std::uint8_t* data, std::size_t count) {
+            capture->Sent(origin, data, count);
+            return inner(data, count);
+        };
+    }
+}
 
 StreamChannel::~StreamChannel() {
     *alive_ = false;
@@ -11,6 +20,11 @@ StreamChannel::~StreamChannel() {
 }
 
 void StreamChannel::OnBytes(const std::uint8_t* data, std::size_t count) {
+    if (PacketCapture* capture = ActiveCapture()) capture->Received(origin_, data, count);
+    Feed(data, count);
+}
+
+void StreamChannel::Feed(const std::uint8_t* data, std::size_t count) {
     std::vector<SplitItem> items;
     splitter_.Feed(data, count, items);
     Handle(items);
@@ -24,7 +38,8 @@ void StreamChannel::OnDatagram(const std::uint8_t* data, std::size_t count) {
         Handle(items);
     }
     lastDatagram_ = count;
-    OnBytes(data, count);
+    if (PacketCapture* capture = ActiveCapture()) capture->Received(origin_, data, count);
+    Feed(data, count);
 }
 
 void StreamChannel::OnClosed() {
