@@ -185,7 +185,11 @@ local function dissect_records(tvb, tree, pinfo)
         local data = tvb(size_at + 4, data_size - 10)
         if kind == 0x37 or kind == 0x35 or kind == 0x36 then
             add_gbk(r, f.record_text, data)
-            texts[#texts + 1] = data:string(ENC_GB18030)
+            -- For the Info column: a range's string() keeps the GBK byte count and cuts the
+            -- longer UTF-8 form short; stringz() reads on to the trailer's 00 instead and
+            -- brings its FF along as one replacement character, taken off again here.
+            local text = data:stringz(ENC_GB18030):gsub("\xEF\xBF\xBD$", "")
+            texts[#texts + 1] = text
         else
             r:add(f.data, data)
         end
