@@ -119,7 +119,8 @@ def compare(name):
                 break
         else:
             fail(f"{name}: {len(to_card)} frames decoded, the card logged {len(expected)}")
-    replies = [f for f in decoded if f.get("tavex.direction") == "from card"]
+    # The card's greeting on a new connection is no reply to anything.
+    replies = [f for f in decoded if f.get("tavex.direction") == "from card" and f.get("tavex.command") != "0x62"]
     unjudged = [f["packet"] for f in replies if f.get("tavex.reply.judgement") != "confirmed"]
     if not replies or unjudged:
         fail(f"{name}: replies not judged confirmed in packets {unjudged[:10]} ({len(replies)} replies)")

@@ -260,6 +260,9 @@ local function dissect_standard(tvb, pinfo, tree, to_card)
     local names = to_card and command_names or reply_command_names
     local name = names[command] or string.format("0x%02X", command)
     local info = name
+    if not to_card and command == 0x62 then
+        return "Greeting from the card"
+    end
     if not to_card then
         command_item:append_text(" (reply)")
         local status = body_length > 0 and tvb(17, 1):uint() or nil

@@ -12,6 +12,7 @@
 #include "cardsim/command_table.h"
 #include "cardsim/decode/decoder.h"
 #include "cardsim/lines/socket_util.h"
+#include "cardsim/packet_capture.h"
 
 namespace cardsim {
 namespace {
@@ -120,7 +121,9 @@ bool CardConnection::OnItem(const SplitItem& item) {
     event["answer_hex"] = Hex(reinterpret_cast<const std::uint8_t*>(hello.data()), hello.size());
     log_.Write(event, "server " + options_.connect + ": " + (d.ok() ? d.summary : "ERROR " + d.errors.front()) +
                           " -> answered");
-    SendAll(fd_, reinterpret_cast<const std::uint8_t*>(hello.data()), hello.size());
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(hello.data());
+    if (PacketCapture* capture = ActiveCapture()) capture->Sent(Origin{"server", options_.connect}, bytes, hello.size());
+    SendAll(fd_, bytes, hello.size());
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "cardsim/lines/socket_util.h"
+#include "cardsim/packet_capture.h"
 
 namespace cardsim {
 namespace {
@@ -121,7 +122,9 @@ void NetListener::OnAccept() {
         log_.Write(event, "tcp " + peer + ": connected");
         if (options_.greet) {
             const std::string hello = CardHello();
-            SendAll(fd, reinterpret_cast<const std::uint8_t*>(hello.data()), hello.size());
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(hello.data());
+            if (PacketCapture* capture = ActiveCapture()) capture->Sent(Origin{"tcp", peer}, bytes, hello.size());
+            SendAll(fd, bytes, hello.size());
         }
     }
 }
