@@ -54,16 +54,11 @@ card_start() {
 }
 
 card_stop() {
-  local pid watchdog
+  local pid
   for pid in "$@"; do kill -TERM "$pid" 2>/dev/null || true; done
   for pid in "$@"; do
-    # A card that ignores TERM is not allowed to hold the script up.
-    (trap 'kill "$s" 2>/dev/null; exit 0' TERM; sleep 10 & s=$!; wait "$s" && kill -KILL "$pid") \
-      >/dev/null 2>&1 &
-    watchdog=$!
+    # A card ends on TERM; wait reaps it (and returns at once for one already reaped).
     wait "$pid" 2>/dev/null || true
-    kill -TERM "$watchdog" 2>/dev/null || true
-    wait "$watchdog" 2>/dev/null || true
     # The copy ends with the card's output; after it, OUT is complete.
     if [ -n "${card_readers[$pid]:-}" ]; then
       wait "${card_readers[$pid]}" 2>/dev/null || true
