@@ -4,7 +4,7 @@
 # -DCMAKE_INSTALL_PREFIX=/usr for packages.
 set(CPACK_PACKAGE_NAME tavex)
 set(CPACK_PACKAGE_VENDOR "Tavex")
-set(CPACK_PACKAGE_CONTACT "Tavex maintainers <tavex@localhost>")
+set(CPACK_PACKAGE_CONTACT "Tavex maintainers <tavex@tavex.invalid>")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
@@ -24,6 +24,26 @@ set(CPACK_DEBIAN_RUNTIME_DESCRIPTION
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The symbols file names every export with the version that brought it, so packages
+# built against the library depend on the oldest release that has what they call; it is
+# written from the module-definition file, the one list of exports.
+file(STRINGS ${PROJECT_SOURCE_DIR}/library/core/Tavex.def tavex_def_lines REGEX "^[ \t]*[A-Za-z_][A-Za-z0-9_]*[ \t]+@[0-9]+")
+set(tavex_symbols)
+foreach(line IN LISTS tavex_def_lines)
+  string(REGEX MATCH "[A-Za-z_][A-Za-z0-9_]*" name "${line}")
+  list(APPEND tavex_symbols " ${name}@Base 1.0.0")
+endforeach()
+list(SORT tavex_symbols)
+list(JOIN tavex_symbols "\n" tavex_symbols)
+set(tavex_runtime_package libtavex${PROJECT_VERSION_MAJOR})
+file(WRITE ${PROJECT_BINARY_DIR}/debian/symbols
+     "libTavex.so.${PROJECT_VERSION_MAJOR} ${tavex_runtime_package} #MINVER#\n"
+     "* Build-Depends-Package: libtavex-dev\n${tavex_symbols}\n")
+# The loader's cache is refreshed through libc's trigger rather than by maintainer
+# scripts; CPack writes ldconfig scripts of its own, which the post-build step drops.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
+    ${PROJECT_BINARY_DIR}/debian/symbols ${PROJECT_SOURCE_DIR}/cmake/debian/triggers)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebianDropLdconfigScripts.cmake)
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libtavex-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
@@ -34,5 +54,21 @@ set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME tavex-tools)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_TOOLS_DESCRIPTION
     "LED display controller cards from the shell\ntavex sends text, values, voice, queue-calling lines, clock, brightness,\nrelays, display programs and images to a card; tavex-cardsim is a virtual\ncard for trying it without hardware.")
+
+# Each package carries the copyright file and the changelog Debian looks for.
+if(NOT WIN32)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in ${PROJECT_BINARY_DIR}/debian/changelog @ONLY)
+  find_program(GZIP gzip REQUIRED)
+  execute_process(COMMAND ${GZIP} -9nf ${PROJECT_BINARY_DIR}/debian/changelog RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "gzip of the Debian changelog failed")
+  endif()
+  foreach(component Runtime Development Tools)
+    string(TOUPPER ${component} upper)
+    set(package ${CPACK_DEBIAN_${upper}_PACKAGE_NAME})
+    install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright ${PROJECT_BINARY_DIR}/debian/changelog.gz
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component})
+  endforeach()
+endif()
 
 include(CPack)

@@ -57,7 +57,9 @@ public:
             presenter_.notOffered(name);
             return std::nullopt;
         }
-        return entry(std::forward<Args>(args)...);
+        const int result = entry(std::forward<Args>(args)...);
+        ResultPresenter::called(name, result);
+        return result;
     }
 
 private:

@@ -3,6 +3,10 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <cstdio>
+
+#include "tavex.h"
+
 namespace {
 
 const QString kSystemNotice = QStringLiteral("系统提示");
@@ -65,4 +69,8 @@ void ResultPresenter::conversionError(const FieldConversionError& error) const {
 void ResultPresenter::notOffered(const char* exportName) const {
     Show(window_, QMessageBox::Warning, kSystemNotice,
          QStringLiteral("当前加载的动态库未提供函数 %1，未调用。").arg(QString::fromLatin1(exportName)));
+}
+
+void ResultPresenter::called(const char* exportName, int result) {
+    std::fprintf(stderr, "pixavo: %s -> %d (%s)\n", exportName, result, TavexResultText(result));
 }

@@ -27,6 +27,9 @@ public:
     void templateResult(int result) const;
     void conversionError(const FieldConversionError& error) const;
     void notOffered(const char* exportName) const;
+    // One line on standard error for every call made, so a terminal shows what each
+    // click returned and what that number means.
+    static void called(const char* exportName, int result);
 
     static QString applicationTitle();
 

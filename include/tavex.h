@@ -113,6 +113,34 @@
 #define TAVEX_RESULT_LINE_NOT_OPEN 102 /* calling-service family: the serial line is not open */
 #define TAVEX_RESULT_NOT_SENT 201      /* calling-service family: the text or prompt was not sent */
 
+/* One line of English for a result, for messages and logs, e.g. TavexResultText(2) is
+ * "no reply from the card within the time-out (or the serial read failed)". Any other
+ * number gives "not a Tavex result". Defined here rather than exported, so hosts get it
+ * from the header alone and the export table stays as it is. */
+#if defined(__cplusplus) || (defined(__STDC_VERSION__) && __STDC_VERSION__ >= 199901L)
+#define TAVEX_INLINE inline
+#elif defined(__GNUC__)
+#define TAVEX_INLINE __inline__
+#elif defined(_MSC_VER)
+#define TAVEX_INLINE __inline
+#else
+#define TAVEX_INLINE
+#endif
+static TAVEX_INLINE const char* TavexResultText(int result) {
+    switch (result) {
+    case TAVEX_RESULT_CONFIRMED: return "the card confirmed the command";
+    case TAVEX_RESULT_FAILED:
+        return "failed without a usable answer (bad arguments, no connection or port, no recognised "
+               "reply, or not offered on this line)";
+    case TAVEX_RESULT_NO_REPLY: return "no reply from the card within the time-out (or the serial read failed)";
+    case TAVEX_RESULT_REFUSED: return "the card refused the command (status 2)";
+    case TAVEX_RESULT_REFUSED_STATUS3: return "the card refused the command (status 3)";
+    case TAVEX_RESULT_LINE_NOT_OPEN: return "the serial line is not open";
+    case TAVEX_RESULT_NOT_SENT: return "not sent";
+    default: return "not a Tavex result";
+    }
+}
+
 #if defined(_WIN32) && !defined(_WIN64)
 #define TAVEX_CALL __stdcall
 #else

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian packages (libtavex1, libtavex-dev, tavex-tools) into build-deb/ and
-# checks them: their contents and dependencies, then, unpacked into a scratch root, a
-# host program built with pkg-config and the tavex command reach a virtual card there.
+# checks them: their contents and dependencies, Debian's lintian (no error or warning),
+# then, unpacked into a scratch root, the manual pages open, and a host program built
+# with pkg-config and the tavex command reach a virtual card there.
 #
 #   scripts/build-deb.sh            build and check
 #   scripts/build-deb.sh --install  also install them on this machine with dpkg -i
@@ -48,28 +49,38 @@ libdir=usr/lib/$multiarch
 expect "$lib" "$libdir/libTavex.so.1" "$libdir/libTavex.so.$version"
 expect "$dev" "$libdir/libTavex.so" usr/include/tavex.h "$libdir/pkgconfig/tavex.pc" \
   "$libdir/cmake/Tavex/TavexConfig.cmake" "$libdir/cmake/Tavex/TavexConfigVersion.cmake"
-expect "$tools" usr/bin/tavex usr/bin/tavex-cardsim
+expect "$tools" usr/bin/tavex usr/bin/tavex-cardsim usr/share/man/man1/tavex.1.gz \
+  usr/share/man/man1/tavex-cardsim.1.gz
+for package in libtavex1 libtavex-dev tavex-tools; do
+  expect "$dir/${package}_${version}_$arch.deb" "usr/share/doc/$package/copyright" \
+    "usr/share/doc/$package/changelog.gz"
+done
 dpkg-deb -f "$dev" Depends | grep -q "libtavex1 (= $version)" \
   || { echo "build-deb: libtavex-dev does not depend on libtavex1 (= $version)" >&2; exit 1; }
+
+# Debian's own judgement: errors and warnings fail the build, information tags (hints
+# such as hardening flags) are shown only.
+lint_status=0
+lint=$(lintian --fail-on error,warning "$lib" "$dev" "$tools" 2>&1) || lint_status=$?
+grep -v '^running with root privileges' <<<"$lint" | sed 's/^/lintian: /' || true
+[ "$lint_status" = 0 ] || { echo "build-deb: lintian reports errors or warnings (above)" >&2; exit 1; }
 
 # Unpacked into a scratch root: a host program built with pkg-config and the tavex
 # command reach a virtual card (address from the command's test range).
 root=$(mktemp -d /tmp/tavex-deb-XXXXXX)
-card_pid=
+. scripts/lib/cards.sh
 cleanup() {
-  if [ -n "$card_pid" ]; then kill -TERM "$card_pid" 2>/dev/null || true; wait "$card_pid" 2>/dev/null || true; fi
+  cards_stop
   rm -rf "$root"
 }
 trap cleanup EXIT
 for deb in "$lib" "$dev" "$tools"; do dpkg-deb -x "$deb" "$root"; done
-card=127.201.255.1
-"$root/usr/bin/tavex-cardsim" --address "$card" --events "$root/events.jsonl" >"$root/card.out" 2>&1 &
-card_pid=$!
-for _ in $(seq 1 500); do
-  grep -q ready "$root/card.out" 2>/dev/null && break
-  kill -0 "$card_pid" 2>/dev/null || { cat "$root/card.out" >&2; exit 1; }
-  sleep 0.02
+for page in tavex tavex-cardsim; do
+  LC_ALL=C.UTF-8 man -M "$root/usr/share/man" "$page" 2>/dev/null | grep -q "^NAME" \
+    || { echo "build-deb: man $page does not open the packaged page" >&2; exit 1; }
 done
+card=127.201.255.1
+card_start "$root/card.out" "$root/usr/bin/tavex-cardsim" --address "$card" --events "$root/events.jsonl"
 # shellcheck disable=SC2046
 cc tests/install/consumer/consumer.c -o "$root/consumer" \
   $(PKG_CONFIG_PATH=$root/$libdir/pkgconfig pkg-config --cflags --libs tavex)

@@ -34,37 +34,14 @@ server_port=8902
 rm -rf "$out"
 mkdir -p "$out"
 
-pids=()
-stop_cards() {
-  for pid in "${pids[@]}"; do
-    kill -TERM "$pid" 2>/dev/null || true
-  done
-  for pid in "${pids[@]}"; do
-    wait "$pid" 2>/dev/null || true
-  done
-  pids=()
-}
-trap stop_cards EXIT
+. scripts/lib/cards.sh
+trap cards_stop EXIT
 
-# Starts a card and waits until it says it is ready.
-start_card() {
+start_card() {  # name, options...
   local name=$1
   shift
-  "$cardsim" "$@" --reply "$reply" --events "$out/$name-events.jsonl" --log "$out/$name.log" \
-    --state "$out/$name-state.json" >"$out/$name.out" 2>&1 &
-  local pid=$!
-  pids+=("$pid")
-  for _ in $(seq 1 200); do
-    grep -q "ready" "$out/$name.out" 2>/dev/null && return 0
-    if ! kill -0 "$pid" 2>/dev/null; then
-      echo "run-demo: the $name card did not start:" >&2
-      cat "$out/$name.out" >&2
-      exit 1
-    fi
-    sleep 0.05
-  done
-  echo "run-demo: the $name card did not get ready" >&2
-  exit 1
+  card_start "$out/$name.out" "$cardsim" "$@" --reply "$reply" --events "$out/$name-events.jsonl" \
+    --log "$out/$name.log" --state "$out/$name-state.json" || { echo "run-demo: the $name card failed" >&2; exit 1; }
 }
 
 start_card network --address 127.0.0.2 --listen --connect 127.0.0.1:$server_port
@@ -78,7 +55,7 @@ echo "   tavex-host-example --server $server_port 127.0.0.2 1 $out/ttyCARD 1"
 status=0
 (cd "$out" && "$host" --server "$server_port" 127.0.0.2 1 "$out/ttyCARD" 1) || status=$?
 
-stop_cards
+cards_stop
 echo
 echo "== what the network card decoded ($out/network.log)"
 sed 's/^/  /' "$out/network.log"

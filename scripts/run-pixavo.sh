@@ -37,36 +37,19 @@ server_port=8902
 rm -rf "$out"
 mkdir -p "$out"
 
-pids=()
+. scripts/lib/cards.sh
+follow_pid=
 stop_all() {
-  for pid in "${pids[@]}"; do
-    kill -TERM "$pid" 2>/dev/null || true
-  done
-  for pid in "${pids[@]}"; do
-    wait "$pid" 2>/dev/null || true
-  done
-  pids=()
+  cards_stop
+  if [ -n "$follow_pid" ]; then kill -TERM "$follow_pid" 2>/dev/null || true; wait "$follow_pid" 2>/dev/null || true; fi
 }
 trap stop_all EXIT
 
-start_card() {
+start_card() {  # name, options...
   local name=$1
   shift
-  "$cardsim" "$@" --reply "$reply" --events "$out/$name-events.jsonl" --log "$out/$name.log" \
-    --state "$out/$name-state.json" >"$out/$name.out" 2>&1 &
-  local pid=$!
-  pids+=("$pid")
-  for _ in $(seq 1 200); do
-    grep -q "ready" "$out/$name.out" 2>/dev/null && return 0
-    if ! kill -0 "$pid" 2>/dev/null; then
-      echo "run-pixavo: the $name card did not start:" >&2
-      cat "$out/$name.out" >&2
-      exit 1
-    fi
-    sleep 0.05
-  done
-  echo "run-pixavo: the $name card did not get ready" >&2
-  exit 1
+  card_start "$out/$name.out" "$cardsim" "$@" --reply "$reply" --events "$out/$name-events.jsonl" \
+    --log "$out/$name.log" --state "$out/$name-state.json" || { echo "run-pixavo: the $name card failed" >&2; exit 1; }
 }
 
 start_card network --address 127.0.0.2 --listen --connect 127.0.0.1:$server_port
@@ -76,7 +59,7 @@ sed 's/^/  /' "$out/network.out" "$out/serial.out"
 echo
 echo "== what the cards decode (network: $out/network.log, serial: $out/serial.log)"
 tail -n 0 -F "$out/network.log" "$out/serial.log" 2>/dev/null &
-pids+=("$!")
+follow_pid=$!
 
 # Two 16 x 16 pictures (24-bit BMP, dark and light) for the image-group tab.
 write_bmp() {

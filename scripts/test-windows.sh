@@ -59,7 +59,7 @@ export WINEPREFIX=$out/prefix WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
 cardsim=$root/build/tools/tavex-cardsim
 
-pids=()
+. scripts/lib/cards.sh
 wine_pids() {
   # Every process of this prefix: the server and the helpers it started (services,
   # winedevice, explorer ...), recognised by their environment, never by name.
@@ -80,29 +80,18 @@ stop_pids() {
     wait "$pid" 2>/dev/null || true
   done
 }
-stop_cards() {
-  stop_pids "${pids[@]}"
-  pids=()
-}
 finish() {
-  stop_cards
+  cards_stop
   [ -n "${server_pid:-}" ] && stop_pids "$server_pid" $(wine_pids)
   true
 }
 trap finish EXIT
 
 start_card() {  # name, options...
-  local name=$1 dir=$run
+  local name=$1
   shift
-  "$cardsim" "$@" --events "$dir/$name.events" --log "$dir/$name.log" >"$dir/$name.out" 2>&1 &
-  local pid=$!
-  pids+=("$pid")
-  for _ in $(seq 1 200); do
-    grep -q "ready" "$dir/$name.out" 2>/dev/null && return 0
-    kill -0 "$pid" 2>/dev/null || { cat "$dir/$name.out" >&2; fail "the $name card did not start"; }
-    sleep 0.05
-  done
-  fail "the $name card did not get ready"
+  card_start "$run/$name.out" "$cardsim" "$@" --events "$run/$name.events" --log "$run/$name.log" ||
+    fail "the $name card did not start"
 }
 
 # The cards of one run; $1 is the card-server port the host opens, $2 the example's.
@@ -161,7 +150,7 @@ cat "$run/exports.txt"
    server=127.204.1.2:12500 'map=3:\\.\COM3' 'map=12:\\.\COM12') >"$run/host.txt" || wine_status=$?
 (cd "$run/example" && run_wine "$out/run/app/tavex-host-example.exe" --server 12502 127.204.2.1 11 \
    '\\.\COM11' 1) >"$run/example.txt" || wine_status=$?
-stop_cards
+cards_stop
 [ "$wine_status" = 0 ] || echo "test-windows: a program under Wine ended with status $wine_status" >&2
 
 # ---- the same programs on Linux
@@ -176,7 +165,7 @@ linux_status=0
    server=127.204.1.2:12501 "map=3:$run/tty232" "map=12:$run/tty485") >"$run/host.txt" || linux_status=$?
 (cd "$run/example" && timeout 150 "$root/build/tools/tavex-host-example" --server 12503 127.204.2.1 11 \
    "$run/tty-example" 1) >"$run/example.txt" || linux_status=$?
-stop_cards
+cards_stop
 [ "$linux_status" = 0 ] || echo "test-windows: a program on Linux ended with status $linux_status" >&2
 
 # ---------------------------------------------------------------- compare

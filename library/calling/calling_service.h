@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "calling/call_log.h"
+#include "tavex.h"
 
 namespace tavex {
 
 // Result codes of the family besides the serial reply's 0..3.
-inline constexpr int kCallingOk = 0;
-inline constexpr int kCallingLineNotOpen = 102;
-inline constexpr int kCallingNotSent = 201;
+inline constexpr int kCallingOk = TAVEX_RESULT_CONFIRMED;
+inline constexpr int kCallingLineNotOpen = TAVEX_RESULT_LINE_NOT_OPEN;
+inline constexpr int kCallingNotSent = TAVEX_RESULT_NOT_SENT;
 
 inline constexpr int kLedTypeWindow = 2;  // the only LED type that acts
 

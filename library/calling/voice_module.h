@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "tavex.h"
+
 namespace tavex {
 
 // The module's one entry, called with the C calling convention.
@@ -15,7 +17,7 @@ using VoiceEntry = int (*)(int audioType, int audioNo, const char* queueNo, int 
 // The name the log gives the module, whatever its file is called on this platform.
 inline constexpr const char* kVoiceModuleLogName = "VoicePlay.dll";
 inline constexpr const char* kVoiceEntryName = "SendAudio";
-inline constexpr int kVoiceNotSent = 201;
+inline constexpr int kVoiceNotSent = TAVEX_RESULT_NOT_SENT;
 
 // Loads the module unless it is loaded (logging "LoadDll"), then looks its entry up again
 // (logging "InitDllFun"). A module that does not load leaves the entry as it was.

@@ -1,12 +1,15 @@
-// The int every sending export returns.
+// The int every sending export returns: the public header's result names, used by
+// the library under shorter names.
 #pragma once
+
+#include "tavex.h"
 
 namespace tavex::SendResult {
 
-inline constexpr int Confirmed = 0;     // the card confirmed the command
-inline constexpr int Failed = 1;        // no usable answer, refused arguments, internal error
-inline constexpr int NoReply = 2;       // the last receive timed out / the serial read failed
-inline constexpr int Refused = 3;       // status "2"
-inline constexpr int RefusedOther = 4;  // status "3" (network only)
+inline constexpr int Confirmed = TAVEX_RESULT_CONFIRMED;
+inline constexpr int Failed = TAVEX_RESULT_FAILED;
+inline constexpr int NoReply = TAVEX_RESULT_NO_REPLY;
+inline constexpr int Refused = TAVEX_RESULT_REFUSED;             // status "2"
+inline constexpr int RefusedOther = TAVEX_RESULT_REFUSED_STATUS3;  // status "3" (network only)
 
 }  // namespace tavex::SendResult

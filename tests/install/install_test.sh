@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
-# Installs the build into a temporary prefix, builds a host program against it with
-# find_package(Tavex) and with pkg-config, and runs both, and the installed tavex
-# command, against the installed virtual card.
+# Installs the build into a temporary prefix, reads its manual pages, builds a host
+# program against it with find_package(Tavex) and with pkg-config, and runs both, and
+# the installed tavex command, against the installed virtual card.
 #   install_test.sh BUILD-DIR CONSUMER-SOURCE-DIR C-COMPILER CARD-ADDRESS
 set -euo pipefail
 build=$1 consumer=$2 cc=$3 card=$4
 
 work=$(mktemp -d /tmp/tavex-install-test-XXXXXX)
-card_pid=
+. "$(dirname "$0")/../../scripts/lib/cards.sh"
 cleanup() {
-  if [ -n "$card_pid" ]; then kill -TERM "$card_pid" 2>/dev/null || true; wait "$card_pid" 2>/dev/null || true; fi
+  cards_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -26,6 +26,12 @@ mv "$prefix" "$work/moved"
 prefix=$work/moved
 libdir=$(dirname "$(find "$prefix" -name 'libTavex.so.1' | head -1)")
 
+echo "== man pages"
+for page in tavex tavex-cardsim; do
+  LC_ALL=C.UTF-8 man -M "$prefix/share/man" "$page" 2>/dev/null | grep -q "^NAME" \
+    || { echo "man $page does not find the installed page" >&2; exit 1; }
+done
+
 echo "== find_package(Tavex)"
 cmake -S "$consumer" -B "$work/cmake-build" -DCMAKE_C_COMPILER="$cc" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$work/cmake-build" >/dev/null
@@ -38,14 +44,7 @@ export PKG_CONFIG_PATH=$libdir/pkgconfig
 "$cc" "$consumer/consumer.c" -o "$work/pkg-config-consumer" $(pkg-config --cflags --libs tavex)
 
 echo "== against the virtual card at $card"
-"$prefix/bin/tavex-cardsim" --address "$card" --events "$work/events.jsonl" >"$work/card.out" 2>&1 &
-card_pid=$!
-for _ in $(seq 1 500); do
-  grep -q ready "$work/card.out" 2>/dev/null && break
-  kill -0 "$card_pid" 2>/dev/null || { cat "$work/card.out" >&2; exit 1; }
-  sleep 0.02
-done
-grep -q ready "$work/card.out" || { echo "the virtual card did not get ready" >&2; exit 1; }
+card_start "$work/card.out" "$prefix/bin/tavex-cardsim" --address "$card" --events "$work/events.jsonl"
 
 "$work/cmake-build/tavex_consumer" "$card"
 LD_LIBRARY_PATH=$libdir "$work/pkg-config-consumer" "$card"

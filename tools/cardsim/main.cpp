@@ -15,6 +15,7 @@
 #include "cardsim/lines/net_listener.h"
 #include "cardsim/lines/serial_line.h"
 #include "cardsim/options.h"
+#include "cardsim/packet_capture.h"
 
 namespace {
 
@@ -57,6 +58,12 @@ int main(int argc, char** argv) {
 
     EventLog log;
     if (!log.Open(options.eventsPath, options.logPath, error)) return Fail(error, kExitStartFailed);
+
+    PacketCapture capture(options.address, options.udpPort, options.tcpPort);
+    if (!options.pcapPath.empty()) {
+        if (!capture.Open(options.pcapPath, error)) return Fail(error, kExitStartFailed);
+        SetActiveCapture(&capture);
+    }
 
     DecodeOptions decode;
     decode.ownAddress = tavex::ParseRs485Address(options.rs485Address);

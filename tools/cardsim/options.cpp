@@ -70,6 +70,8 @@ const char* UsageText() {
            "  --events FILE          one JSON line per event (default: standard output)\n"
            "  --log FILE             one readable line per event\n"
            "  --state FILE           the card's state as JSON, rewritten after every frame\n"
+           "  --pcap FILE            a packet capture (libpcap) of what the card receives and\n"
+           "                         sends; a serial line appears as TCP to port 4850\n"
            "\n"
            "Exit codes: 0 stopped by SIGINT/SIGTERM, 2 bad options, 3 address or port in use,\n"
            "4 another start-up failure.\n";
@@ -150,6 +152,8 @@ bool ParseOptions(int argc, char** argv, Options& o, bool& help, std::string& er
             if (!value(o.logPath)) return false;
         } else if (arg == "--state") {
             if (!value(o.statePath)) return false;
+        } else if (arg == "--pcap") {
+            if (!value(o.pcapPath)) return false;
         } else {
             error = "unknown option " + arg;
             return false;

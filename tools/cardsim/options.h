@@ -30,6 +30,7 @@ struct Options {
     std::string statePath;
     std::string eventsPath;       // empty: standard output
     std::string logPath;
+    std::string pcapPath;         // packet capture of everything received and sent
     int idleMs = 300;             // a partial frame older than this is given up
     bool greet = true;            // speak first on each accepted TCP connection
     LinkFaultSettings faults;     // --drop, --delay, ...: the link misbehaves on purpose

@@ -39,19 +39,6 @@ static char g_text[512];
 /* The call as the host wrote it, with the values filled in. */
 #define CALL_TEXT(...) (snprintf(g_text, sizeof g_text, __VA_ARGS__), g_text)
 
-static const char* Meaning(int result) {
-    switch (result) {
-    case TAVEX_RESULT_CONFIRMED: return "confirmed";
-    case TAVEX_RESULT_FAILED: return "failed (no usable answer)";
-    case TAVEX_RESULT_NO_REPLY: return "no reply";
-    case TAVEX_RESULT_REFUSED: return "refused (status \"2\")";
-    case TAVEX_RESULT_REFUSED_STATUS3: return "refused (status \"3\")";
-    case TAVEX_RESULT_LINE_NOT_OPEN: return "serial line not open";
-    case TAVEX_RESULT_NOT_SENT: return "not sent";
-    default: return "?";
-    }
-}
-
 /* expected: TAVEX_RESULT_CONFIRMED for a command the card should confirm; NOT_OFFERED for
  * one the library does not offer on this line; another result where the setup decides
  * (no voice module). */
@@ -63,12 +50,12 @@ static void ShowExpecting(const char* call, int result, int expected, const char
         printf("  %-62s -> %d  not offered on this line\n", call, result);
         if (result != TAVEX_RESULT_FAILED) ++g_unexpected;
     } else if (expected != TAVEX_RESULT_CONFIRMED) {
-        printf("  %-62s -> %d  %s (%s)\n", call, result, Meaning(result), why);
+        printf("  %-62s -> %d  %s (%s)\n", call, result, TavexResultText(result), why);
         if (result != expected) ++g_unexpected;
     } else {
         if (result == TAVEX_RESULT_CONFIRMED) ++g_confirmed;
         else ++g_unexpected;
-        printf("  %-62s -> %d  %s\n", call, result, Meaning(result));
+        printf("  %-62s -> %d  %s\n", call, result, TavexResultText(result));
     }
     fflush(stdout);
 }
@@ -78,7 +65,7 @@ static void ShowKept(const char* call, int result) {
     ++g_calls;
     if (result == TAVEX_RESULT_CONFIRMED) ++g_confirmed;
     else ++g_unexpected;
-    printf("  %-62s -> %d  %s\n", call, result, result == TAVEX_RESULT_CONFIRMED ? "kept for the batch, nothing sent yet" : Meaning(result));
+    printf("  %-62s -> %d  %s\n", call, result, result == TAVEX_RESULT_CONFIRMED ? "kept for the batch, nothing sent yet" : TavexResultText(result));
     fflush(stdout);
 }
 

@@ -30,19 +30,11 @@ std::string JsonString(const std::string& text) {
 
 const char* Meaning(int status) {
     switch (status) {
-    case TAVEX_RESULT_CONFIRMED: return "the card confirmed the command";
-    case TAVEX_RESULT_FAILED:
-        return "failed without a usable answer (no connection or port, no recognised reply, or refused arguments)";
-    case TAVEX_RESULT_NO_REPLY: return "no reply from the card within the time-out";
-    case TAVEX_RESULT_REFUSED: return "the card refused the command (status 2)";
-    case TAVEX_RESULT_REFUSED_STATUS3: return "the card refused the command (status 3)";
-    case TAVEX_RESULT_LINE_NOT_OPEN: return "the serial line is not open";
-    case TAVEX_RESULT_NOT_SENT: return "not sent";
     case kExitUsage: return "bad arguments, nothing sent";
     case kExitDataError: return "bad description file, nothing sent";
     case kExitNoInput: return "an input file cannot be read, nothing sent";
     case kExitSoftware: return "internal error";
-    default: return "unknown result";
+    default: return TavexResultText(status);
     }
 }
 

@@ -117,7 +117,13 @@ def load_library(path: str | os.PathLike[str] | None = None) -> Library:
                     raise OSError(f"cannot load the Tavex library from {candidate}: {error}") from error
                 errors.append(f"{candidate}: {error}")
         bits = struct.calcsize("P") * 8
+        beside = Path(__file__).resolve().parent / library_file_name()
+        if not beside.is_file():
+            # A pure wheel carries no library: say where one would have been found.
+            errors.insert(0, f"{beside}: no such file")
+        if path is None and not os.environ.get("TAVEX_LIBRARY"):
+            errors.insert(0, "TAVEX_LIBRARY: not set")
         raise OSError(
             f"cannot find the Tavex library ({library_file_name()}, {bits}-bit); set TAVEX_LIBRARY "
-            "or pass its path to tavex.load_library(). Tried: " + "; ".join(errors)
+            "or pass its path to tavex.load_library(). Looked at: " + "; ".join(errors)
         )

@@ -2,7 +2,8 @@
 servers on ports 12300-12399, serial cards on pseudo-terminals mapped to COM ports.
 
 TAVEX_LIBRARY and TAVEX_CARDSIM name the library and the virtual card; without them the
-build folder of this source tree is used.
+build folder of this source tree is used (except for the library when TAVEX_TEST_INSTALLED
+is 1).
 """
 
 from __future__ import annotations
@@ -20,7 +21,11 @@ from typing import Any
 import pytest
 
 ROOT = Path(__file__).resolve().parents[3]
-os.environ.setdefault("TAVEX_LIBRARY", str(ROOT / "build" / "library" / "libTavex.so"))
+# TAVEX_TEST_INSTALLED=1: the tests run against an installed package (a wheel) that finds
+# the library it carries by itself.
+INSTALLED = os.environ.get("TAVEX_TEST_INSTALLED") == "1"
+if not INSTALLED:
+    os.environ.setdefault("TAVEX_LIBRARY", str(ROOT / "build" / "library" / "libTavex.so"))
 CARDSIM = os.environ.get("TAVEX_CARDSIM", str(ROOT / "build" / "tools" / "tavex-cardsim"))
 
 import tavex  # noqa: E402  (after TAVEX_LIBRARY is settled)

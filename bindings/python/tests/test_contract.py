@@ -13,7 +13,7 @@ from pathlib import Path
 import pytest
 
 import tavex
-from conftest import ROOT, next_address, next_com_port
+from conftest import INSTALLED, ROOT, next_address, next_com_port
 from tavex._exports import BUFFER, EXPORTS
 
 C_TYPES = {"int": ctypes.c_int, "const char*": ctypes.c_char_p, "char*": BUFFER, "signed char": ctypes.c_byte}
@@ -153,3 +153,12 @@ def test_a_library_next_to_the_package_is_found(library, tmp_path):
                            capture_output=True, text=True, timeout=30)
     assert child.returncode == 0, child.stderr
     assert child.stdout.strip() == str(package / "libTavex.so")
+
+
+@pytest.mark.skipif(not INSTALLED, reason="for an installed wheel that carries the library")
+def test_an_installed_wheel_uses_the_library_it_carries():
+    package = Path(tavex.__file__).resolve().parent
+    assert package != ROOT / "bindings" / "python" / "tavex", "the source tree's package was imported"
+    assert "site-packages" in package.parts, package
+    assert "TAVEX_LIBRARY" not in os.environ
+    assert Path(tavex.load_library().path).resolve().parent == package

@@ -12,6 +12,7 @@
 #include "cardsim/command_table.h"
 #include "cardsim/decode/decoder.h"
 #include "cardsim/lines/socket_util.h"
+#include "cardsim/packet_capture.h"
 
 namespace cardsim {
 namespace {

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "cardsim/lines/socket_util.h"
+#include "cardsim/packet_capture.h"
 
 namespace cardsim {
 namespace {

@@ -2,10 +2,18 @@
 
 #include <algorithm>
 
+#include "cardsim/packet_capture.h"
+
 namespace cardsim {
 
 StreamChannel::StreamChannel(EventLoop& loop, Card& card, Origin origin, int idleMs, Writer writer)
     : loop_(loop), card_(card), origin_(std::move(origin)), idleMs_(idleMs), writer_(std::move(writer)) {
+    if (PacketCapture* capture = ActiveCapture()) {
+        writer_ = [capture, origin = origin_, inner = std::move(writer_)](const std::uint8_t* data, std::size_t count) {
+            capture->Sent(origin, data, count);
+            return inner(data, count);
+        };
+    }
     if (LinkFaults* faults = LinkFaultsFor(origin_.channel)) {
         // Datagrams may overtake each other on the way; a stream's units may not.
         const bool stream = origin_.channel != "udp";
@@ -20,6 +28,11 @@ StreamChannel::~StreamChannel() {
 }
 
 void StreamChannel::OnBytes(const std::uint8_t* data, std::size_t count) {
+    if (PacketCapture* capture = ActiveCapture()) capture->Received(origin_, data, count);
+    Feed(data, count);
+}
+
+void StreamChannel::Feed(const std::uint8_t* data, std::size_t count) {
     std::vector<SplitItem> items;
     splitter_.Feed(data, count, items);
     Handle(items);
@@ -41,7 +54,8 @@ void StreamChannel::ReceiveDatagram(const std::uint8_t* data, std::size_t count)
         Handle(items);
     }
     lastDatagram_ = count;
-    OnBytes(data, count);
+    if (PacketCapture* capture = ActiveCapture()) capture->Received(origin_, data, count);
+    Feed(data, count);
 }
 
 void StreamChannel::OnClosed() {

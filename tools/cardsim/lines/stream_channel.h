@@ -41,6 +41,7 @@ public:
     const Origin& origin() const { return origin_; }
 
 private:
+    void Feed(const std::uint8_t* data, std::size_t count);
     void Handle(std::vector<SplitItem>& items);
     void HandleItem(const SplitItem& item);
     void ReceiveDatagram(const std::uint8_t* data, std::size_t count);
