@@ -107,7 +107,7 @@ start_cards() {
   start_card example-serial --serial --link "$run/tty-example"
   # A thousand more cards that dial in, from 127.204.3.1 on, to a server port of their own.
   "$root/build/tests/windows/tavex-card-fleet" 1000 127.204.3.1 "127.0.0.1:$(($1 + 20))" &
-  pids+=("$!")
+  card_pids+=("$!")  # stopped with the cards
 }
 
 host_args=(local=127.204.0.1:12590 net=127.204.1.1 threads=127.204.1.3,127.204.1.4,127.204.1.5
