@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cardsim/panel/panel_options.h"
 #include "cardsim/reply_policy.h"
 
 namespace cardsim {
@@ -31,6 +32,7 @@ struct Options {
     std::string logPath;
     int idleMs = 300;             // a partial frame older than this is given up
     bool greet = true;            // speak first on each accepted TCP connection
+    panel::PanelOptions panel;
 };
 
 // Fills `options`; on failure `error` says why. `help` is set for -h/--help.
