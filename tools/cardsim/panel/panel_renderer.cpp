@@ -156,14 +156,36 @@ std::vector<std::pair<int, int>> DotSpans(int scale) {
     return spans;
 }
 
-void WriteList(Image& image, int left, const std::vector<std::string>& listed, const Unifont& font) {
-    int y = 8;
-    for (const std::string& line : listed) {
-        int x = left;
-        for (const char32_t code : DecodeUtf8(line)) {
+constexpr int kListWidth = 720;
+
+// The listed lines cut to the list's width; a continued line is indented.
+std::vector<std::vector<char32_t>> WrapList(const std::vector<std::string>& listed, const Unifont& font) {
+    std::vector<std::vector<char32_t>> lines;
+    for (const std::string& text : listed) {
+        std::vector<char32_t> line;
+        int width = 0;
+        for (const char32_t code : DecodeUtf8(text)) {
             if (code < 0x20) continue;
+            const int w = font.Find(code).width;
+            if (width + w > kListWidth && !line.empty()) {
+                lines.push_back(std::move(line));
+                line = {U' ', U' ', U' ', U' '};
+                width = 4 * font.Find(U' ').width;
+            }
+            line.push_back(code);
+            width += w;
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+void WriteList(Image& image, int left, const std::vector<std::vector<char32_t>>& lines, const Unifont& font) {
+    int y = 8;
+    for (const auto& line : lines) {
+        int x = left;
+        for (const char32_t code : line) {
             const Glyph& g = font.Find(code);
-            if (x + g.width > image.width) break;
             for (int gy = 0; gy < kGlyphHeight; ++gy)
                 for (int gx = 0; gx < g.width; ++gx)
                     if (g.dot(gx, gy)) Put(image, x + gx, y + gy, kListText);
@@ -173,16 +195,14 @@ void WriteList(Image& image, int left, const std::vector<std::string>& listed, c
     }
 }
 
-int ListWidth(const std::vector<std::string>& listed, const Unifont& font) {
+int ListWidth(const std::vector<std::vector<char32_t>>& lines, const Unifont& font) {
     int widest = 0;
-    for (const std::string& line : listed) {
+    for (const auto& line : lines) {
         int w = 0;
-        for (const char32_t code : DecodeUtf8(line)) {
-            if (code >= 0x20) w += font.Find(code).width;
-        }
+        for (const char32_t code : line) w += font.Find(code).width;
         widest = std::max(widest, w);
     }
-    return std::min(widest, 720);
+    return widest;
 }
 
 }  // namespace
@@ -193,9 +213,10 @@ Image Paint(const LedFrame& f, int scale, const std::vector<std::string>& listed
     const int panelWidth = scale == 1 ? f.width : f.width * scale + 1;
     const int panelHeight = scale == 1 ? f.height : f.height * scale + 1;
     const bool list = scale > 1 && !listed.empty();
+    const auto lines = list ? WrapList(listed, font) : std::vector<std::vector<char32_t>>{};
     const int listLeft = panelWidth + 16;
-    image.width = list ? listLeft + ListWidth(listed, font) + 8 : panelWidth;
-    image.height = list ? std::max(panelHeight, 8 + static_cast<int>(listed.size()) * (kGlyphHeight + 2) + 6) : panelHeight;
+    image.width = list ? listLeft + ListWidth(lines, font) + 8 : panelWidth;
+    image.height = list ? std::max(panelHeight, 8 + static_cast<int>(lines.size()) * (kGlyphHeight + 2) + 6) : panelHeight;
     image.rgb.assign(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3, 0);
 
     Rgb lit[8];
@@ -209,7 +230,6 @@ Image Paint(const LedFrame& f, int scale, const std::vector<std::string>& listed
     if (scale == 1) {
         for (int y = 0; y < f.height; ++y)
             for (int x = 0; x < f.width; ++x) Put(image, x, y, ledColour(static_cast<std::size_t>(y * f.width + x)));
-        if (list) WriteList(image, listLeft, listed, font);
         return image;
     }
 
@@ -250,7 +270,7 @@ Image Paint(const LedFrame& f, int scale, const std::vector<std::string>& listed
             }
         }
     }
-    if (list) WriteList(image, listLeft, listed, font);
+    if (list) WriteList(image, listLeft, lines, font);
     return image;
 }
 
