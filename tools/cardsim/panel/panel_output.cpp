@@ -45,10 +45,13 @@ void PanelOutput::Refresh(const CardState& state) {
         const std::string text = model.dump_pretty();
         ReplaceFile(options_.jsonPath, text.data(), text.size());
     }
-    if (options_.pngPath.empty() && !live_) return;
-    std::vector<std::uint8_t> png = EncodePng(Paint(frame, options_.scale, scene.listed, font_));
-    if (!options_.pngPath.empty()) ReplaceFile(options_.pngPath, png.data(), png.size());
+    if (!options_.pngPath.empty()) {
+        const std::vector<std::uint8_t> png = EncodePng(Paint(frame, options_.scale, scene.listed, font_));
+        ReplaceFile(options_.pngPath, png.data(), png.size());
+    }
     if (live_) {
+        // The page lists the values itself, beside the picture.
+        std::vector<std::uint8_t> png = EncodePng(Paint(frame, options_.scale, {}, font_));
         Json page = Json::object();
         page["model"] = model;
         Json& log = page["log"] = Json::array();
