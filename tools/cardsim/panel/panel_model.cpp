@@ -288,28 +288,27 @@ void PanelModel::ComposeMultimedia(const CardState& state, PanelScene& scene) co
     if (!state.multimedia) return;
     const ImageTransfer& m = *state.multimedia;
     const Json& h = m.header;
+    const std::string received = std::to_string(m.fragmentsReceived) + " of " + std::to_string(m.fragmentCount) +
+                                 " fragment(s)" + (m.complete() ? "" : ", incomplete");
+    if (Text(h, "form") != "long") {
+        // The short form names no area and no colours: its picture's shape is unknown.
+        scene.listed.push_back(Line("multimedia (short form, no area named: not drawn), " + received, Values(h, {})));
+        return;
+    }
     ScenePicture picture;
     picture.planeCount = config_.colourMode + 1;
+    picture.area = {Clamp(Number(h, "x"), 0, 1 << 20), Clamp(Number(h, "y"), 0, 1 << 20),
+                    Clamp(Number(h, "width"), 0, 1 << 20), Clamp(Number(h, "height"), 0, 1 << 20)};
     const std::size_t bits = m.planes.size() * 8;
-    if (Text(h, "form") == "long") {
-        picture.area = {Clamp(Number(h, "x"), 0, 1 << 20), Clamp(Number(h, "y"), 0, 1 << 20),
-                        Clamp(Number(h, "width"), 0, 1 << 20), Clamp(Number(h, "height"), 0, 1 << 20)};
-        const std::size_t pixels = static_cast<std::size_t>(picture.area.width) * static_cast<std::size_t>(picture.area.height);
-        // The planes received tell how many colours the host converted the picture to.
-        if (pixels > 0 && bits % pixels == 0 && bits / pixels >= 1 && bits / pixels <= 3) {
-            picture.planeCount = static_cast<int>(bits / pixels);
-        }
-    } else {
-        // The short form names no area: the picture is as wide as the panel, at the top-left.
-        const std::size_t rows = bits / static_cast<std::size_t>(picture.planeCount) / static_cast<std::size_t>(config_.width);
-        picture.area = {0, 0, config_.width, static_cast<int>(std::min<std::size_t>(rows, 1 << 20))};
+    const std::size_t pixels = static_cast<std::size_t>(picture.area.width) * static_cast<std::size_t>(picture.area.height);
+    // The planes received tell how many colours the host converted the picture to.
+    if (pixels > 0 && bits % pixels == 0 && bits / pixels >= 1 && bits / pixels <= 3) {
+        picture.planeCount = static_cast<int>(bits / pixels);
     }
     picture.what = "multimedia";
     picture.planes = m.planes;
     scene.pictures.push_back(std::move(picture));
-    scene.listed.push_back(Line("multimedia, " + std::to_string(m.fragmentsReceived) + " of " + std::to_string(m.fragmentCount) +
-                                    " fragment(s)" + (m.complete() ? "" : ", incomplete"),
-                                Values(h, {})));
+    scene.listed.push_back(Line("multimedia, " + received, Values(h, {})));
 }
 
 PanelScene PanelModel::Compose(const CardState& state, Clock::time_point now) const {

@@ -9,7 +9,8 @@
 //   (at their positions; consecutive ones add up), a bar-screen or window text and a
 //   queue-calling line (at the top-left).
 // - A show-page, start-playing or new program index returns to the program. A multimedia
-//   picture lies over the panel until then.
+//   picture in the long form (which names its area) lies over the panel until then; the
+//   short form names no area and is only listed.
 // - Stop playing turns the panel dark, start playing on; brightness dims it.
 #pragma once
 
