@@ -67,14 +67,15 @@ void DrawPanel(benchmark::State& bench) {
     const panel::PanelModel model({kWidth, kHeight, 2});
     const auto now = panel::PanelModel::Clock::now();
     const panel::Unifont& font = Font();
+    // As the card does: the frame and the image keep their memory from one picture to the next.
+    panel::LedFrame frame;
+    panel::Image image;
     for (auto _ : bench) {
         const panel::PanelScene scene = model.Compose(state, now);
-        const panel::LedFrame frame = panel::DrawLeds(scene, font);
-        panel::Image image = panel::Paint(frame, scale, scene.listed, font);
+        panel::DrawLeds(scene, font, frame);
+        panel::Paint(frame, scale, scene.listed, font, image);
         benchmark::DoNotOptimize(image.rgb.data());
     }
-    bench.counters["ms"] = benchmark::Counter(static_cast<double>(bench.iterations()) / 1000.0,
-                                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(DrawPanel)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 

@@ -37,21 +37,23 @@ void PanelOutput::Observe(const Decoded* d, const CardState& state, const std::s
 
 void PanelOutput::Refresh(const CardState& state) {
     const PanelScene scene = model_.Compose(state, PanelModel::Clock::now());
-    const LedFrame frame = DrawLeds(scene, font_);
+    DrawLeds(scene, font_, frame_);
     std::vector<bool> overflow;
-    for (const DrawnText& t : frame.texts) overflow.push_back(t.overflow);
+    for (const DrawnText& t : frame_.texts) overflow.push_back(t.overflow);
     const Json model = SceneToJson(scene, overflow);
     if (!options_.jsonPath.empty()) {
         const std::string text = model.dump_pretty();
         ReplaceFile(options_.jsonPath, text.data(), text.size());
     }
     if (!options_.pngPath.empty()) {
-        const std::vector<std::uint8_t> png = EncodePng(Paint(frame, options_.scale, scene.listed, font_));
+        Paint(frame_, options_.scale, scene.listed, font_, image_);
+        const std::vector<std::uint8_t> png = EncodePng(image_);
         ReplaceFile(options_.pngPath, png.data(), png.size());
     }
     if (live_) {
         // The page lists the values itself, beside the picture.
-        std::vector<std::uint8_t> png = EncodePng(Paint(frame, options_.scale, {}, font_));
+        Paint(frame_, options_.scale, {}, font_, image_);
+        std::vector<std::uint8_t> png = EncodePng(image_);
         Json page = Json::object();
         page["model"] = model;
         Json& log = page["log"] = Json::array();

@@ -12,6 +12,7 @@
 #include "cardsim/panel/live_page.h"
 #include "cardsim/panel/panel_model.h"
 #include "cardsim/panel/panel_options.h"
+#include "cardsim/panel/panel_renderer.h"
 #include "cardsim/panel/unifont.h"
 
 namespace cardsim::panel {
@@ -38,6 +39,8 @@ private:
     PanelModel model_;
     std::deque<std::string> log_;  // the newest readable lines
     std::unique_ptr<LivePage> live_;
+    LedFrame frame_;  // kept, so that each picture reuses the last one's memory
+    Image image_;
 };
 
 }  // namespace cardsim::panel

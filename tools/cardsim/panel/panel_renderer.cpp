@@ -22,20 +22,26 @@ void DrawPicture(const ScenePicture& p, std::uint8_t panelMask, LedFrame& f) {
     const Rect visible = Clip(p.area, f.width, f.height);
     if (visible.width == 0 || p.area.width <= 0 || p.planeCount < 1 || p.planeCount > 3) return;
     const std::size_t planes = static_cast<std::size_t>(p.planeCount);
-    for (int y = visible.y; y < visible.y + visible.height; ++y) {
-        const std::size_t row = static_cast<std::size_t>(y - p.area.y) * static_cast<std::size_t>(p.area.width);
-        for (int x = visible.x; x < visible.x + visible.width; ++x) {
-            const std::size_t i = row + static_cast<std::size_t>(x - p.area.x);
-            const std::size_t group = (i / 8) * planes;
-            const unsigned bit = 7 - static_cast<unsigned>(i % 8);
-            std::uint8_t colour = 0;
-            for (std::size_t plane = 0; plane < planes; ++plane) {
-                // A pixel the card never received stays dark.
-                if (group + plane < p.planes.size() && ((p.planes[group + plane] >> bit) & 1) == 0) {
-                    colour |= static_cast<std::uint8_t>(1u << plane);
-                }
+    const std::size_t pixels = static_cast<std::size_t>(p.area.width) * static_cast<std::size_t>(p.area.height);
+    // The planes are one stream over the area's rows, eight pixels a group: walk it once.
+    long long x = p.area.x, y = p.area.y;
+    const long long right = static_cast<long long>(p.area.x) + p.area.width;
+    const long long lastRow = static_cast<long long>(visible.y) + visible.height;
+    for (std::size_t at = 0, group = 0; at < pixels && y < lastRow; at += 8, group += planes) {
+        // A pixel the card never received stays dark (all bits 1).
+        unsigned lit[3] = {0, 0, 0};
+        for (std::size_t plane = 0; plane < planes; ++plane) {
+            lit[plane] = group + plane < p.planes.size() ? static_cast<std::uint8_t>(~p.planes[group + plane]) : 0u;
+        }
+        for (unsigned bit = 7, n = 0; n < 8 && at + n < pixels; --bit, ++n) {
+            if (y >= visible.y && x >= visible.x && x < visible.x + visible.width) {
+                const unsigned colour = ((lit[0] >> bit) & 1) | (((lit[1] >> bit) & 1) << 1) | (((lit[2] >> bit) & 1) << 2);
+                f.colour[static_cast<std::size_t>(y * f.width + x)] = static_cast<std::uint8_t>(colour & panelMask);
             }
-            f.colour[static_cast<std::size_t>(y * f.width + x)] = colour & panelMask;
+            if (++x == right) {
+                x = p.area.x;
+                ++y;
+            }
         }
     }
 }
@@ -109,6 +115,12 @@ Rgb LitColour(std::uint8_t colour, int brightness) {
 
 LedFrame DrawLeds(const PanelScene& scene, const Unifont& font) {
     LedFrame f;
+    DrawLeds(scene, font, f);
+    return f;
+}
+
+void DrawLeds(const PanelScene& scene, const Unifont& font, LedFrame& f) {
+    f.texts.clear();
     f.width = std::clamp(scene.width, 1, 4096);
     f.height = std::clamp(scene.height, 1, 4096);
     f.on = scene.on;
@@ -124,7 +136,6 @@ LedFrame DrawLeds(const PanelScene& scene, const Unifont& font) {
         f.texts.push_back({t.what, t.area, overflow});
     }
     f.outlines = scene.outlines;
-    return f;
 }
 
 namespace {
@@ -207,8 +218,13 @@ int ListWidth(const std::vector<std::vector<char32_t>>& lines, const Unifont& fo
 
 }  // namespace
 
-Image Paint(const LedFrame& f, int scale, const std::vector<std::string>& listed, const Unifont& font) {
+Image Paint(const LedFrame& frame, int scale, const std::vector<std::string>& listed, const Unifont& font) {
     Image image;
+    Paint(frame, scale, listed, font, image);
+    return image;
+}
+
+void Paint(const LedFrame& f, int scale, const std::vector<std::string>& listed, const Unifont& font, Image& image) {
     scale = std::clamp(scale, 1, 32);
     const int panelWidth = scale == 1 ? f.width : f.width * scale + 1;
     const int panelHeight = scale == 1 ? f.height : f.height * scale + 1;
@@ -230,7 +246,7 @@ Image Paint(const LedFrame& f, int scale, const std::vector<std::string>& listed
     if (scale == 1) {
         for (int y = 0; y < f.height; ++y)
             for (int x = 0; x < f.width; ++x) Put(image, x, y, ledColour(static_cast<std::size_t>(y * f.width + x)));
-        return image;
+        return;
     }
 
     const auto spans = DotSpans(scale);
@@ -271,7 +287,6 @@ Image Paint(const LedFrame& f, int scale, const std::vector<std::string>& listed
         }
     }
     if (list) WriteList(image, listLeft, lines, font);
-    return image;
 }
 
 }  // namespace cardsim::panel

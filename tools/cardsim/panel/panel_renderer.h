@@ -46,6 +46,8 @@ struct LedFrame {
     std::uint8_t at(int x, int y) const { return colour[static_cast<std::size_t>(y * width + x)]; }
 };
 
+// Into `frame`, whose buffers are reused: the card draws after every command.
+void DrawLeds(const PanelScene& scene, const Unifont& font, LedFrame& frame);
 LedFrame DrawLeds(const PanelScene& scene, const Unifont& font);
 
 struct Image {
@@ -62,6 +64,7 @@ struct Image {
 // Scale 1: one image pixel per LED and nothing else. Scale N > 1: each LED a dot of
 // N - 1 pixels across with a one-pixel gap around it, area outlines in the gaps, and
 // the listed values written to the right of the panel.
+void Paint(const LedFrame& frame, int scale, const std::vector<std::string>& listed, const Unifont& font, Image& image);
 Image Paint(const LedFrame& frame, int scale, const std::vector<std::string>& listed, const Unifont& font);
 
 // Where LED (x, y)'s dot starts at a scale (its top-left pixel).
