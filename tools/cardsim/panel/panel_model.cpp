@@ -156,7 +156,13 @@ void PanelModel::Apply(const Decoded& d, const CardState& state, Clock::time_poi
         int y = 0;
         for (const Json& r : records->items()) {
             // Material of a template of the program updates that template instead.
-            if (Text(r, "kind") != "7" || InProgram(state.program, Text(r, "uid"))) continue;
+            if (InProgram(state.program, Text(r, "uid"))) continue;
+            if (Text(r, "kind") == "1") {
+                dateTimeItems_[Text(r, "uid")] = Line("date-time item uid " + Uid(Text(r, "uid")) + " (no area: not drawn)",
+                                                      Values(r, {"uid", "kind", "what", "record_bytes", "last", "variant", "sequence_no"}));
+                if (dateTimeItems_.size() > 20) dateTimeItems_.erase(dateTimeItems_.begin());
+            }
+            if (Text(r, "kind") != "7") continue;
             const int w = Clamp(Number(r, "width"), 0, 65535 * 8), h = Clamp(Number(r, "height"), 0, 65535);
             texts.push_back({"internal text uid " + Uid(Text(r, "uid")), {0, y, w, h}, {{Text(r, "text"), kRed}}, false});
             listed.push_back(Line(texts.back().what, Values(r, {"uid", "kind", "what", "text", "text_gbk", "width",
@@ -337,6 +343,7 @@ PanelScene PanelModel::Compose(const CardState& state, Clock::time_point now) co
                        (state.brightnessOption ? ", option " + std::to_string(*state.brightnessOption) : ""));
     }
     if (!state.imagePlay.is_null()) head.push_back(Line("play image group", Values(state.imagePlay, {})));
+    for (const auto& [uid, line] : dateTimeItems_) head.push_back(line);
     scene.listed.insert(scene.listed.begin(), head.begin(), head.end());
     return scene;
 }

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <chrono>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,6 +62,7 @@ private:
     std::vector<std::string> immediateListed_;
     std::optional<int> chosenPage_;  // 1-based, from a show-page command
     bool multimedia_ = false;
+    std::map<std::string, std::string> dateTimeItems_;  // outside a program, by UID: listed only
     std::string clockText_;          // the card's clock as last set
     Clock::time_point clockSetAt_{};
 };
