@@ -52,6 +52,8 @@ set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
 
 set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME tavex-tools)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
+# The virtual card draws its panel's texts with unifont's glyphs, read when it starts.
+set(CPACK_DEBIAN_TOOLS_PACKAGE_RECOMMENDS unifont)
 set(CPACK_DEBIAN_TOOLS_DESCRIPTION
     "LED display controller cards from the shell\ntavex sends text, values, voice, queue-calling lines, clock, brightness,\nrelays, display programs and images to a card; tavex-cardsim is a virtual\ncard for trying it without hardware.")
 

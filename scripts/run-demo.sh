@@ -2,7 +2,8 @@
 # The run command: installs what is missing, builds, starts a virtual card on 127.0.0.2
 # (listening on UDP 8800 and TCP 8900, and connecting to the host's card server on port
 # 8902 as a card does) and one on a serial pseudo-terminal, runs the example host program
-# against them, prints what the cards decoded, and stops the cards.
+# against them, prints what the cards decoded, stops the cards, and says where the
+# pictures of their panels are.
 #
 #   scripts/run-demo.sh                  every command confirmed (result 0)
 #   scripts/run-demo.sh --reply refuse2  the cards refuse: result 3 (network voice: 1, its
@@ -41,7 +42,7 @@ start_card() {  # name, options...
   local name=$1
   shift
   card_start "$out/$name.out" "$cardsim" "$@" --reply "$reply" --events "$out/$name-events.jsonl" \
-    --log "$out/$name.log" --state "$out/$name-state.json" || { echo "run-demo: the $name card failed" >&2; exit 1; }
+    --log "$out/$name.log" --state "$out/$name-state.json" --panel-png "$out/$name-panel.png" || { echo "run-demo: the $name card failed" >&2; exit 1; }
 }
 
 start_card network --address 127.0.0.2 --listen --connect 127.0.0.1:$server_port
@@ -64,5 +65,10 @@ echo "== what the serial card decoded ($out/serial.log)"
 sed 's/^/  /' "$out/serial.log"
 echo
 echo "Events as JSON lines: $out/*-events.jsonl; the cards' state: $out/*-state.json"
+echo
+echo "== what the cards' panels show at the end (the values they cannot draw are listed beside)"
+for name in network serial; do
+  echo "  $name card: $out/$name-panel.png"
+done
 # With the cards accepting, every offered command must have been confirmed.
 if [ "$reply" = accept ]; then exit "$status"; fi

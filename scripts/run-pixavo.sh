@@ -52,8 +52,8 @@ start_card() {  # name, options...
     --log "$out/$name.log" --state "$out/$name-state.json" || { echo "run-pixavo: the $name card failed" >&2; exit 1; }
 }
 
-start_card network --address 127.0.0.2 --listen --connect 127.0.0.1:$server_port
-start_card serial --serial --link "$out/ttyCARD" --rs485-address 1
+start_card network --address 127.0.0.2 --listen --connect 127.0.0.1:$server_port --http 127.0.0.2:8080
+start_card serial --serial --link "$out/ttyCARD" --rs485-address 1 --http 127.0.0.2:8081
 echo "== virtual cards"
 sed 's/^/  /' "$out/network.out" "$out/serial.out"
 echo
@@ -73,5 +73,6 @@ write_bmp "$out/light.bmp" '\377'
 echo
 echo "Opening the window: card IP 127.0.0.2, card server port $server_port, COM1 = $out/ttyCARD."
 echo "Pictures for the image-group tab: $out/dark.bmp, $out/light.bmp. Close the window to stop."
+echo "Watch the panels change as you click: http://127.0.0.2:8080/ (network card), http://127.0.0.2:8081/ (serial card)."
 build/demo/pixavo --card-ip 127.0.0.2 --server-port "$server_port" --com-port 1 \
   --map-com "1=$out/ttyCARD" --picture "$out/dark.bmp" --picture "$out/light.bmp" || true

@@ -23,6 +23,7 @@ std::vector<ReplyChunk> Card::Receive(const SplitItem& item, const Origin& origi
         ++state_.framesRejected;
         log_.Write(event, where + "ERROR " + item.error + " (" + item.detail + ")");
         SaveState();
+        if (observer_) observer_(nullptr, state_, where + "ERROR " + item.error);
         return {};
     }
 
@@ -78,6 +79,7 @@ std::vector<ReplyChunk> Card::Receive(const SplitItem& item, const Origin& origi
     }
     log_.Write(event, readable);
     SaveState();
+    if (observer_) observer_(&d, state_, readable);
     return chunks;
 }
 

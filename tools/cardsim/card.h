@@ -3,6 +3,7 @@
 // what to send back.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,12 +30,18 @@ public:
     void SaveState();
     const CardState& State() const { return state_; }
 
+    // Told about every item once the card has dealt with it: the decoded frame (null for
+    // bytes the splitter refused), the state after its effects, and its readable line.
+    using Observer = std::function<void(const Decoded*, const CardState&, const std::string&)>;
+    void SetObserver(Observer observer) { observer_ = std::move(observer); }
+
 private:
     DecodeOptions decode_;
     ReplyPlan plan_;
     std::string statePath_;
     EventLog& log_;
     CardState state_;
+    Observer observer_;
 };
 
 }  // namespace cardsim

@@ -16,6 +16,7 @@
 #include "cardsim/lines/serial_line.h"
 #include "cardsim/options.h"
 #include "cardsim/packet_capture.h"
+#include "cardsim/panel/panel_output.h"
 
 namespace {
 
@@ -72,6 +73,22 @@ int main(int argc, char** argv) {
     card.SaveState();
 
     InstallLinkFaults(options.faults, log);
+    std::unique_ptr<panel::PanelOutput> panelOutput;
+    if (options.panel.wanted()) {
+        panelOutput = std::make_unique<panel::PanelOutput>(options.panel);
+        std::string warning;
+        if (!panelOutput->Start(warning, error)) return Fail(error, kExitStartFailed);
+        if (!warning.empty()) std::fprintf(stderr, "tavex-cardsim: %s\n", warning.c_str());
+        card.SetObserver([&](const Decoded* d, const CardState& s, const std::string& line) { panelOutput->Observe(d, s, line); });
+        panelOutput->Refresh(card.State());
+        if (!options.panel.http.empty()) {
+            Json page = Json::object();
+            page["event"] = "panel page";
+            page["url"] = panelOutput->PageAddress();
+            log.Status(page, "panel page at " + panelOutput->PageAddress());
+        }
+    }
+
     EventLoop loop;
     loop.Watch(g_signalPipe[0], POLLIN, [&](short) {
         unsigned char s = 0;

@@ -73,6 +73,15 @@ const char* UsageText() {
            "  --pcap FILE            a packet capture (libpcap) of what the card receives and\n"
            "                         sends; a serial line appears as TCP to port 4850\n"
            "\n"
+           "Panel (the picture of what the display shows; see the README for its rules):\n"
+           "  --panel WxH            panel size in LEDs (default 192x64)\n"
+           "  --colour C             single (red, the default), double (red and green) or full\n"
+           "  --panel-png FILE       the panel as a PNG, rewritten after every change\n"
+           "  --panel-scale N        image pixels per LED (default 4; 1: the LEDs alone)\n"
+           "  --panel-json FILE      what the panel shows as JSON, rewritten with the PNG\n"
+           "  --http ADDR:PORT       a live page of the panel, the commands and the values\n"
+           "  --panel-font FILE      unifont .hex file (default: Debian's unifont package)\n"
+           "\n"
            "Exit codes: 0 stopped by SIGINT/SIGTERM, 2 bad options, 3 address or port in use,\n"
            "4 another start-up failure.\n";
 }
@@ -154,6 +163,8 @@ bool ParseOptions(int argc, char** argv, Options& o, bool& help, std::string& er
             if (!value(o.statePath)) return false;
         } else if (arg == "--pcap") {
             if (!value(o.pcapPath)) return false;
+        } else if (const int taken = panel::ParsePanelOption(argc, argv, i, o.panel, error); taken != 0) {
+            if (taken < 0) return false;
         } else {
             error = "unknown option " + arg;
             return false;

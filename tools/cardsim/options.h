@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cardsim/lines/link_faults.h"
+#include "cardsim/panel/panel_options.h"
 #include "cardsim/reply_policy.h"
 
 namespace cardsim {
@@ -34,6 +35,7 @@ struct Options {
     int idleMs = 300;             // a partial frame older than this is given up
     bool greet = true;            // speak first on each accepted TCP connection
     LinkFaultSettings faults;     // --drop, --delay, ...: the link misbehaves on purpose
+    panel::PanelOptions panel;
 };
 
 // Fills `options`; on failure `error` says why. `help` is set for -h/--help.

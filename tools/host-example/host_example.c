@@ -74,13 +74,14 @@ static void Show(const char* call, int result, int offered) {
     ShowExpecting(call, result, offered ? TAVEX_RESULT_CONFIRMED : NOT_OFFERED, "");
 }
 
+/* Stopping comes first, so that the display is left playing what the host sends next. */
 static void DeviceControlNet(const char* ip, int m) {
+    Show(CALL_TEXT("StopPlay_Net(\"%s\", %d)", ip, m), StopPlay_Net(ip, m), 1);
     Show(CALL_TEXT("StartPlay_Net(\"%s\", %d)", ip, m), StartPlay_Net(ip, m), 1);
     Show(CALL_TEXT("PlayShowPage_Net(\"%s\", %d, 3)", ip, m), PlayShowPage_Net(ip, m, 3), 1);
     Show(CALL_TEXT("RelaySwitch_Net(\"%s\", %d, 2, 1)", ip, m), RelaySwitch_Net(ip, m, 2, 1), 1);
     Show(CALL_TEXT("RelayDelay_Net(\"%s\", %d, 1, 16)", ip, m), RelayDelay_Net(ip, m, 1, 16), 1);
     Show(CALL_TEXT("SetBright_Net(\"%s\", %d, 0, 6)", ip, m), SetBright_Net(ip, m, 0, 6), 1);
-    Show(CALL_TEXT("StopPlay_Net(\"%s\", %d)", ip, m), StopPlay_Net(ip, m), 1);
 }
 
 static void ContentNet(const char* ip, int m) {
@@ -115,6 +116,8 @@ static void ContentNet(const char* ip, int m) {
 
 static void DeviceControlCom(const char* a, int line, int port, int baud) {
     const int rs232 = line != 2;
+    Show(CALL_TEXT("StopPlay_Com(\"%s\", %d, %d, %d)", a, line, port, baud), StopPlay_Com(a, line, port, baud),
+         rs232);
     Show(CALL_TEXT("StartPlay_Com(\"%s\", %d, %d, %d)", a, line, port, baud), StartPlay_Com(a, line, port, baud),
          rs232);
     Show(CALL_TEXT("PlayShowPage_Com(\"%s\", %d, %d, %d, 3)", a, line, port, baud),
@@ -125,8 +128,6 @@ static void DeviceControlCom(const char* a, int line, int port, int baud) {
          RelayDelay_Com(a, line, port, baud, 1, 16), 1);
     Show(CALL_TEXT("SetBright_Com(\"%s\", %d, %d, %d, 0, 6)", a, line, port, baud),
          SetBright_Com(a, line, port, baud, 0, 6), rs232);
-    Show(CALL_TEXT("StopPlay_Com(\"%s\", %d, %d, %d)", a, line, port, baud), StopPlay_Com(a, line, port, baud),
-         rs232);
 }
 
 static void ContentCom(const char* a, int line, int port, int baud) {

@@ -1,0 +1,38 @@
+// Reads back what a virtual card started with --panel-png / --panel-json wrote, and the
+// glyphs of the font it draws with, for the panel tests.
+#pragma once
+
+#include <png.h>
+
+#include <optional>
+#include <string>
+
+#include "cardsim/panel/panel_renderer.h"
+#include "cardsim/panel/unifont.h"
+
+namespace cardsim::test {
+
+inline std::optional<panel::Image> ReadPng(const std::string& path) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) return std::nullopt;
+    png.format = PNG_FORMAT_RGB;
+    panel::Image image;
+    image.width = static_cast<int>(png.width);
+    image.height = static_cast<int>(png.height);
+    image.rgb.resize(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr)) {
+        png_image_free(&png);
+        return std::nullopt;
+    }
+    return image;
+}
+
+// The font the card reads, or nothing where Debian's unifont is not installed.
+inline const panel::Unifont* TestFont() {
+    static panel::Unifont font;
+    static const bool loaded = font.Load(panel::Unifont::DefaultPath());
+    return loaded ? &font : nullptr;
+}
+
+}  // namespace cardsim::test
