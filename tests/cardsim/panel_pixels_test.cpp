@@ -25,7 +25,6 @@ using test::ReadPng;
 using test::TestFont;
 
 constexpr std::uint8_t kWhite = kRed | kGreen | kBlue;
-constexpr std::uint8_t kYellow = kRed | kGreen;
 constexpr Rgb kDark = panel::kUnlit;
 
 Rgb Lit(std::uint8_t colour, int brightness = -1) { return colour ? panel::LitColour(colour, brightness) : kDark; }
