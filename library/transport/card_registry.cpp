@@ -1,9 +1,39 @@
 #include "transport/card_registry.h"
 
 #include <algorithm>
+#include <thread>
+#include <vector>
 
 namespace tavex {
 namespace {
+
+// Below this, one thread drops them as fast as several would.
+constexpr std::size_t kRecordsPerThread = 2048;
+
+// Closing a connection costs the system some microseconds (on loopback it also handles
+// the peer's end at once): a fleet of thousands is dropped on every core, so CloseServer
+// stays short.
+void DropOnEveryCore(const std::vector<CardRecord*>& records) {
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t threads = std::clamp<std::size_t>(records.size() / kRecordsPerThread, 1, cores);
+    const std::size_t share = (records.size() + threads - 1) / threads;
+    const auto dropRange = [&](std::size_t first) {
+        const std::size_t last = std::min(records.size(), first + share);
+        for (std::size_t i = first; i < last; ++i) DropCard(*records[i]);
+    };
+    std::vector<std::thread> helpers;
+    std::size_t first = share;
+    for (std::size_t t = 1; t < threads; ++t, first += share) {
+        try {
+            helpers.emplace_back(dropRange, first);
+        } catch (...) {
+            break;  // no thread to be had: this one does the rest
+        }
+    }
+    for (std::size_t rest = first; rest < records.size(); rest += share) dropRange(rest);
+    dropRange(0);
+    for (auto& helper : helpers) helper.join();
+}
 
 // The caller holds record.exchangeLock.
 void CloseConnection(CardRecord& record) {
@@ -47,13 +77,20 @@ CardRegistry::Registration CardRegistry::Register(platform::Socket socket, std::
     return registration;
 }
 
-void CardRegistry::Clear() {
+void CardRegistry::Clear(bool onEveryCore) {
     decltype(records_) dropped;
     {
         std::lock_guard<std::mutex> lock(lock_);
         dropped.swap(records_);
     }
-    for (const auto& [ip, record] : dropped) DropCard(*record);
+    if (!onEveryCore) {
+        for (const auto& [ip, record] : dropped) DropCard(*record);
+        return;
+    }
+    std::vector<CardRecord*> records;
+    records.reserve(dropped.size());
+    for (const auto& [ip, record] : dropped) records.push_back(record.get());
+    DropOnEveryCore(records);
 }
 
 void CardRegistry::Forget(const std::shared_ptr<CardRecord>& record) {

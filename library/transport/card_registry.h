@@ -48,8 +48,9 @@ public:
     // Adds a record for a new connection; an older record for the same IP is dropped.
     Registration Register(platform::Socket socket, std::string ip, std::uint64_t watchToken);
 
-    // Drops every record.
-    void Clear();
+    // Drops every record; with onEveryCore a large registry on several threads (never
+    // while the library unloads: Windows starts no thread then).
+    void Clear(bool onEveryCore = false);
 
     // Takes exactly this record out, if it is still there; closes nothing.
     void Forget(const std::shared_ptr<CardRecord>& record);

@@ -281,7 +281,7 @@ public:
     }
     ~ServerControl() {
         // Library unload: the threads must not outlive the code they run.
-        GuardedVoid([this] { StopAll(); });
+        GuardedVoid([this] { StopAll(false); });
     }
 
     // The port is bound and listened on before this returns, so the host learns of a
@@ -323,7 +323,7 @@ public:
         return ServerStart::Started;
     }
 
-    void StopAll() {
+    void StopAll(bool onEveryCore) {
         // Joined outside the lock: Start and Running must not wait for a thread to end.
         std::vector<std::unique_ptr<ServerThread>> stopping;
         {
@@ -337,7 +337,7 @@ public:
         for (auto& server : stopping) {
             if (server->thread.joinable()) server->thread.join();
         }
-        CardRegistry::Instance().Clear();
+        CardRegistry::Instance().Clear(onEveryCore);
     }
 
     std::size_t Running() {
@@ -391,7 +391,7 @@ std::optional<FrameRecord> BuildServerGreeting(std::string_view clockDigits) {
 
 ServerStart StartCardServer(int port) { return Servers().Start(port); }
 
-void StopCardServers() { Servers().StopAll(); }
+void StopCardServers() { Servers().StopAll(true); }
 
 std::size_t RunningCardServers() { return Servers().Running(); }
 
