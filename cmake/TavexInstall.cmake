@@ -49,7 +49,7 @@ if(NOT WIN32)
           DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT Development)
 endif()
 
-foreach(tool tavex tavex-cardsim)
+foreach(tool tavex tavex-cardsim tavex-gateway tavex-mqtt)
   if(TARGET ${tool})
     install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Tools)
   endif()

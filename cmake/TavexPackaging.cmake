@@ -1,6 +1,6 @@
 # Debian packages through CPack (scripts/build-deb.sh): libtavex1 (the shared library),
 # libtavex-dev (header, pkg-config file, CMake package, the libTavex.so link) and
-# tavex-tools (the tavex command and the virtual card). Configure with
+# tavex-tools (the tavex command, the virtual card and the MQTT gateway with its client). Configure with
 # -DCMAKE_INSTALL_PREFIX=/usr for packages.
 set(CPACK_PACKAGE_NAME tavex)
 set(CPACK_PACKAGE_VENDOR "Tavex")
@@ -54,8 +54,10 @@ set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME tavex-tools)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
 # The virtual card draws its panel's texts with unifont's glyphs, read when it starts.
 set(CPACK_DEBIAN_TOOLS_PACKAGE_RECOMMENDS unifont)
+# The gateway and its client talk to a broker, which may run on another machine.
+set(CPACK_DEBIAN_TOOLS_PACKAGE_SUGGESTS mosquitto)
 set(CPACK_DEBIAN_TOOLS_DESCRIPTION
-    "LED display controller cards from the shell\ntavex sends text, values, voice, queue-calling lines, clock, brightness,\nrelays, display programs and images to a card; tavex-cardsim is a virtual\ncard for trying it without hardware.")
+    "LED display controller cards from the shell\ntavex sends text, values, voice, queue-calling lines, clock, brightness,\nrelays, display programs and images to a card; tavex-cardsim is a virtual\ncard for trying it without hardware; tavex-gateway holds cards and carries\nout the commands an MQTT broker routes to them, and tavex-mqtt sends one\nthrough the broker.")
 
 # Each package carries the copyright file and the changelog Debian looks for.
 if(NOT WIN32)

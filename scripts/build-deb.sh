@@ -22,7 +22,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 dir=build-deb
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
   -DTAVEX_BUILD_TESTS=OFF -DTAVEX_BUILD_BENCH=OFF -DTAVEX_BUILD_DEMO=OFF >/dev/null
-cmake --build "$dir" -j"$jobs" --target Tavex tavex tavex-cardsim
+cmake --build "$dir" -j"$jobs" --target Tavex tavex tavex-cardsim tavex-gateway tavex-mqtt
 rm -f "$dir"/*.deb
 (cd "$dir" && cpack -G DEB >/dev/null)
 
@@ -49,14 +49,21 @@ libdir=usr/lib/$multiarch
 expect "$lib" "$libdir/libTavex.so.1" "$libdir/libTavex.so.$version"
 expect "$dev" "$libdir/libTavex.so" usr/include/tavex.h "$libdir/pkgconfig/tavex.pc" \
   "$libdir/cmake/Tavex/TavexConfig.cmake" "$libdir/cmake/Tavex/TavexConfigVersion.cmake"
-expect "$tools" usr/bin/tavex usr/bin/tavex-cardsim usr/share/man/man1/tavex.1.gz \
-  usr/share/man/man1/tavex-cardsim.1.gz
+tool_names=(tavex tavex-cardsim tavex-gateway tavex-mqtt)
+tool_paths=()
+for name in "${tool_names[@]}"; do
+  tool_paths+=("usr/bin/$name" "usr/share/man/man1/$name.1.gz")
+done
+expect "$tools" "${tool_paths[@]}"
 for package in libtavex1 libtavex-dev tavex-tools; do
   expect "$dir/${package}_${version}_$arch.deb" "usr/share/doc/$package/copyright" \
     "usr/share/doc/$package/changelog.gz"
 done
 dpkg-deb -f "$dev" Depends | grep -q "libtavex1 (= $version)" \
   || { echo "build-deb: libtavex-dev does not depend on libtavex1 (= $version)" >&2; exit 1; }
+# The gateway's broker library comes from the binaries' own dependencies.
+dpkg-deb -f "$tools" Depends | grep -q "libmosquitto1" \
+  || { echo "build-deb: tavex-tools does not depend on libmosquitto1" >&2; exit 1; }
 
 # Debian's own judgement: errors and warnings fail the build, information tags (hints
 # such as hardening flags) are shown only.
@@ -75,7 +82,7 @@ cleanup() {
 }
 trap cleanup EXIT
 for deb in "$lib" "$dev" "$tools"; do dpkg-deb -x "$deb" "$root"; done
-for page in tavex tavex-cardsim; do
+for page in "${tool_names[@]}"; do
   LC_ALL=C.UTF-8 man -M "$root/usr/share/man" "$page" 2>/dev/null | grep -q "^NAME" \
     || { echo "build-deb: man $page does not open the packaged page" >&2; exit 1; }
 done

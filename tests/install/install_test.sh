@@ -27,7 +27,12 @@ prefix=$work/moved
 libdir=$(dirname "$(find "$prefix" -name 'libTavex.so.1' | head -1)")
 
 echo "== man pages"
-for page in tavex tavex-cardsim; do
+pages=(tavex tavex-cardsim)
+# The gateway and its client are built only where the broker library is installed.
+for optional in tavex-gateway tavex-mqtt; do
+  if [ -x "$prefix/bin/$optional" ]; then pages+=("$optional"); fi
+done
+for page in "${pages[@]}"; do
   LC_ALL=C.UTF-8 man -M "$prefix/share/man" "$page" 2>/dev/null | grep -q "^NAME" \
     || { echo "man $page does not find the installed page" >&2; exit 1; }
 done
