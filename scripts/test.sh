@@ -20,6 +20,14 @@ done
 
 scripts/install-deps
 
+# Every leg compiles through ccache where it is installed: the legs build the same sources
+# several times over, and a later run (or another clone on the same machine) reuses what
+# was compiled. Paths below the checkout are hashed relative to it.
+if command -v ccache >/dev/null; then
+  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=1
+fi
+
 start=$SECONDS
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVEX_WARNINGS_AS_ERRORS=ON
