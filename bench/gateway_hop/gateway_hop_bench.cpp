@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -61,8 +62,9 @@ public:
 
 private:
     Hop() {
-        char pattern[] = "/tmp/tavex-gateway-bench-XXXXXX";
-        dir_ = mkdtemp(pattern) ? pattern : "/tmp";
+        // In the system's temporary folder ($TMPDIR where set), as the other tests do.
+        std::string pattern = (std::filesystem::temp_directory_path() / "tavex-gateway-bench-XXXXXX").string();
+        dir_ = mkdtemp(pattern.data()) ? pattern : std::filesystem::temp_directory_path().string();
         const std::string config = dir_ + "/mosquitto.conf";
         std::ofstream(config) << "listener " << kBrokerPort << " " << kBrokerHost
                               << "\nallow_anonymous true\npersistence false\nset_tcp_nodelay true\nlog_dest stderr\n"

@@ -42,8 +42,9 @@ inline std::string CardIp(int k) { return "127.231." + std::to_string(FleetIndex
 class TempDir {
 public:
     TempDir() {
-        char pattern[] = "/tmp/tavex-gateway-test-XXXXXX";
-        path_ = mkdtemp(pattern) ? pattern : "";
+        // In the system's temporary folder ($TMPDIR where set), as the other tests do.
+        std::string pattern = (std::filesystem::temp_directory_path() / "tavex-gateway-test-XXXXXX").string();
+        path_ = mkdtemp(pattern.data()) ? pattern : "";
     }
     ~TempDir() {
         std::error_code ignored;
