@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Bitmap conversion speed, in pixels per second. For each size and colour mode:
 //   PlanesFromPixels  - the conversion of pixels already decoded in memory;
 //   PlanesFromFile    - the whole BitmapToPlanes: read the file, decode, convert;

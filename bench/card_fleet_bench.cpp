@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A fleet of cards on one card server, each card from its own loopback address
 // (127.70.0.1 upwards), played by one driver thread that greets back and answers frames
 // at once. One run per fleet size; the counters, side by side:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Encoding throughput of the two encoders every text send goes through: the content
 // record (internal text, date-time, program items) and the bar-screen content frame.
 #include <benchmark/benchmark.h>

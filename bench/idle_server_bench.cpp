@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The card server while nothing happens: how often its thread wakes (it should not at
 // all), and how long CloseServer takes to end it (at once, not after a poll period).
 // Each iteration opens the server, leaves it idle for 200 ms, then times CloseServer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Drawing the virtual card's panel: a 512 x 256 full-colour panel whose program fills it
 // with a picture and four texts, from the card's state to pixels (compose, LEDs, paint).
 // The PNG encoding that follows is measured apart.

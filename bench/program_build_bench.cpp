@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Building a display program page by page: the time per page must not grow with the
 // number of pages already there (a program of 40,000 pages is built as fast per page as
 // one of 5,000).

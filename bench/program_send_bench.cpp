@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A whole display program of 20 templates (five each of internal text, collected data,
 // date-time and line-up, over two pages) sent over UDP to a card on loopback that
 // confirms every frame at once: 21 exchanges per program.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One UDP command against the floor it is measured by, side by side in one run:
 //   RawPingPong   - a 19-byte frame and its reply over a socket made beforehand;
 //   StartPlayNet  - StartPlay_Net to the same card (goal: at most 1.15x RawPingPong);

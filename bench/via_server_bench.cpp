@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Sends over the card connection server: one StartPlay to each of 64 connected cards,
 // from one thread and from 8 threads. Each exchange costs at least the 20 ms pause after
 // the frame, so sends to different cards must overlap for the 8-thread run to be faster.

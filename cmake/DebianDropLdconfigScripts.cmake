@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # CPack post-build step: takes the postinst and postrm that CPack writes into a library
 # package (they only call ldconfig, which the package's ldconfig trigger already does)
 # out of every built .deb that has them, and packs it again.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Installation: the shared library with its SONAME, the header, a pkg-config file, a
 # relocatable CMake package (Tavex::Tavex) and, on Linux, the command-line tools.
 # Components: Runtime (the library), Development (link against it), Tools (programs).

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Debian packages through CPack (scripts/build-deb.sh): libtavex1 (the shared library),
 # libtavex-dev (header, pkg-config file, CMake package, the libTavex.so link) and
 # tavex-tools (the tavex command, the virtual card and the MQTT gateway with its client). Configure with

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Rewrites the 32-bit Windows import library so that C hosts can link against it.
 # The DLL exports undecorated names (--kill-at), but a host compiling the header's
 # __stdcall declarations asks for _Name@N; the linker's own import library offers only

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The calling-service tab, shown only with --all-tabs: the serial line, the window
 // displays' geometry and style, a text to one window, and the audio prompt. Every button
 // shows the export's result with its number, since the family has codes of its own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What every tab of the window shares: the library binding, the way results are shown,
 // the settings strip's fields, the server buttons, and the place where controls out of
 // the user's reach are kept.

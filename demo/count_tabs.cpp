@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // "正计时" and "倒计时": their functions are not among the library's exports, so their
 // buttons only say so.
 #include <QCalendarWidget>

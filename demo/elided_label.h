@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A one-line label that never widens its row: a text too long for it is shown with
 // "…" in the middle, and the whole text is its tooltip and accessible description.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the card's fields carry; the library would send only the low bits of more.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading the window's fields the way the library wants them: decimal integers, texts
 // as GBK bytes, picture paths as the platform's 8-bit file names.
 #pragma once

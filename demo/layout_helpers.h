@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Small builders for the window's labelled fields, shared by the layout files.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "led_parameters.h"
 
 QStringList InnerCodeNumbers(const QString& reply) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Turning a card parameter reply (the "读参数" buttons) into what the fields show.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Several buttons of the hidden tabs ask for functions the library does not export;
 // their look-ups find nothing, the window says so and calls nothing.
 #include <QComboBox>

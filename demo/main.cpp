@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // pixavo: the demo window that exercises the library.
 //   pixavo [--library PATH] [--card-ip IP] [--server-port N] [--com-port N]
 //          [--map-com N=DEVICE]... [--picture PATH]... [--all-tabs]

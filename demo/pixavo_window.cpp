@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "pixavo_window.h"
 
 #include <QCloseEvent>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The demo window: a fixed dialog with the library's load/release strip, the shared
 // settings strip and one tab per command family (tabs.h). Every button looks its export
 // up by name when clicked and shows the result in a message box.

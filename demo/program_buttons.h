@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The display-program buttons shared by the image-group tab and the areas tab: a page,
 // an area, and the send of the whole program.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How a click's outcome is shown: the three result styles, the template result texts,
 // conversion errors and exports the loaded library does not offer.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The settings strip: the shared fields many buttons read (card, area, serial line) and
 // the card server's two buttons.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The window's tabs, one small widget class per command family; each file <family>_tab.cpp
 // builds its tab and holds its buttons' handlers. Shared fields come from the settings
 // strip through the CommandContext.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The run-time binding to the library: loads it by file name, looks exports up by name
 // at every call, and forgets the handle on release without unloading (a card server
 // started through the library keeps running on the library's own thread).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /*
  * Tavex: drives LED display controller cards (message displays, bar screens and
  * queue-calling window displays) over UDP, TCP and serial lines (RS232 / RS485).

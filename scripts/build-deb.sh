@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the Debian packages (libtavex1, libtavex-dev, tavex-tools) into build-deb/ and
 # checks them: their contents and dependencies, Debian's lintian (no error or warning),
 # then, unpacked into a scratch root, the manual pages open, and a host program built
@@ -13,7 +14,7 @@ install=no
 case "${1:-}" in
   --install) install=yes ;;
   "") ;;
-  -h|--help) sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  -h|--help) sed -n '3,8p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
   *) echo "build-deb: unknown argument $1" >&2; exit 64 ;;
 esac
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Cross-builds Tavex.dll for 32- and 64-bit Windows with MinGW-w64 and checks that each
 # exports exactly the module-definition file's names at their ordinals, undecorated,
 # and that the 32-bit exports really are stdcall (the callee pops: Name@N). Arguments are

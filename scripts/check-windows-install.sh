@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # After scripts/build-windows.sh: installs each Windows build into a scratch prefix and
 # links a C host program against the installed import library, as a Windows host
 # programmer would. (32-bit hosts ask for the stdcall names _Name@N.)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The run command: installs what is missing, builds, starts a virtual card on 127.0.0.2
 # (listening on UDP 8800 and TCP 8900, and connecting to the host's card server on port
 # 8902 as a card does) and one on a serial pseudo-terminal, runs the example host program
@@ -18,7 +19,7 @@ reply=accept
 while [ $# -gt 0 ]; do
   case "$1" in
     --reply) reply="${2:?--reply needs a policy}"; shift 2 ;;
-    -h|--help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '3,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "run-demo: unknown argument $1" >&2; exit 2 ;;
   esac
 done

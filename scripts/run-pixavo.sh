@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Opens the demo window pixavo against virtual cards on this machine: one on the
 # network at 127.0.0.2 (UDP 8800, TCP 8900, and connecting to the window's card server on
 # port 8902 once "打开服务" is clicked) and one on a serial pseudo-terminal, mapped to COM1.
@@ -13,7 +14,7 @@ reply=accept
 while [ $# -gt 0 ]; do
   case "$1" in
     --reply) reply="${2:?--reply needs a policy}"; shift 2 ;;
-    -h|--help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '3,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "run-pixavo: unknown argument $1" >&2; exit 2 ;;
   esac
 done

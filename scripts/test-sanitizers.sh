@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Test leg: the whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer
 # (clang, in build-asan/). Under clang the suite also replays every fuzz corpus.
 set -euo pipefail

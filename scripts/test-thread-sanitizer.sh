@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Test leg: the tests of the parts that run on several threads (network and serial
 # transports, the card server, the calling-service family) under ThreadSanitizer
 # (clang, in build-tsan/).

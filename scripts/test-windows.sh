@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The Windows leg of the test command (after the Linux tests and scripts/build-windows.sh):
 #  - checks the 32-bit DLL instruction by instruction: every export undecorated at its
 #    ordinal, each one returning with "ret $N" for exactly the argument bytes of its

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Compares the dynamic symbols a shared library defines with the names of a
 # module-definition file: nothing missing, nothing extra.
 execute_process(COMMAND nm -D --defined-only ${LIBRARY} OUTPUT_VARIABLE nm_output RESULT_VARIABLE rc)

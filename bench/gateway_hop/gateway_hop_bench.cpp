@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The cost of the hop through broker and gateway: the same four virtual cards (UDP, on
 // 127.0.61.10 .. 13) driven by direct library calls and by commands published to a
 // mosquitto broker (127.0.61.1:18830) that a tavex-gateway holding them carries out.

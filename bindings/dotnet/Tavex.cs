@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Tavex for C#: every export of libTavex.so / Tavex.dll declared for P/Invoke, texts as
 // GBK byte strings, results as an enum, and a small facade (Card, SerialLine, Program).
 //

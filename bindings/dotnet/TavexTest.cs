@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Drives virtual cards (tavex-cardsim, addresses 127.203.0.0/16, card server on port
 // 12400) through Tavex.cs and checks the bytes each card decoded. Needs TAVEX_CARDSIM; the
 // library is found through the executable's dllmap (TavexTest.exe.config). Exit code 0

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the binding's wheels offline (no package index: Debian's setuptools and wheel)
 # and checks them as pip users get them:
 #  - with the library inside: tagged for this platform, installed into a fresh virtual

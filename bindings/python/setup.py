@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The wheel's platform: with a copy of the library inside the package (put there by
 whoever builds the wheel, e.g. the test command) the wheel is tagged for this machine's
 platform, since it then holds machine code; without one it stays pure and the package

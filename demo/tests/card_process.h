@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The virtual card as a child process of a window test: started with its events and
 // state in a temporary directory, stopped by its process id.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Message boxes are modal: while a click runs, a 10 ms timer records and closes
 // whatever modal box is up, so the click returns and the test reads what was shown.
 #pragma once

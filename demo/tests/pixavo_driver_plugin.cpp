@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Lets a test drive the real pixavo program, started exactly as the README starts it:
 // Qt loads this plugin into the program when QT_QPA_GENERIC_PLUGINS names it. Once the
 // window is up it prints the status line, clicks the button named in PIXAVO_DRIVER_CLICK,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Opens the real window on the display it is given (Xvfb under ctest), grabs its client
 // area from the X server to a PNG and checks that it has the window's size and is not
 // blank.

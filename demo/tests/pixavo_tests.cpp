@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The window driven headless (QT_QPA_PLATFORM=offscreen): real buttons clicked against
 // the virtual card, checking what the card decoded, what box was shown and which
 // controls are enabled. Test N uses card address 127.200.0.N, COM port N and ports

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The calling-service family's record of every call: one file per day under
 // <working directory>/cs_logs, two CR LF lines per entry. Writing never fails towards
 // the caller; an entry that cannot be written is dropped.

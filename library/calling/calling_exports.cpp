@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Exports of the calling-service family: queue-calling window displays on the shared
 // serial line, every call logged, audio prompts handed to the outside voice module.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Process-wide state of the calling-service family: window geometry, how texts appear,
 // and the windows written to. Unlocked: hosts call the family from one thread at a time.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Binding of the outside voice module that plays the family's audio prompts. The module
 // is found by the platform's safe library search only (never the working directory).
 // Like the rest of the family's state it has no lock: hosts call the family from one

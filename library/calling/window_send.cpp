@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "calling/window_send.h"
 
 #include "calling/call_log.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One text to one window display over the shared serial line, and the blanking of every
 // window written to.
 #pragma once

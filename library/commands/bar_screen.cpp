@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "commands/bar_screen.h"
 
 #include <algorithm>

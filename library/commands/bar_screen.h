@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Bar screens: single-line serial displays with a frame format of their own (FE,
 // big-endian length, XOR check), shared with the calling-service family.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The process-wide accumulator of the batch exports (text and value batches share it):
 // the host calls an export total times with index 1..total; every call appends its
 // item and only the last one sends the items as one payload. One batch at a time, from

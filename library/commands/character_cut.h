@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where a GBK text may be cut. Bytes from A0 up are halves of double-byte characters;
 // the text is assumed to start on a character boundary.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Collected data: a real-time value text tagged with a type number.
 //   typeNo | 00 | extra1<<4|extra1 | extra2<<4|extra3 | length | text
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The last steps every sending export shares: frame the payload as its route says, hand
 // the frames to one transport call, return its result. A frame that could not be built
 // (payload too large, command not offered on the line) is refused with 1 and nothing is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The content payload the card expects for every content item: internal text,
 // date-time, collected-data and queue-calling items, image fragments.
 //

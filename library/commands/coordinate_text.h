@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Coordinate text: a text the card draws with its own font at x, y (network only).
 //   80 | x (LE16) | y (LE16) | 00 | extra1 | extra2<<4|extra3 | T | text
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The card's notion of time: the date-time display item (a ContentRecord of kind '1'
 // carrying ten packed layout values) and the clock check's payloads.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Play and device control: start/stop playing, show page, relays, brightness. Every
 // value byte travels followed by its complement.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Internal text: text the card draws with its own font, one ContentRecord of kind '7'
 // per item, singly or as a batch travelling in one frame.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Queue-calling lines: one call line for a counter display, its colours set by control
 // bytes inside the text (1F red, 1E green, 0A yellow).
 //   window | 00 | 9 + T + 2F | 00 | 53 | 00 | stopTime | [1D] first colour | text | [1C]

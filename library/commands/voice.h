@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Voice: a text the card hands to its speech module, with optional control tags.
 //   FD | L + 2 (BE16) | 01 00 | speech text (L bytes) | 00 00 (not on RS485)
 #pragma once

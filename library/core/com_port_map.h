@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Which device a port name "COM<n>" opens. Hosts may point a port at any device path
 // (USB adapters, /dev/serial/by-id links, pseudo-terminals); unmapped ports use the
 // platform's default device.

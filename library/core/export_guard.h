@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Nothing may cross the library boundary but a result: every export runs its work
 // through one of these guards.
 #pragma once

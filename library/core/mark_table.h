@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Marks shown in front of a window's text on bar-screen displays: the circled digits
 // 1 to 10 in GB2312, then "?" for windows 11 to 20.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Process-wide values that govern every transport. Each is read and written as a whole
 // value, so setters may run on any thread while sends run on others.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The setter exports. They never fail: they clamp and store.
 #include <cstring>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reads an image file once into memory as top-down RGB pixels.
 //
 // Accepted: uncompressed BMP (1, 4, 8, 16, 24 and 32 bits per pixel, with a core, info,

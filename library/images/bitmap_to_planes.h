@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Turns an image into the card's packed one-bit planes for a target rectangle.
 //
 // One plane per LED colour: red; red, green; or red, green, blue for colour modes 0, 1

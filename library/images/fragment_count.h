@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How many fragments of a fixed size carry a picture's bytes.
 #pragma once
 

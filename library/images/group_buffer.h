@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The images of one group collected so far, across export calls: opened by the group's
 // first image, released once the group is sent (or a new first image, a multimedia
 // send or a program send takes its place). Process-wide and not locked: one group at a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "images/image_group_send.h"
 
 #include <algorithm>

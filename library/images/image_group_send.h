@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Image groups: each image of a group is converted to planes and collected; the call
 // that brings the group's last image cuts everything collected into 2048-byte fragments
 // and sends them, each in its own image-fragment ContentRecord and content frame, in one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Eight bytes as one 64-bit word, the first byte lowest, for the image code's
 // word-at-a-time loops: whole-word loads and stores where the machine is little-endian,
 // byte by byte elsewhere.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Multimedia: one image sent in 960-byte fragments, one transport call per fragment. The
 // standard frame with sub-command 19 and the reserved bytes 32 5E 00 carries, as payload:
 //   long form  (kCommandMultimediaLong):  x/8 (16) y (16) width/8 (16) height (16) 00 00

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "images/play_image_group.h"
 
 #include "commands/command_send.h"

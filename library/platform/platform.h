@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The library's only view of the operating system. Everything below has a POSIX
 // implementation (library/platform/posix) and a Win32 one (library/platform/win32);
 // CMake picks one half, so no other source needs to know which system it runs on.

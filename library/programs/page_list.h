@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The display program under construction: pages, their areas, the areas' templates.
 // One process-wide tree, filled by the building exports and sent as a whole.
 #pragma once

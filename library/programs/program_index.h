@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The payload of a program's first frame (kCommandProgramIndex): ASCII, no terminator.
 //   program number "%09d"
 //   per page:     "," StartTime "-" EndTime "."

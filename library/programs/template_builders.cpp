@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The seven exports that build the display program. Each either changes the tree as
 // asked and returns 0, or returns 1 and leaves the tree exactly as it was.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "programs/template_content.h"
 
 #include "commands/content_record.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The content payload of one non-image template: a ContentRecord (kind '7', '6', '5')
 // or the date-time item, with the template's place in the program.
 //   collected-data block (17): 01 | TypeNo | 01 01 | Extra0 low nibble twice

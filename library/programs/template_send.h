@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Sending the program: check it whole, send the index frame, then one content frame
 // per template (an image group per image-group template), and empty the program only
 // when everything went through.

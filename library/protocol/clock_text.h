@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host's clock as the card reads it in the clock check and in the card server's
 // greeting: decimal digits, year first.
 #pragma once

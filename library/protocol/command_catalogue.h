@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every byte that names something on the wire, in one place: frame marks, command and
 // sub-command bytes, RS485 codes, bar-screen codes, reply command and status bytes, and
 // content kinds. The rest of the library uses these names and never the bare values.

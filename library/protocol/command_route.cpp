@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "protocol/command_route.h"
 
 #include "protocol/rs485_frame.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How each command reaches a card: its command and sub-command bytes, whether a serial
 // line offers it, and which frame goes on an RS485 line. Every sending export names one
 // of the routes below; SerialFrame is the only place that turns a route and a line type

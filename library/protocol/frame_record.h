@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A fixed-capacity byte record that carries payloads and finished frames by value.
 // Appends that would not fit write nothing and mark the record overflowed, so an
 // encoder can write all its fields and check once at the end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Collects a reply that may arrive in pieces, in a buffer of fixed size, and says when
 // to stop reading: the stream and serial readers both read on while it says NeedMore.
 #pragma once

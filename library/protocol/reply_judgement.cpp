@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "protocol/reply_judgement.h"
 
 #include "protocol/command_catalogue.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How a card's reply becomes a result. Pure functions over the received bytes.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // RS485 forms of a command: the addressed frame (plain or with CRC) and the short voice
 // frame. Both end with an XOR check over every byte but the leading FE.
 //

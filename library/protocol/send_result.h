@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The int every sending export returns: the public header's result names, used by
 // the library under shorter names.
 #pragma once

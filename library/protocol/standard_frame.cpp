@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "protocol/standard_frame.h"
 
 #include "protocol/command_catalogue.h"

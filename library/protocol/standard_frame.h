@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The standard controller frame: 17-byte header, payload, FF FF.
 //   0  FE 5C 4B 89      magic
 //   4  payload + 19     total length, 32-bit little-endian

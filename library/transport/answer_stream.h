@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The answers a card sends on a connection it keeps, one told from the next, and how many
 // are still owed to exchanges that stopped waiting. On a connection the card gets frames
 // in order and answers each in order, so a late answer is skipped by count instead of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Connections that cards opened to the library's server, by the card's IP text.
 // The registry lock is held only for lookups and changes; each card has its own lock,
 // held for a whole exchange with that card, so two sends never interleave on one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The card connection server: cards open a TCP connection to the host, get greeted with
 // the host's clock and are registered by their IP text for sends with net mode 3.
 // OpenServer and CloseServer (the exports) are the public face of what is below.

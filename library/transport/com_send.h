@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Delivery of one command's frames over the shared serial port, and the judged reply.
 #pragma once
 

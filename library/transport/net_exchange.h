@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One way of reaching a card over the network (UDP, TCP client, the card's own
 // connection to our server). SendFramesNet owns the attempt loop and the judgement;
 // a way only runs one exchange per attempt.

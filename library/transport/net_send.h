@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Delivery of one command's frames to one card over the network, and the judged reply.
 #pragma once
 

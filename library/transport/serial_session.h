@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one serial line of the process, shared by every `_Com` export and the
 // calling-service family. It stays open between uses and is reopened only when a use
 // names another port or speed. A SerialSession holds the line for one use (a whole `_Com`

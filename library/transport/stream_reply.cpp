@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "protocol/reply_assembler.h"
 #include "transport/net_exchange.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // TCP client: connect to the card's port 8900, wait for the card's greeting, send the
 // frames with a 40 ms pause after each, read the reply. The connection is made once;
 // a later attempt on the same call ends the send.

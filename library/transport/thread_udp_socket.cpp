@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "transport/thread_udp_socket.h"
 
 #include <atomic>

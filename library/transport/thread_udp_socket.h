@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Each calling thread keeps one UDP socket for its sends instead of making, binding and
 // closing one per call. It is bound as the settings say and made anew when
 // BindNetworkCard changed them; it is closed when its thread ends or the library is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // UDP: datagrams of at most 1408 bytes to the card's port 8800, one reply datagram
 // from the card's own address.
 #include <algorithm>

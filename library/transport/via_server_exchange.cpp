@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The connection a card opened to our server: frames go out on it with a 20 ms pause
 // after each; if no reply has come, the frames are sent once more. The card's own lock
 // is held for the whole exchange, so sends to one card never interleave while sends to

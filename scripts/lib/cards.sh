@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # shellcheck shell=bash
 # Starting and stopping virtual cards (tavex-cardsim) from scripts; source it:
 #

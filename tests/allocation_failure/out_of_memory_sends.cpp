@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A send whose memory runs out, at each of its allocations in turn, must still end with a
 // result and leave nothing open behind: no descriptor, and no socket that keeps holding
 // the local port BindNetworkCard set.

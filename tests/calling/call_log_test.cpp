@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "calling/call_log.h"
 
 #include <gtest/gtest.h>

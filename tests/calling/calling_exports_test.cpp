@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The calling-service exports: connection, replies, window list, call log entries, and
 // behaviour when the log cannot be written.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Shared pieces of the calling-service tests: a private working directory per test (the
 // call log lands there), a pseudo-terminal standing in for the window displays' serial
 // line, and readers for the frames written and the log entries.

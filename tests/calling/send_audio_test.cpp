@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // SendAudio through the test voice module (libVoicePlay.so, built with the tests and
 // found through the loader's search path, never through the working directory).
 #include <gtest/gtest.h>

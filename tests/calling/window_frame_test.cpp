@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Window frames as they reach the serial line, byte for byte.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The library against a virtual card whose link loses, delays, doubles and reorders
 // units (tavex-cardsim --drop, --delay, ... with a fixed seed): a batch of calls per line
 // and condition, whose share of confirmed calls must follow the retry rules, where no

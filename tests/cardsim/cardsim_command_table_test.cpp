@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The virtual card names its command bytes in its own table so that it checks the
 // library instead of repeating it; this is the one place where the two tables meet.
 // A byte the library adds or changes fails here until the card has been taught it.

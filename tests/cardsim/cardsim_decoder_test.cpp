@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The virtual card's frame splitter, decoders and replies, on the byte strings the
 // library sends and on broken ones.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs tavex-cardsim as a child process for a test: its own directory for the events and
 // state files, started and waited for ("ready" on its output), stopped by its PID.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The library against the virtual card running as a program: every line, every reply
 // policy, broken input on the wire, start-up failures and the card-initiated line.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Debian's chromium run headless for a test, driven over its DevTools pipe (file
 // descriptors 3 and 4, messages ended by a zero byte): open a page, wait for a condition
 // in it, take screenshots. Stopped by its process id.

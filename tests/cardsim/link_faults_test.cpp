@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The misbehaving link's options and its fates: the same seed gives the same faults, each
 // fault comes at about its probability, and values the options cannot take are refused.
 #include <gtest/gtest.h>

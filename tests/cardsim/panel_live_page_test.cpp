@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The live page in a real browser: a command sent to the card changes the picture on the
 // page within a second, seen by comparing two screenshots' pixels.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The panel's pure judgements: which page's time range holds the card's clock, and the
 // panel options a card is started with.
 #include <gtest/gtest.h>

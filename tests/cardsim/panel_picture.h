@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reads back what a virtual card started with --panel-png / --panel-json wrote, and the
 // glyphs of the font it draws with, for the panel tests.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the virtual card's panel shows for each kind of content sent through the library:
 // chosen LEDs of its PNG (scale 1, one pixel per LED) and what its panel model says.
 #include <gtest/gtest.h>

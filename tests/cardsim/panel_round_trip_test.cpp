@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Pictures sent from files come back from the virtual card's panel as the files' pixels
 // reduced to the card's colours, pixel for pixel: every BMP and PNG bit depth the library
 // reads, as an image group (in a program) and as multimedia, on a panel of each colour mode.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Loopback addresses and card-server ports of the tavex command's tests: 127.201.1.1 and
 // up, ports 12200..12299, one of each per test by its registration index, so that
 // tests run in parallel never share a socket. (127.201.0.x belongs to the install test,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Each subcommand reaches a virtual card with the right bytes: one row per command,
 // checked against what the card decoded.
 #include <gtest/gtest.h>

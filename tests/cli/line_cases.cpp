@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The line options reach the card the way the library's exports would, and the card's
 // answers come back as the exit status with a one-line meaning.
 #include <gtest/gtest.h>

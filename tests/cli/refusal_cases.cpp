@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Bad arguments end with 64 (65 / 66 for unusable files) and send nothing: the card is
 // listening on every line the command could have used, and sees no frame.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs the tavex command once and collects its exit status and both outputs.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Routes: the one decision of which frame goes on which line, and every export checked
 // against the route it is meant to take, by what arrives at a fake card.
 #include "protocol/command_route.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Shared pieces of the immediate-command traffic tests: a fixture with short time-outs
 // and the standard frame a payload should arrive in.
 #pragma once

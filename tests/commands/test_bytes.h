@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Byte strings written the way frames are read in a dump: "FE 5C 4B 89".
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Image files come from anywhere on the host's disk: decoding and converting any bytes
 // must end in an image or a refusal, never a crash, a leak or a read out of bounds.
 // The first two bytes choose the colour mode and the target size.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Feeds arbitrary bytes to the virtual card as a line would: cut into reads of varying
 // size, split into frames, each frame decoded, its effects applied and its reply built.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Port names ("COM<n>") reach the serial line from the host's port numbers and from the
 // calling-service family's texts. A name must give its number exactly when it is "COM"
 // and a decimal number from 1 to INT_MAX, that number must name the port again, and a

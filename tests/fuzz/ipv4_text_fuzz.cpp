@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A card's address is text from the host. The parser must accept exactly the dotted
 // quads the C library accepts (and, beyond it, parts with leading zeros), give the same
 // address, and its result must print back to a text that parses to the same address.

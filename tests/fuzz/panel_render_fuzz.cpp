@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Feeds arbitrary bytes to the virtual card as a line would, with its panel watching:
 // every accepted frame updates the panel model, which is then composed, drawn and painted,
 // so that no frame the card accepts can break the picture.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Replies come from anything that answers on the line or the port. Whatever the bytes and
 // however they are cut into reads, assembling must stay inside the buffer, stop at the
 // same place as reading byte by byte would (or at the end of the read holding it), and

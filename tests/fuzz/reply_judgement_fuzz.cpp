@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A card's reply is outside bytes. Both judgements must give a listed result for any
 // bytes, the network judgement must read missing bytes as zeros (the transports judge a
 // zeroed buffer), and the length a reply announces must not change as more of it comes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The RS485 address is text from the host. Every number in it must read as the C
 // library's decimal conversion reads the start of a text, keeping the low 8 bits, and
 // the frames built with the address must carry it where the layout says.

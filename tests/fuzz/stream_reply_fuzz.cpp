@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Replies over TCP arrive in pieces, whenever the card sends them. The real reassembly
 // (ReceiveStreamReply) runs here against a scripted connection and clock, so any cut of
 // any bytes at any time is tried without a socket or a real wait.

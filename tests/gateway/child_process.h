@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A program started for a test: its standard output and error read through one pipe,
 // waited for by what it prints, stopped by its process id.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A fleet on one machine for a test: a mosquitto broker of the test's own (generated
 // configuration, loopback address, stopped by pid), gateways, virtual cards, and a
 // watching MQTT client. Addresses and ports come from the gateway tests' range

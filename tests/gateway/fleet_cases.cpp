@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Two gateways, one broker and virtual cards on one machine: commands reach exactly the
 // card they name, wherever it is connected, through gateway deaths and broker restarts.
 #include <arpa/inet.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Certificates for the TLS tests, made fresh in DIR: an authority (ca), a broker
 # certificate it signs for ADDRESS (broker), one it signs for another name (wrong-name),
 # and an authority that signed nothing here (other-ca).

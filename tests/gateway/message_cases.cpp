@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What travels on the topics: commands in JSON and the words they stand for, broker
 // addresses, topic names.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The broker as operators run it: the example ACL with passwords, and TLS.
 #include <gtest/gtest.h>
 

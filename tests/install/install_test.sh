@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs the build into a temporary prefix, reads its manual pages, builds a host
 # program against it with find_package(Tavex) and with pkg-config, and runs both, and
 # the installed tavex command, against the installed virtual card.

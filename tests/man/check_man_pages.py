@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Checks the built manual pages: man renders each without a warning, and each page
 names every subcommand and option its program's --help lists, so the two cannot drift
 apart.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Files the library reads (pictures) and appends to (the call log) must be regular files:
 // a FIFO or a device at such a path would block the host's call for ever.
 #include <gtest/gtest.h>

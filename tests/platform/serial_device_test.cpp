@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The serial device against a pseudo-terminal: the test holds the master side and plays
 // the card, the library opens the slave side by its path like any serial device.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Sockets against real loopback peers. Each test binds to its own loopback addresses and
 // lets the system pick the ports.
 #include <arpa/inet.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fake controller cards for tests: real sockets on a loopback address, capturing what
 // the library sends and answering as told.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A UDP card on loopback that puts datagrams back together into frames and answers
 // once per exchange, as a script says: a program's index and content frames are one
 // exchange each; the fragments of an image group are one exchange ending with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "support/line_speed.h"
 
 // Not together with <termios.h>: the second terminal interface redefines its names.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A fake card on the far end of a pseudo-terminal: the library opens the slave side
 // (mapped to a COM port number), the card reads frames from the master side and
 // answers as told.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Loopback addresses and card-server ports handed out by construction, so that tests run
 // in parallel (each test is its own process under ctest) never share a socket.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Image files made by the tests themselves: BMP in every layout the library accepts
 // (and some it must refuse), and PNG.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Answers on a connection the card keeps: told apart in the byte stream, and counted, so
 // that a late answer is skipped rather than taken for a later call's.
 #include <gtest/gtest.h>

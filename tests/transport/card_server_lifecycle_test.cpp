@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The card server under careless and hostile peers: cards that hang up, a peer that
 // connects and never speaks, a port that cannot be had.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The card connection server against real card connections on loopback: each fake card
 // is a TCP client bound to one of the test's own addresses, so the server sees that
 // address as its IP.

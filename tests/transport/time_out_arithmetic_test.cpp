@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Time-outs may be anything from 10 ms to INT_MAX: what the transports derive from them
 // must neither overflow nor wrap into "no wait at all".
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // UDP has no sequence numbers: an answer that comes after the receive time-out must not
 // be taken for the answer to the next command sent from the same socket.
 #include <gtest/gtest.h>

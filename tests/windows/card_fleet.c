@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /* A fleet of cards that dial in to a card server, for the Windows leg: card i connects
  * from its own loopback address (FIRST plus i, 250 to a /24), reads the greeting,
  * answers it and every frame after it with "accepted", and connects again whenever its

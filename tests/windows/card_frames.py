@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Prints what a virtual card decoded (its --events file) in a form that two runs of the
 same host program can be compared by: only the frames, greetings and errors, in order
 per line (UDP, TCP, server connection, serial),

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Checks the 32-bit Tavex.dll without running it (this kernel runs no 32-bit code):
 
 - every export of the module-definition file is at its ordinal under its plain name;

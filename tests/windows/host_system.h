@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /* What the Wine test host needs from the system it runs on: loading the library and
  * finding its exports, and threads. One file per system, picked by CMake. */
 #ifndef TAVEX_HOST_SYSTEM_H

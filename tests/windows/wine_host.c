@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /*
  * Test host of the Windows leg. The same source is built for Windows (it loads Tavex.dll
  * and runs under Wine) and for Linux (it loads libTavex.so); the leg compares the two

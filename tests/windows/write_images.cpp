@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Writes the pictures the Wine leg sends, 64 x 32 each: a BMP of every pixel depth the
 // library reads and a PNG, all of the same scene so every file exercises the colours.
 #include <cstdio>

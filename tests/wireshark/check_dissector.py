@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """The Wireshark dissector against captures the virtual card wrote.
 
 The example host program sends one command of every family to a network card (UDP, TCP,

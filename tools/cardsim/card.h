@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The card itself, apart from any line: takes the frames (or the errors) a line's
 // splitter produced, decodes them, keeps the state, logs an event for each, and says
 // what to send back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What a card keeps: screen, brightness, page, relays, texts and values, clock,
 // program and images. Decoders change it through their effects; it is written as JSON
 // with --state.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The bytes the card tells commands apart by, each named once. The card keeps its own
 // table instead of using the library's, so that it stays an independent check of what
 // the library sends; a test holds the two side by side.

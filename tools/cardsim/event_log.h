@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One JSON line per event, to --events FILE or standard output, and optionally a
 // readable line per event to --log FILE. Every line is flushed at once: scripts and
 // tests read the files while the card runs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A small JSON value for events and the card state: objects keep their keys in
 // insertion order so event lines read the way they were built.
 #pragma once

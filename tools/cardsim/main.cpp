@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // tavex-cardsim: a virtual controller card for developing and testing without hardware.
 #include <fcntl.h>
 #include <poll.h>

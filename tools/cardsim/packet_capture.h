@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A packet capture (libpcap file format, Ethernet link type) of what the card receives
 // and sends, written by the card itself so captures exist without root or a capture
 // library. The IPv4, UDP and TCP headers are made up around the real payloads: UDP and

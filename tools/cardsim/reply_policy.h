@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How the card answers: accept, refuse with "2" or "3", stay silent, answer late, answer
 // with garbage or in pieces. A comma-separated list applies its entries to the frames
 // that need an answer, one after the other; the last entry then stays in force

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One connection to the MQTT broker, kept by libmosquitto's own network thread: it
 // reconnects with a growing pause when the broker goes away, and calls back on that
 // thread for each (re)connection and each message. Publishing and subscribing may be

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How a program reaches the broker: address, TLS files, credentials, client id and
 // keep-alive. The gateway and the tavex-mqtt client take the same options for it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // tavex-mqtt: sends one command to a card through the gateways and waits for its result,
 // so that scripts use a fleet as they use one card with tavex.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The commands a gateway has taken on, by card and id, so that a command the broker
 // delivers again (QoS 1 after a lost acknowledgement, or a client repeating itself)
 // is answered with its first result instead of being sent to the card twice.

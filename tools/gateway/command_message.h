@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A command for a card as one JSON object, and the tavex words it stands for:
 //   {"id": "a1", "command": "text", "args": ["Hello"], "width": 192, "height": 32}
 // is `tavex text --width=192 --height=32 -- Hello`. Options go under their long names

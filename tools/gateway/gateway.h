@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The gateway: holds card connections (the card server's, and cards reached over UDP or
 // TCP), announces which cards it holds, takes commands for exactly those cards from
 // the broker and answers each with its result.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // tavex-gateway: holds card connections and carries out the commands a broker routes to them.
 #include <pthread.h>
 #include <signal.h>

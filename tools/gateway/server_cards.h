@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The cards connected to this process's card server, by IP text.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The topics of a fleet under one prefix:
 //   P/cards/<ip>/online     retained presence of a card: which gateway holds it
 //   P/cards/<ip>/command    commands for the card, only the holding gateway subscribes

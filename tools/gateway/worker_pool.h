@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A fixed set of threads taking jobs in arrival order, so that a slow card holds up
 // only the worker talking to it.
 #pragma once

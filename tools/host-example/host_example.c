@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /*
  * Example host program: written only against include/tavex.h and linked against the
  * shared library. It sends every command the library offers to one card over UDP, TCP

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The words after a subcommand: options (--name VALUE, --name=VALUE, --flag) and the
 // positional arguments, checked against the options the subcommand knows. Every
 // mistake raises UsageError before anything is sent.

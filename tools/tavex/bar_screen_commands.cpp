@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Single-line bar screens on an RS232 line: their text and their settings.
 #include <string>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs one subcommand from its words and returns the outcome without printing it: the
 // tavex command and the card gateway both carry out commands this way.
 #pragma once

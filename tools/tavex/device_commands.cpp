@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Play control, pages, brightness, relays and the card's clock.
 #include <string>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Operator texts arrive in the locale's encoding (UTF-8 nearly everywhere) and go to the
 // card in GBK. A character GBK cannot carry is refused by name rather than sent as "?".
 #pragma once

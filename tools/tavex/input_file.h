@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Files the command reads itself (program descriptions) or checks before the library
 // reads them (images). Opened without blocking and taken only when they are regular
 // files: a named pipe would hold the open for ever, a device such as /dev/zero never ends.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How the command reaches the card, chosen like the library's exports: the card's IP
 // over UDP, TCP or the connection the card opens to our server, or a serial port
 // (RS232, or RS485 with the card's address); plus the time-out and attempt settings.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // tavex: sends one command to an LED controller card from a shell script.
 //
 //   tavex SUBCOMMAND [line] [options] [arguments]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What an invocation ends with: the exit status, a one-line meaning on standard error
 // when it is not 0, what it lists on standard output, and with --json one object there
 // instead.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Image groups from picture files, and whole display programs from a description file.
 #include <string>
 #include <vector>

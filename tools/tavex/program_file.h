@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The display-program description file: pages, their areas and each area's templates,
 // one per line, in the order the card shows them.
 //

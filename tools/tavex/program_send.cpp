@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A described program goes into the library's program builder and out in one send.
 #include "program_file.h"
 #include "tavex.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Commands about the card server itself rather than one card on it.
 #include <algorithm>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One operator task of the tavex command: its name, help, options, the lines it is
 // offered on, and how it turns checked arguments into the library calls it makes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Texts the card draws itself: internal text, collected values, voice, queue-calling
 // lines and text at coordinates. Texts are converted to GBK before anything is sent.
 #include <string>

@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: Apache-2.0
 -- Wireshark dissector for the frames Tavex exchanges with LED controller cards.
 --
 -- Install: copy this file into Wireshark's personal plugin folder

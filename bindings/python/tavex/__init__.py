@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Drive LED display controller cards through the Tavex library (ctypes, no other
 dependency).
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Every export of the library with its argument and result types.
 
 The table mirrors include/tavex.h: texts are ``const char*`` (zero-terminated GBK bytes),

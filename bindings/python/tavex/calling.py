@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The calling-service family: queue-calling window displays on one serial line."""
 
 from __future__ import annotations

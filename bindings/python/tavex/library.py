@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Finding and loading the shared library, with every export declared."""
 
 from __future__ import annotations

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """A card on the network (``Card``) and a card on a serial line (``SerialLine``)."""
 
 from __future__ import annotations

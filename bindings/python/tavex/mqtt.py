@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Commands for cards held by tavex-gateway, through an MQTT broker (optional: needs
 paho-mqtt, Debian's python3-paho-mqtt).
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Display programs: pages, areas and templates, built here and sent in one call."""
 
 from __future__ import annotations

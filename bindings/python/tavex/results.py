@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Result codes of the sending exports and the exceptions that stand for them."""
 
 from __future__ import annotations

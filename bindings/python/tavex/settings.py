@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The library's process-wide settings and its card connection server."""
 
 from __future__ import annotations

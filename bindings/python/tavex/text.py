@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Texts for the library: GBK bytes for what a card shows, file-system bytes for paths."""
 
 from __future__ import annotations

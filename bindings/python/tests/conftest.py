@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Virtual cards for the binding's tests: tavex-cardsim processes on 127.202.0.0/16, card
 servers on ports 12300-12399, serial cards on pseudo-terminals mapped to COM ports.
 

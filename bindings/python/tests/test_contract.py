@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The declarations match the header, texts that GBK cannot carry are refused before
 anything is sent, and each failure result maps to its exception."""
 

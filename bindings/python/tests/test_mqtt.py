@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """tavex.mqtt against a real broker and gateway: a result for a held card, a clear
 time-out for a card nobody holds."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Every network command of Card reaches the virtual card with the bytes the header
 documents; TCP and the card's own connection to our server carry them as UDP does."""
 

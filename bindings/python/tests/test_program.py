@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Display programs built with Program arrive as the index and one material per template;
 image groups and multimedia pictures arrive whole."""
 

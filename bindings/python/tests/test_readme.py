@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The README's Python lines work against a virtual card as written (only the card's
 address differs)."""
 

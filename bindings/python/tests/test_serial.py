@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Every serial command of SerialLine reaches a virtual card on a pseudo-terminal, in
 the standard form on RS232 and the addressed form on RS485; the calling-service family
 drives the card's windows over the same line."""

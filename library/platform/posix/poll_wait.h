@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Waiting on one descriptor against a monotonic deadline, shared by sockets and serial lines.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/posix/serial_any_speed.h"
 
 #ifdef __linux__

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Baud rates beyond the B-constants of <termios.h> (14400, 56000, 128000, 250000, ...):
 // Linux sets any rate through its second terminal interface, which cannot be included
 // together with <termios.h>, hence a file of its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Windows headers in the order Winsock needs, without the parts we do not use.
 #pragma once
 

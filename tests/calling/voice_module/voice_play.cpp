@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Stand-in voice module for the tests: folds its four arguments into the result so a
 // test can tell that each one arrived in its place.
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /* Sends two commands to the card at argv[1] over UDP; exits with the first result that
  * is not confirmed, so the caller sees what the library said. */
 #include <stdio.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Bar screens: the content frame (screens of text cells, each cell a byte and its
 // colour) and the 19-byte settings frame. Both end with an XOR check.
 #include "cardsim/card_state.h"

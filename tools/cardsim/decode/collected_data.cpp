@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Collected data (command 0x65, RS485 code 0x37): one or more values back to back,
 // each tagged with its type number.
 #include "cardsim/card_state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Content records (command 0x31): internal text, date and time, collected-data and
 // line-up templates, image-group fragments. A batch is several records back to back;
 // only the last ends with "-1,".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Coordinate text (command 0x60): a text at x, y.
 #include "cardsim/card_state.h"
 #include "cardsim/decode/decoders.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Clock texts: the clock check (0x63, "1#" + 16 digits + "#"), the binary clock of the
 // RS485 clock check, and the server greeting (0x62, "1#" + 16 digits + "#050#").
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "cardsim/decode/decoder.h"
 
 #include "cardsim/decode/decoders.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Turns one frame into a readable event: what the command is, its fields (texts as
 // UTF-8), which checks held, what it changes on the card and how the card answers.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Helpers the payload decoders share: a bounds-checked reader and text display.
 #pragma once
 

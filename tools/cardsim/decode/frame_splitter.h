@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Cuts a byte stream (a TCP connection, a serial line, or UDP datagrams of one sender)
 // into the frames a card can receive. A stream may carry a partial frame or several
 // frames at once; bytes that cannot start a frame are skipped up to the next possible

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "cardsim/decode/gbk_text.h"
 
 #include <iconv.h>

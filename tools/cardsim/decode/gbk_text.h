@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Texts on the wire are GBK bytes; events show them as UTF-8.
 #pragma once
 

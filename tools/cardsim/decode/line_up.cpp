@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Queue-calling lines (command 0x64): window, stop time, colours and flashing, with a
 // two-byte XOR check at the end.
 #include "cardsim/card_state.h"

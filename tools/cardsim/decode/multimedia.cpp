@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Multimedia fragments (0x6C short form, 0x78 long form): a header, the fragment's
 // number and count, and a piece of pixel planes.
 #include <vector>

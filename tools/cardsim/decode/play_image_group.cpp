@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Playing a stored image group (command 0x67, RS485 code 0x35).
 #include "cardsim/card_state.h"
 #include "cardsim/decode/decoders.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The display program index (command 0x22): program number, then per page its start
 // and end time and one 39-character record per template.
 #include "cardsim/card_state.h"

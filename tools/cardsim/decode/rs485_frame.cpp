@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The two RS485 forms: the addressed frame (plain, or with option block and CRC for
 // content records) and the short voice frame. Both end with an XOR check over every
 // byte but the first; a frame for another address is left alone, as on a real bus.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The standard frame: header and trailer checks, then the command's payload decoder.
 #include "cardsim/command_table.h"
 #include "cardsim/decode/decoders.h"

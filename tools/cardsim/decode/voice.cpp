@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Voice (command 0x68, short RS485 voice frame): the speech text with its optional
 // volume, prompt-sound and voice tags.
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The card-initiated line: the card connects to a host's card server (from its own
 // address, so the server files it under that address), reads the server's greeting
 // (command 0x62, "1#" + 16 clock digits + "#050#"), answers it, then serves the

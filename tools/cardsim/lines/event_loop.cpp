@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "cardsim/lines/event_loop.h"
 
 #include <poll.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One thread serves every line: poll() over the sockets, the pseudo-terminal and a
 // signal pipe, with timers for late and piecewise replies and for idle partial frames.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A link that misbehaves on purpose: what the card receives and sends is lost, held up,
 // doubled, overtaken or damaged with the probabilities the options give, decided by a
 // seeded counter so that the same run gives the same faults. No root, no kernel help.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The card on the network: UDP port 8800 and TCP port 8900 of its address. Over TCP
 // the card speaks first on each new connection, then answers each frame.
 #pragma once

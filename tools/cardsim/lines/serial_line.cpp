@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "cardsim/lines/serial_line.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The card on a serial line: a pseudo-terminal whose other end the library opens
 // (MapComPort(n, path)). The card keeps its own handle on that end so the line stays
 // up while the library closes and reopens the port.

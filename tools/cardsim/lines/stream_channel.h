@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One conversation with one sender: a TCP connection, the serial line, or the UDP
 // datagrams of one address and port. Received bytes go through a frame splitter to the
 // card; the card's replies go back, delayed or in pieces as the policy says. A partial

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The live page of --http: the panel picture, replaced as commands arrive (the page
 // listens to server-sent events), with the command log and the listed display values.
 #pragma once

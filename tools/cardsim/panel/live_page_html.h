@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The live page itself: it fetches the picture and the values again whenever the card
 // announces a new version (server-sent events; the browser reconnects by itself), and
 // keeps the version on show in window.panelVersion.

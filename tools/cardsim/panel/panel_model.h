@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the virtual card's panel shows, kept up to date by every command the card
 // accepts. The rules (how the README explains the picture):
 // - The program shows its page on show: the one a show-page command chose, otherwise the

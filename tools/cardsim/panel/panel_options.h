@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The virtual card's panel options: its size and colours, and where the picture goes.
 #pragma once
 

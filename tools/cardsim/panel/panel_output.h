@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The panel of a running virtual card: keeps the model up to date from what the card
 // takes in, and after every change draws it and hands the picture to the PNG file, the
 // JSON file and the live page that the options ask for.

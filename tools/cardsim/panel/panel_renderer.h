@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Turns a scene into pixels without any window system: first into one colour per LED
 // (texts in unifont, pictures from their planes, reduced to the panel's colours), then
 // into an image of round dots on a dark background.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the panel shows at one moment, in LED coordinates: texts in areas, pictures as
 // the planes the card received, area outlines, and the display values that have no
 // meaning the virtual card could draw (listed beside the picture instead).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // PNG bytes of a painted panel, and files replaced whole so that a reader never sees
 // half of one.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The bitmap font the virtual card draws its texts with: Debian's unifont (8×16 and
 // 16×16 glyphs for the whole Basic Multilingual Plane, GBK's characters among them),
 // read at run time from the package's .hex file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "cardsim/panel/utf8.h"
 
 namespace cardsim::panel {
