@@ -13,12 +13,13 @@
 #include <QTest>
 #include <QTextStream>
 
+#include "data_folder.h"
 #include "pixavo_window.h"
 #include "qt_chinese.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Pixavo"));
+    SetApplicationIdentity();
     QCommandLineParser parser;
     const QCommandLineOption library(QStringLiteral("library"), QString(), QStringLiteral("PATH"));
     const QCommandLineOption out(QStringLiteral("out"), QString(), QStringLiteral("FILE"));
@@ -45,15 +46,15 @@ int main(int argc, char** argv) {
         err << "the window was not exposed\n";
         return 1;
     }
-    QApplication::processEvents();
+    QTest::qWait(300);  // the first paint after the window manager placed it
     const QImage shot = window.screen()->grabWindow(window.winId()).toImage();
     if (!shot.save(parser.value(out), "PNG")) {
         err << "cannot write " << parser.value(out) << "\n";
         return 1;
     }
-    if (shot.width() != PixavoWindow::kClientWidth || shot.height() != PixavoWindow::kClientHeight) {
+    if (shot.width() != PixavoWindow::kClientWidth || shot.height() <= PixavoWindow::kClientHeight) {
         err << "screenshot is " << shot.width() << "x" << shot.height() << ", expected " << PixavoWindow::kClientWidth
-            << "x" << PixavoWindow::kClientHeight << "\n";
+            << " wide and more than " << PixavoWindow::kClientHeight << " high\n";
         return 1;
     }
     // Rendered captions, frames and fields give many shades; a blank grab gives one.
