@@ -161,9 +161,11 @@ void ImageGroupTab::sendGroup() {
             return;
         }
         if (*last == 2 && bytes > kLargeGroupBytes) {
-            // The fragments go out back to back; a card with a small receive buffer loses some.
+            // The fragments go out back to back: a card with a small receive buffer loses
+            // some, and a card answers a group only once it has stored all of it.
             context_.presenter().addDetail(
-                QStringLiteral("图片组共%1字节(%2)，分成%3个分片连续发出，控制卡可能来不及接收；可减小区域尺寸、减少图片或选用较少的颜色后重试。")
+                QStringLiteral("图片组共%1字节(%2)，分成%3个分片连续发出，控制卡可能来不及接收，或收完后超时才应答；"
+                               "可减小区域尺寸、减少图片或选用较少的颜色后重试。")
                     .arg(bytes)
                     .arg(size)
                     .arg(fragments));

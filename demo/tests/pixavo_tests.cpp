@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The window driven headless (QT_QPA_PLATFORM=offscreen): real buttons clicked against
 // the virtual card, checking what the card decoded, what box was shown and which
-// controls are enabled. Test N uses card address 127.200.0.N, COM port N and ports
-// 12100 + N (local UDP port and card server); a test with several cards or ports takes
-// several N (1-14 are taken).
+// controls are enabled. Card numbers N (window_fixture.h) 1-14 are this file's.
 #include <QAccessible>
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -13,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QSettings>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTcpServer>
@@ -21,76 +20,14 @@
 
 #include <memory>
 
-#include "card_process.h"
+#include "call_log_pane.h"
 #include "led_parameters.h"
-#include "modal_catcher.h"
-#include "pixavo_window.h"
-#include "tavex.h"
+#include "window_fixture.h"
 
-namespace {
-
-QString CardIp(int n) { return QStringLiteral("127.200.0.%1").arg(n); }
-int Port(int n) { return 12100 + n; }
-
-const QString kSystemNotice = QStringLiteral("系统提示");
-
-}  // namespace
-
-class PixavoWindowTest : public QObject {
+class PixavoWindowTest : public QObject, private WindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<PixavoWindow> window_;
-
-    PixavoWindow* open(const QString& library = qEnvironmentVariable("PIXAVO_LIBRARY"), bool allTabs = false) {
-        window_ = std::make_unique<PixavoWindow>(library, allTabs);
-        window_->show();
-        if (!QTest::qWaitForWindowExposed(window_.get())) qFatal("window not exposed");
-        return window_.get();
-    }
-    // A control of the window, also one kept out of the user's reach (its handler still
-    // runs when the test clicks it).
-    template <typename T = QPushButton>
-    T* find(const char* name) const {
-        T* w = window_->findChild<T*>(QString::fromLatin1(name));
-        if (!w && window_->unreachable()) w = window_->unreachable()->findChild<T*>(QString::fromLatin1(name));
-        if (!w) qFatal("no control %s", name);
-        return w;
-    }
-    void set(const char* field, const QString& text) { find<QLineEdit>(field)->setText(text); }
-    template <typename Fn>
-    Fn exportOf(const char* name) const {
-        auto f = reinterpret_cast<Fn>(window_->binding().resolve(name));
-        if (!f) qFatal("library lacks %s", name);
-        return f;
-    }
-    // The window of test n talks to card n; sends go out from this test's own UDP port.
-    void pointAtCard(int n) {
-        exportOf<decltype(&::BindNetworkCard)>("BindNetworkCard")("127.0.0.1", Port(n));
-        exportOf<decltype(&::SetTimeOut)>("SetTimeOut")(400, 400);
-        set("lbEditCardIP", CardIp(n));
-        set("lbEditComPort", QString::number(n));
-    }
-    void mapSerial(int n, const CardProcess& card) {
-        const QByteArray link = (card.dir() + QStringLiteral("/tty")).toLocal8Bit();
-        QCOMPARE(exportOf<decltype(&::MapComPort)>("MapComPort")(n, link.constData()), 0);
-    }
-    static void expectBox(const QList<ShownBox>& boxes, const QString& title, const QString& text,
-                          QMessageBox::Icon icon, QWidget* owner) {
-        QCOMPARE(boxes.size(), 1);
-        QCOMPARE(boxes[0].title, title);
-        QCOMPARE(boxes[0].text, text);
-        QCOMPARE(boxes[0].icon, icon);
-        QCOMPARE(boxes[0].owner, owner);
-    }
-    QString writePicture(const QTemporaryDir& dir, const QString& name, Qt::GlobalColor colour) {
-        QImage image(64, 32, QImage::Format_RGB32);
-        image.fill(colour);
-        const QString path = dir.filePath(name);
-        if (!image.save(path, "BMP")) qFatal("cannot write %s", qPrintable(path));
-        return path;
-    }
-
     // Every name in the accessibility tree below the interface.
     static void collectAccessibleNames(QAccessibleInterface* node, QStringList& names, int depth) {
         if (!node || depth > 64) return;
@@ -99,12 +36,22 @@ private:
     }
 
 private slots:
-    void cleanup() { window_.reset(); }
+    void initTestCase() { isolateUserFolders(); }
+    void cleanup() {
+        window_.reset();
+        QSettings().clear();
+    }
 
     void windowDefinition() {
         PixavoWindow* w = open();
-        QCOMPARE(w->size(), QSize(951, 528));
-        QCOMPARE(w->minimumSize(), w->maximumSize());
+        // The dialog form keeps its size; the call log is docked below it, on at start.
+        auto* form = find<QWidget>("TForm1");
+        QCOMPARE(form->size(), QSize(951, 528));
+        QCOMPARE(form->minimumSize(), form->maximumSize());
+        QCOMPARE(w->width(), 951);
+        QVERIFY(w->callLogPane()->isVisible() && !w->callLogPane()->isFloating());
+        QCOMPARE(w->dockWidgetArea(w->callLogPane()), Qt::BottomDockWidgetArea);
+        QVERIFY(w->callLogPane()->geometry().top() >= form->geometry().bottom());
         QCOMPARE(w->font().pointSize(), 8);
         QCOMPARE(w->windowTitle(), QStringLiteral("Pixavo"));
         auto* tabs = find<QTabWidget>("PageControl1");
@@ -153,12 +100,16 @@ private slots:
         QVERIFY(status->text().contains(QStringLiteral("未能加载")) && status->text().contains(path));
         QCOMPARE(status->toolTip(), status->text());
         QVERIFY(status->mapTo(w, QPoint(status->width(), 0)).x() <= w->width());
-        QCOMPARE(w->size(), QSize(951, 528));
-        // Command buttons do nothing, not even the conversion message.
+        QCOMPARE(find<QWidget>("TForm1")->size(), QSize(951, 528));
+        // Command buttons do nothing, not even the conversion message; the log says why.
         set("lbEditComBaudRate", QStringLiteral("x"));
         for (const char* b : {"Button16", "Button15", "Button6", "btnPlayPageUDP", "btnBright", "bBtnUDPSend",
                               "btnAddPageShow", "btnSendBarContent"}) {
+            const qsizetype before = logSize();
             QVERIFY2(ClickAndCollect(find(b)).isEmpty(), b);
+            const QStringList lines = logLinesFrom(before);
+            QVERIFY2(lines.size() == 1 && lines[0].contains(find(b)->text() + QStringLiteral("：未调用：没有已加载的动态库")),
+                     qPrintable(lines.join(QLatin1Char('\n'))));
         }
         const auto refused = Collect([w] { w->close(); });
         expectBox(refused, QStringLiteral("Pixavo"), QStringLiteral("动态库已加载，请点击【释放DLL】按钮后再退出！"),
@@ -231,7 +182,7 @@ private slots:
         QVERIFY2(card.start({"--serial", "--link", "{dir}/tty"}), qPrintable(card.error()));
         open();
         pointAtCard(3);
-        mapSerial(3, card);
+        QVERIFY(mapSerial(3, card));
         const struct {
             const char* button;
             QString title;
@@ -258,7 +209,7 @@ private slots:
         QVERIFY2(card.start({"--serial", "--link", "{dir}/tty"}), qPrintable(card.error()));
         PixavoWindow* w = open();
         pointAtCard(4);
-        mapSerial(4, card);
+        QVERIFY(mapSerial(4, card));
         set("lbEditComBaudRate", QStringLiteral("96O0"));
         for (const char* b : {"Button6", "Button51", "btnplaypagecom", "Button8", "btnSendBarContent"}) {
             const auto boxes = ClickAndCollect(find(b));
@@ -449,7 +400,7 @@ private slots:
         QCOMPARE(probe, 0);
 
         const auto refused = ClickAndCollect(find("btnCollectionDataTCP"));
-        expectBox(refused, QString(), QStringLiteral("发送失败！返回码：3"), QMessageBox::Information, nullptr);
+        expectBox(refused, QString(), QStringLiteral("发送失败！返回码：3(控制卡拒收该命令(状态2))"), QMessageBox::Information, nullptr);
         const struct {
             const char* button;
             const char* text;
@@ -516,7 +467,8 @@ private slots:
         const auto field = [this](const char* name, const char* text) {
             return [this, name, text] { set(name, QString::fromUtf8(text)); };
         };
-        const QString notSent = QStringLiteral("未发送：节目不完整或图片无法读取，或发送出错(返回1)");
+        const QString kept = QStringLiteral("\n节目仍保留在动态库中，可修正后再次发送，或点击【清空节目】重新编排。");
+        const QString notSent = QStringLiteral("未发送：节目不完整或图片无法读取，或发送出错(返回1)") + kept;
         const QString app = QStringLiteral("Pixavo");
         struct Case {
             const char* name;
@@ -536,11 +488,11 @@ private slots:
             {"program with a picture that does not exist", &accepting, 9, program(missing), "bBtnUDPSend",
              kSystemNotice, notSent, QMessageBox::Warning, true, false},
             {"program refused by the card", &refusing, 10, program(picture), "bBtnUDPSend", kSystemNotice,
-             QStringLiteral("控制卡拒收节目(返回3)"), QMessageBox::Warning, true, true},
+             QStringLiteral("控制卡拒收节目(返回3)") + kept, QMessageBox::Warning, true, true},
             {"program to a card that never answers", &silent, 13, program(picture), "bBtnUDPSend", kSystemNotice,
-             QStringLiteral("控制卡无应答(返回2)"), QMessageBox::Warning, true, true},
+             QStringLiteral("控制卡无应答(返回2)") + kept, QMessageBox::Warning, true, true},
             {"image group refused by the card", &refusing, 10, [] {}, "btnImageGroupTCP", app,
-             QStringLiteral("发送失败！(返回3)"), QMessageBox::NoIcon, false, true},
+             QStringLiteral("发送失败！(返回3：控制卡拒收该命令(状态2))"), QMessageBox::NoIcon, false, true},
             {"letters as the brightness", &accepting, 9, field("lbEditBright", "abc"), "btnBright", app,
              QStringLiteral("“亮度等级”的内容“abc”不是有效的整数，未发送。"), QMessageBox::Critical, true, false},
             {"type number beyond a byte", &accepting, 9, field("lbEditTypeNo", "300"), "Button16", app,
@@ -591,6 +543,8 @@ private slots:
             env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("pixavo_driver"));
             env.insert(QStringLiteral("PIXAVO_DRIVER_CLICK"), QStringLiteral("Button51"));
             env.remove(QStringLiteral("LD_LIBRARY_PATH"));
+            env.insert(QStringLiteral("XDG_CONFIG_HOME"), prefix.filePath(QStringLiteral("config")));
+            env.insert(QStringLiteral("XDG_DATA_HOME"), prefix.filePath(QStringLiteral("data")));
             pixavo.setProcessEnvironment(env);
             pixavo.start(program, {"--card-ip", CardIp(11), "--server-port", QString::number(Port(11)), "--com-port",
                                    "1", "--map-com", QStringLiteral("1=") + card.dir() + QStringLiteral("/tty")});
@@ -635,18 +589,17 @@ private slots:
         // line, size the window display, send a text to window display 1, close.
         CardProcess card;
         QVERIFY2(card.start({"--serial", "--link", "{dir}/tty"}), qPrintable(card.error()));
-        QTemporaryDir logs;  // the family logs under the working directory
-        QVERIFY(QDir::setCurrent(logs.path()));
         open(qEnvironmentVariable("PIXAVO_LIBRARY"), true);
         pointAtCard(14);
-        mapSerial(14, card);
+        QVERIFY(mapSerial(14, card));
         set("edtLedText", QStringLiteral("请A0153号"));
         const struct {
             const char* button;
             const char* text;
         } steps[] = {{"btnOpenConnection", "调用成功(返回0)"}, {"btnInitLed", "调用成功(返回0)"},
                      {"btnLedShowStyle", "调用成功(返回0)"},   {"btnSendToLed", "调用成功(返回0)"},
-                     {"btnCloseConnection", "调用成功(返回0)"}, {"btnSendToLed", "调用失败(返回201)"}};
+                     {"btnCloseConnection", "调用成功(返回0)"},
+                     {"btnSendToLed", "调用失败(返回201：未发送：串口未打开(请先打开连接)、写串口失败或文字过长)"}};
         for (const auto& s : steps) {
             const auto boxes = ClickAndCollect(find(s.button));
             QVERIFY2(boxes.size() == 1 && boxes[0].text == QString::fromUtf8(s.text),
