@@ -175,8 +175,9 @@ TAVEX_API int TAVEX_CALL SetReSendTimes(int sendTimes);
  * a text that is not a dotted IPv4 address leaves the choice of address to the system.
  * A null ip keeps the previous address. Only the low 16 bits of port are used.
  * Each thread keeps one UDP socket for its sends, bound as set here (a change makes a new
- * one at its next send) and closed when the thread ends. While one thread holds the local
- * port, another thread's sends leave from a port the system chooses.
+ * one at its next send) and closed when the thread ends. While another thread or program
+ * holds the local port, a thread's sends leave from a port the system chooses; the thread
+ * keeps that socket and tries the port again only after the next BindNetworkCard call.
  * Returns port. */
 TAVEX_API int TAVEX_CALL BindNetworkCard(const char* ip, int port);
 /* Accepted for compatibility; has no effect. */

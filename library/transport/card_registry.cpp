@@ -11,7 +11,7 @@ namespace tavex {
 namespace {
 
 // Below this, one thread drops them as fast as several would.
-constexpr std::size_t kRecordsPerThread = 2048;
+constexpr std::size_t kRecordsPerThread = 256;
 
 // Closing a connection costs the system some microseconds (on loopback it also handles
 // the peer's end at once): a fleet of thousands is dropped on every core, so CloseServer

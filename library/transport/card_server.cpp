@@ -362,6 +362,10 @@ public:
             std::lock_guard<std::mutex> lock(lock_);
             stopping.swap(servers_);
         }
+        // The cards go first, while the servers still wait: each closed connection leaves
+        // their watched sets on the core that closed it, instead of all of them on the
+        // server's thread when it ends.
+        CardRegistry::Instance().Clear(onEveryCore);
         for (auto& server : stopping) {
             server->stop.store(true);
             server->wake->raise();
@@ -369,7 +373,8 @@ public:
         for (auto& server : stopping) {
             if (server->thread.joinable()) server->thread.join();
         }
-        CardRegistry::Instance().Clear(onEveryCore);
+        // Cards a server registered meanwhile.
+        CardRegistry::Instance().Clear();
     }
 
     std::size_t Running() {
