@@ -360,8 +360,8 @@ TAVEX_API int TAVEX_CALL SendTemplateData_Net(const char* ip, int mode);
  * only collect and return 0, the last sends the whole group in 2048-byte fragments. 1 and
  * nothing sent for an image that cannot be read (an open group is then dropped), for an
  * imageNo above 1 without an open group and for an image larger than the first one.
- * A new imageNo 1, SendMultimedia_Net and every image-group template SendTemplateData_Net
- * sends drop an open group (a program without one leaves it open).
+ * A new imageNo 1 and SendMultimedia_Net drop an open group; SendTemplateData_Net leaves
+ * it open (a program converts its pictures on its own).
  * SendImageGroup_Com takes the serial arguments in the order of PlayImageGroup_Com.
  * SendMultimedia_Net sends one image in 960-byte fragments, each answered on its own;
  * the first fragment that is not confirmed ends the send and its result is returned
