@@ -212,6 +212,14 @@ TAVEX_API int TAVEX_CALL CloseServer(void);
  * (terminating zero included) when buffer is null or size is too small; nothing is
  * written then. Should memory run out, it returns 0 with "" written where there is room. */
 TAVEX_API int TAVEX_CALL GetServerCards(char* buffer, int size);
+/* Waits, without polling, for the list GetServerCards gives to change. The list's change
+ * number starts at 0 at load and counts up (past 2147483647 it starts again at 0) each
+ * time a card is registered or dropped. Returns it as soon as it differs from seen, or,
+ * after timeoutMs (0 .. 60000; beyond, the nearer bound), the current number. Pass the
+ * last number it returned (0 the first time), then read the list with GetServerCards.
+ * Any thread may wait; CloseServer wakes waiters (the list changes). Do not unload the
+ * library while a thread waits here. */
+TAVEX_API int TAVEX_CALL WaitServerCardsChange(int seen, int timeoutMs);
 
 /* ---------------------------------------------------------------- play and device control */
 TAVEX_API int TAVEX_CALL StartPlay_Net(const char* ip, int netMode);

@@ -2,6 +2,8 @@
 #include "transport/card_registry.h"
 
 #include <algorithm>
+#include <chrono>
+#include <climits>
 #include <thread>
 #include <vector>
 
@@ -80,6 +82,7 @@ CardRegistry::Registration CardRegistry::Register(platform::Socket socket, std::
         auto& slot = records_[address];
         registration.replaced = std::move(slot);
         slot = record;
+        Changed();
     }
     registration.record = std::move(record);
     if (registration.replaced) DropCard(*registration.replaced);
@@ -91,6 +94,7 @@ void CardRegistry::Clear(bool onEveryCore) {
     {
         std::lock_guard<std::mutex> lock(lock_);
         dropped.swap(records_);
+        if (!dropped.empty()) Changed();
     }
     if (!onEveryCore) {
         for (const auto& [address, record] : dropped) DropCard(*record);
@@ -105,7 +109,26 @@ void CardRegistry::Clear(bool onEveryCore) {
 void CardRegistry::Forget(const std::shared_ptr<CardRecord>& record) {
     std::lock_guard<std::mutex> lock(lock_);
     const auto found = records_.find(record->Address);
-    if (found != records_.end() && found->second == record) records_.erase(found);
+    if (found != records_.end() && found->second == record) {
+        records_.erase(found);
+        Changed();
+    }
+}
+
+int CardRegistry::Changes() {
+    std::lock_guard<std::mutex> lock(lock_);
+    return changes_;
+}
+
+int CardRegistry::WaitForChange(int seen, int timeoutMs) {
+    std::unique_lock<std::mutex> lock(lock_);
+    changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return changes_ != seen; });
+    return changes_;
+}
+
+void CardRegistry::Changed() {
+    changes_ = changes_ == INT_MAX ? 0 : changes_ + 1;
+    changed_.notify_all();
 }
 
 std::vector<std::string> CardRegistry::Addresses() {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -82,8 +83,19 @@ public:
     std::vector<std::string> Addresses();
     std::size_t Size();
 
+    // The list's change number: counts registrations and drops, 0 .. INT_MAX then 0.
+    int Changes();
+    // Returns the change number once it differs from `seen`, or when timeoutMs have
+    // passed.
+    int WaitForChange(int seen, int timeoutMs);
+
 private:
+    // The caller holds lock_.
+    void Changed();
+
     std::mutex lock_;
+    std::condition_variable changed_;
+    int changes_ = 0;
     std::unordered_map<std::uint32_t, std::shared_ptr<CardRecord>> records_;
 };
 

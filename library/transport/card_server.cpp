@@ -471,3 +471,10 @@ TAVEX_API int TAVEX_CALL GetServerCards(char* buffer, int size) {
     if (buffer != nullptr && size > 0) buffer[0] = '\0';
     return 0;
 }
+
+TAVEX_API int TAVEX_CALL WaitServerCardsChange(int seen, int timeoutMs) {
+    constexpr int kLongestWaitMs = 60000;
+    return Guarded(seen, [&] {
+        return CardRegistry::Instance().WaitForChange(seen, std::clamp(timeoutMs, 0, kLongestWaitMs));
+    });
+}

@@ -350,8 +350,17 @@ TEST_F(CardServerTest, NoPieceOfTheGreetingAnswerIsTakenForACommandsAnswer) {
     }
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAVEX_SANITIZED_BUILD 1
+#endif
+#endif
+
 // A send to a card already held needs no descriptor of its own.
 TEST_F(CardServerTest, SendsToAHeldCardWorkWithTheDescriptorsUsedUp) {
+#ifdef TAVEX_SANITIZED_BUILD
+    GTEST_SKIP() << "the sanitizers' checks themselves open files (/proc/self/maps) on a call";
+#endif
     ASSERT_EQ(OpenServer(TestServerPort(0)), 0);
     ConnectingCard card(0);
     ASSERT_EQ(card.Join(TestServerPort(0)).size(), kGreetingSize);
