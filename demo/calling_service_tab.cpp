@@ -76,7 +76,7 @@ CallingServiceTab::CallingServiceTab(CommandContext& context) : context_(context
     // The family logs every call; say where, since it is not where the window started.
     auto* logFile = new ElidedLabel;
     logFile->setObjectName(QStringLiteral("lblCallingServiceLog"));
-    logFile->setFullText(QStringLiteral("日志：%1").arg(QDir::toNativeSeparators(CallingServiceLogFile())));
+    logFile->setFullText(QStringLiteral("日志：%1").arg(DisplayPath(CallingServiceLogFile())));
     column->addWidget(logFile);
 }
 

@@ -36,7 +36,12 @@ QString ArgumentText(const char* text) {
     return QLatin1Char('"') + shown + QLatin1Char('"');
 }
 
-QString ArgumentText(const FileName8Bit& path) { return QLatin1Char('"') + path.path + QLatin1Char('"'); }
+QString ArgumentText(const FileName8Bit& path) {
+    // A list of pictures joined by "," shows each as the window shows paths.
+    QStringList shown;
+    for (const QString& p : path.path.split(QLatin1Char(','))) shown << (p.isEmpty() ? p : DisplayPath(p));
+    return QLatin1Char('"') + shown.join(QLatin1Char(',')) + QLatin1Char('"');
+}
 
 CommandContext::CommandContext(QWidget* window, const QString& libraryPath, bool allTabs)
     : binding_(libraryPath),
@@ -115,7 +120,7 @@ int CommandContext::run(const char* name, const CallLine& line, const QString& c
         folder.emplace(DataFolder());
         if (!callingServiceLogNamed_) {
             callingServiceLogNamed_ = true;
-            log_->addNote(QStringLiteral("叫号服务的调用日志写入 %1").arg(CallingServiceLogFile()));
+            log_->addNote(QStringLiteral("叫号服务的调用日志写入 %1").arg(DisplayPath(CallingServiceLogFile())));
         }
     }
     const int result = runner_->run(QStringLiteral("%1，%2").arg(QString::fromLatin1(name), line.text), invoke);

@@ -24,7 +24,8 @@ class QWidget;
 class SettingsStrip;
 
 // How the call log shows an argument: numbers as they are, texts decoded from GBK and
-// quoted (control bytes as \xNN), picture paths as typed.
+// quoted (control bytes as \xNN), paths relative to the folder the window started from
+// when they lie below it.
 QString ArgumentText(int value);
 QString ArgumentText(signed char value);
 QString ArgumentText(const char* text);

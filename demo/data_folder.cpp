@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <utility>
+
 namespace {
 
 QString& StartFolder() {
@@ -43,8 +45,15 @@ ScopedWorkingFolder::~ScopedWorkingFolder() {
 }
 
 QString DisplayPath(const QString& path) {
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    const QString relative = QDir(StartFolder()).relativeFilePath(absolute);
-    const bool below = !relative.startsWith(QLatin1String("..")) && !QDir::isAbsolutePath(relative);
-    return QDir::toNativeSeparators(below ? relative : absolute);
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    // Of the start folder and the home folder, the deeper one that holds the path.
+    QString shown = absolute;
+    qsizetype depth = -1;
+    for (const auto& [base, prefix] : {std::pair{StartFolder(), QString()}, std::pair{QDir::homePath(), QStringLiteral("~/")}}) {
+        const QString clean = QDir::cleanPath(base);
+        if (!absolute.startsWith(clean + QLatin1Char('/')) || clean.size() <= depth) continue;
+        depth = clean.size();
+        shown = prefix + absolute.mid(clean.size() + 1);
+    }
+    return QDir::toNativeSeparators(shown);
 }

@@ -30,7 +30,8 @@ private:
 };
 
 // A path as the window shows it: relative to the folder the program was started from
-// when it lies below it ("build/demo/libTavex.so.1"), else whole.
+// ("build/demo/libTavex.so.1") or to the home folder ("~/.local/share/...") when it lies
+// below one of them (the deeper one), else whole.
 QString DisplayPath(const QString& path);
 // Call once at start, before any working-folder change.
 void RememberStartFolder();

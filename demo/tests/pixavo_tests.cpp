@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 #include <memory>
 
 #include "call_log_pane.h"
@@ -559,12 +561,13 @@ private slots:
             const QString why = QString::fromUtf8(c.name) + QStringLiteral(": ") + out + err;
             QCOMPARE(pixavo.exitCode(), 0);
             const QStringList lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-            QVERIFY2(lines.size() == 2, qPrintable(why));
+            QVERIFY2(lines.size() == 3, qPrintable(why));
             QVERIFY2(lines[0].startsWith(QStringLiteral("status: 已加载动态库：") + libraryFolder) &&
                          lines[0].endsWith(QStringLiteral("/libTavex.so.1")),
                      qPrintable(why));
-            // Qt's own button in Chinese, like the rest of the window.
-            QCOMPARE(lines[1], QStringLiteral("box: 系统提示|发送成功|确定"));
+            // Every widget in Chinese, like the window: Qt's own button, the date picker's months.
+            QCOMPARE(lines[1], QStringLiteral("locale: zh_CN 一月"));
+            QCOMPARE(lines[2], QStringLiteral("box: 系统提示|发送成功|确定"));
             QVERIFY2(card.eventsWith({"\"text\":\"实时采集动态库DEMO\"", "\"channel\":\"serial\""}).size() == 1,
                      qPrintable(card.events().join(QLatin1Char('\n'))));
         }
@@ -586,26 +589,45 @@ private slots:
 
     void callingServiceTab() {
         // With --all-tabs the calling-service family is on its own tab: open the serial
-        // line, size the window display, send a text to window display 1, close.
+        // line, size the window display, send texts to window display 1, the audio prompt,
+        // close. Its log goes to the user's data folder, not where the window started.
         CardProcess card;
         QVERIFY2(card.start({"--serial", "--link", "{dir}/tty"}), qPrintable(card.error()));
+        QTemporaryDir started;
+        QVERIFY(QDir::setCurrent(started.path()));
         open(qEnvironmentVariable("PIXAVO_LIBRARY"), true);
         pointAtCard(14);
         QVERIFY(mapSerial(14, card));
-        set("edtLedText", QStringLiteral("请A0153号"));
+        const auto text = [this](const QString& t) { return [this, t] { set("edtLedText", t); }; };
         const struct {
             const char* button;
-            const char* text;
-        } steps[] = {{"btnOpenConnection", "调用成功(返回0)"}, {"btnInitLed", "调用成功(返回0)"},
-                     {"btnLedShowStyle", "调用成功(返回0)"},   {"btnSendToLed", "调用成功(返回0)"},
-                     {"btnCloseConnection", "调用成功(返回0)"},
-                     {"btnSendToLed", "调用失败(返回201：未发送：串口未打开(请先打开连接)、写串口失败或文字过长)"}};
+            std::function<void()> fill;
+            QString text;
+        } steps[] = {
+            {"btnOpenConnection", [] {}, "调用成功(返回0)"},
+            {"btnInitLed", [] {}, "调用成功(返回0)"},
+            {"btnLedShowStyle", [] {}, "调用成功(返回0)"},
+            {"btnSendToLed", text(QStringLiteral("请A0153号")), "调用成功(返回0)"},
+            // A 128-pixel window display takes 67 screens of 14 bytes in one frame.
+            {"btnSendToLed", text(QString(939, QLatin1Char('A'))), "“显示内容”有939字节(GBK)，屏宽128像素的窗口屏一帧最多容纳938字节，未发送。"},
+            {"btnSendToLed", text(QString(938, QLatin1Char('A'))), "调用成功(返回0)"},
+            {"btnSendAudio", [] {}, "调用失败(返回201：没有语音模块应答：未找到语音模块(libVoicePlay.so / VoicePlay.dll)或其SendAudio入口)"},
+            {"btnCloseConnection", [] {}, "调用成功(返回0)"},
+            {"btnSendToLed", text(QStringLiteral("请A0153号")), "调用失败(返回201：未发送：串口未打开(请先打开连接)、写串口失败或文字过长)"},
+        };
         for (const auto& s : steps) {
+            s.fill();
             const auto boxes = ClickAndCollect(find(s.button));
-            QVERIFY2(boxes.size() == 1 && boxes[0].text == QString::fromUtf8(s.text),
+            QVERIFY2(boxes.size() == 1 && boxes[0].text == s.text,
                      qPrintable(QString::fromLatin1(s.button) + (boxes.isEmpty() ? QString() : boxes[0].text)));
         }
         QVERIFY2(card.eventsWith({"\"text\":\"请A0153号\""}).size() == 1, qPrintable(card.events().join(QLatin1Char('\n'))));
+        const QString log = CallingServiceLogFile();
+        QVERIFY2(log.startsWith(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Tavex/Pixavo/cs_logs/")), qPrintable(log));
+        QVERIFY2(QFileInfo(log).size() > 0, qPrintable(log));
+        QVERIFY(!QFileInfo::exists(started.filePath(QStringLiteral("cs_logs"))));
+        QCOMPARE(QDir::currentPath(), QDir(started.path()).canonicalPath());
+        QVERIFY(window_->callLog().lines().filter(QStringLiteral("叫号服务的调用日志写入 ") + DisplayPath(log)).size() == 1);
     }
 };
 
