@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "call_log.h"
 
+#include <cstdio>
+
 QStringList CallLogEntry::lines() const {
     const QString at = time.toString(QStringLiteral("HH:mm:ss.zzz"));
     QStringList out;
@@ -38,6 +40,8 @@ QStringList CallLog::lines() const {
 }
 
 void CallLog::add(CallLogEntry entry) {
+    // A terminal the window was started from sees the log too.
+    for (const QString& line : entry.lines()) std::fputs(("pixavo: " + line + QLatin1Char('\n')).toUtf8().constData(), stderr);
     entries_.append(entry);
     emit added(entries_.constLast());
     if (entries_.size() > kMaxEntries) {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // What the window did, for the call log pane: every call with its time, line, arguments,
 // result and meaning; the reason a click ended without a box; every box shown. A tool
-// kept open for days keeps the latest kMaxEntries.
+// kept open for days keeps the latest kMaxEntries. Each entry also goes to standard error.
 #pragma once
 
 #include <QList>
