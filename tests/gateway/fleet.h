@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -89,7 +90,10 @@ private:
 class GatewayProcess {
 public:
     GatewayProcess(const std::string& id, int serverPort, std::vector<std::string> more = {}) {
-        std::vector<std::string> argv = {TAVEX_GATEWAY_PATH, "--broker", BrokerUrl(), "--id", id};
+        std::vector<std::string> argv = {TAVEX_GATEWAY_PATH, "--id", id};
+        if (std::find(more.begin(), more.end(), "--broker") == more.end()) {
+            argv.insert(argv.end(), {"--broker", BrokerUrl()});
+        }
         if (serverPort != 0) argv.insert(argv.end(), {"--server-port", std::to_string(serverPort)});
         argv.insert(argv.end(), more.begin(), more.end());
         process_ = std::make_unique<ChildProcess>(argv);
