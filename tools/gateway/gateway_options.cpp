@@ -82,8 +82,6 @@ bool ParseGatewayOptions(int argc, char** argv, GatewayRun& run, std::string& he
     app.add_option("--log-level", logLevel, "error, warning, info (default) or debug")
         ->check(CLI::IsMember({"error", "warning", "info", "debug"}))
         ->group("Gateway");
-    app.add_option("--metrics", run.metrics, "serve /health and /metrics (Prometheus) over HTTP on ADDR:PORT")
-        ->group("Gateway");
     AddBrokerOptions(app, config.broker);
     try {
         app.parse(argc, argv);
