@@ -124,6 +124,7 @@ void LineUpTab::sendRs485() {
         }
         setCallback(&ShowSerialOutcome);
         context_.binding().resolve("SendLineUp_Com");  // looked up, never called
+        context_.note(QStringLiteral("已设置串口回调；叫号信息未发送(此按钮只查找SendLineUp_Com，不调用)"));
         QThread::msleep(200);
     });
 }

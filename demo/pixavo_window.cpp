@@ -174,9 +174,13 @@ void PixavoWindow::centre() {
 }
 
 void PixavoWindow::fitHeight() {
-    // Without a docked call log the window is the form alone.
+    // Without a docked call log the window is the form alone; with it, the log gets room.
     const bool docked = callLogPane_->isVisible() && !callLogPane_->isFloating();
-    if (!docked) resize(width(), minimumSizeHint().height());
+    if (!docked) {
+        resize(width(), minimumSizeHint().height());
+    } else if (callLogPane_->height() < kCallLogHeight / 2) {
+        resize(width(), height() + kCallLogHeight);
+    }
 }
 
 bool PixavoWindow::mapComPort(int comPort, const QString& device) {

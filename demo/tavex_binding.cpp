@@ -62,7 +62,9 @@ bool TavexBinding::load() {
     }
     library_.reset();
     if (!plainNames.isEmpty()) {
-        failures << QStringLiteral("程序所在文件夹及系统的动态库搜索路径中都没有 %1").arg(plainNames.join(QStringLiteral("、")));
+        const QString names = plainNames.join(QStringLiteral("、"));
+        failures << (files.isEmpty() ? QStringLiteral("程序所在文件夹及系统的动态库搜索路径中都没有 %1").arg(names)
+                                     : QStringLiteral("系统的动态库搜索路径中也没有 %1").arg(names));
     }
     status_ = QStringLiteral("未能加载动态库：%1").arg(failures.join(QStringLiteral("；")));
     return false;

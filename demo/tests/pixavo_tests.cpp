@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
@@ -120,6 +121,27 @@ private slots:
         find("Button2")->click();
         QVERIFY(Collect([w] { w->close(); }).isEmpty());
         QVERIFY(!w->isVisible());
+    }
+
+    void loadFailuresNameTheFiles() {
+        // A failed load names the files that were there and the names that were searched
+        // for, never a variant Qt made up ("liblibTavex.so.1.so").
+        QTemporaryDir empty;
+        TavexBinding searched({}, empty.path());
+        if (!searched.load()) {
+            QCOMPARE(searched.status(),
+                     QStringLiteral("未能加载动态库：程序所在文件夹及系统的动态库搜索路径中都没有 libTavex.so.1、libTavex.so"));
+        }
+        QVERIFY2(!searched.status().contains(QStringLiteral("liblib")), qPrintable(searched.status()));
+        const QString notALibrary = empty.filePath(QStringLiteral("libTavex.so.1"));
+        QFile file(notALibrary);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("text") > 0);
+        file.close();
+        TavexBinding found({}, empty.path());
+        QVERIFY(!found.load());
+        QVERIFY2(found.status().startsWith(QStringLiteral("未能加载动态库：%1(").arg(notALibrary)) &&
+                     !found.status().contains(QStringLiteral("liblib")),
+                 qPrintable(found.status()));
     }
 
     void loadReleaseLoadAndCloseGuard() {
