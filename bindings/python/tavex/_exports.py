@@ -38,6 +38,7 @@ EXPORTS: dict[str, tuple[Any, tuple[Any, ...]]] = {
     "CloseServer": (_I, ()),
     "GetServerCards": (_I, (BUFFER, _I)),
     "WaitServerCardsChange": (_I, _ints(2)),
+    "DropServerCard": (_I, (_T,)),
     # play and device control
     "StartPlay_Net": (_I, NET),
     "StartPlay_Com": (_I, COM),
