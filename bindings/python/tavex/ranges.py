@@ -38,7 +38,8 @@ RANGES: dict[tuple[str, str], tuple[int, int]] = _load(TABLE)
 
 # Where this package's keyword differs from the header's name turned into snake case.
 _KEYWORDS = {"relayNo": "relay", "comPort": "port", **{f"d{n}": f"layout[{n - 1}]" for n in range(1, 11)}}
-_EXPORT_KEYWORDS = {("AddTemplate_InternalText", f"p{n}"): f"head{n}" for n in (1, 2, 3)}
+_EXPORT_KEYWORDS = {("AddTemplate_InternalText", f"p{n}"): name
+                    for n, name in enumerate(("head1", "head2", "head3", "extra1", "extra2", "extra3"), start=1)}
 
 
 def parameter_name(export: str, argument: str) -> str:
