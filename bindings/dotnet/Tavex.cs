@@ -521,6 +521,10 @@ namespace Tavex
         public int BaudRate { get; private set; }
         public LineType Type { get; private set; }
 
+        /// <param name="port">the port number: COM&lt;port&gt;</param>
+        /// <param name="baudRate">the line's speed</param>
+        /// <param name="type">RS232, or RS485 with <paramref name="address"/></param>
+        /// <param name="address">the card's address on an RS485 line</param>
         /// <param name="device">maps the port to a device path first, e.g. "/dev/ttyUSB0"</param>
         public SerialLine(int port, int baudRate = 9600, LineType type = LineType.Rs232, string address = "1", string device = null)
         {
