@@ -37,8 +37,9 @@ rm -rf "$out"
 mkdir -p "$stage/managed" "$stage/win-x64" "$stage/win-x86" "$stage/linux-x64"
 
 # The native libraries, stripped of what only a debugger needs.
-x86_64-w64-mingw32-strip -o "$stage/win-x64/Tavex.dll" build-windows-x86_64/library/Tavex.dll
-i686-w64-mingw32-strip -o "$stage/win-x86/Tavex.dll" build-windows-i686/library/Tavex.dll
+. scripts/lib/windows_dll.sh
+strip_windows_dll x86_64 build-windows-x86_64/library/Tavex.dll "$stage/win-x64/Tavex.dll"
+strip_windows_dll i686 build-windows-i686/library/Tavex.dll "$stage/win-x86/Tavex.dll"
 cp build/bindings/portable/libTavex.so "$stage/linux-x64/libTavex.so"
 
 # The binding as a library. Its name is not Tavex.dll: on Windows that is the native one,
