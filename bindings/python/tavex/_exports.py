@@ -118,6 +118,7 @@ ARGUMENTS: dict[str, tuple[str, ...]] = {
     "OpenServer": ("port",),
     "CloseServer": (),
     "GetServerCards": ("buffer", "size"),
+    "WaitServerCardsChange": ("seen", "timeoutMs"),
     "StartPlay_Net": ("ip", "netMode"),
     "StartPlay_Com": ("rs485Address", "lineType", "comPort", "baudRate"),
     "StopPlay_Net": ("ip", "netMode"),

@@ -11,6 +11,7 @@ import re
 import pytest
 
 import tavex
+from conftest import ROOT
 from tavex._exports import ARGUMENTS
 from tavex.ranges import RANGES, TABLE, _load, parameter_name
 
@@ -66,6 +67,15 @@ def test_the_raw_layer_passes_the_value_on_as_the_library_does(net_card):
     result = tavex.load_library().call("PlayShowPage_Net", net_card.address.encode(), 1, 300)
     assert result == 0
     assert [e["fields"]["page"] for e in net_card.events('"name":"play show page"')] == [44]
+
+
+def test_the_argument_names_are_the_headers():
+    header = (ROOT / "include" / "tavex.h").read_text(encoding="utf-8")
+    declared = {}
+    for name, args in re.findall(r"TAVEX_API\s+\w+\s+TAVEX_CALL\s+(\w+)\(([^)]*)\);", header):
+        declared[name] = tuple(re.search(r"(\w+)$", a.strip()).group(1) for a in args.split(",")
+                               if a.strip() and a.strip() != "void")
+    assert ARGUMENTS == declared
 
 
 def test_the_table_names_real_arguments_and_the_messages_name_the_keywords():
