@@ -120,6 +120,7 @@ ARGUMENTS: dict[str, tuple[str, ...]] = {
     "CloseServer": (),
     "GetServerCards": ("buffer", "size"),
     "WaitServerCardsChange": ("seen", "timeoutMs"),
+    "DropServerCard": ("ip",),
     "StartPlay_Net": ("ip", "netMode"),
     "StartPlay_Com": ("rs485Address", "lineType", "comPort", "baudRate"),
     "StopPlay_Net": ("ip", "netMode"),
