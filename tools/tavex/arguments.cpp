@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "command_line.h"
+
 namespace tavexcli {
 
 Arguments::Arguments(const std::vector<std::string>& words, const std::vector<OptionSpec>& known, bool offerHelp) {
@@ -43,11 +45,7 @@ void Arguments::Declare(CLI::App& app, const std::vector<OptionSpec>& known) {
 
 void Arguments::Collect() {
     if (app_ == nullptr) return;
-    for (const std::string& word : app_->remaining()) {
-        if (word == "--") continue;
-        if (word.size() > 1 && word[0] == '-') throw UsageError("unknown option " + word.substr(0, word.find('=')));
-        throw UsageError("unexpected argument \"" + word + "\"");
-    }
+    if (const std::string leftOver = tavextools::LeftOverOf(*app_); !leftOver.empty()) throw UsageError(leftOver);
     values_.clear();
     for (const auto& [spec, option] : declared_) {
         const auto& given = option->results();
@@ -62,12 +60,8 @@ void Arguments::Collect() {
 }
 
 std::string UsageMessage(const std::exception& parseError) {
-    const std::string what = parseError.what();
-    // "--ip: 1 required TEXT missing": the option's value is missing.
-    if (dynamic_cast<const CLI::ArgumentMismatch*>(&parseError) != nullptr && what.compare(0, 2, "--") == 0) {
-        return what.substr(0, what.find(':')) + " needs a value";
-    }
-    return what;
+    if (const auto* e = dynamic_cast<const CLI::ParseError*>(&parseError)) return tavextools::RefusalOf(*e);
+    return parseError.what();
 }
 
 std::string Arguments::Text(const std::string& name, const std::string& fallback) const {
