@@ -3,7 +3,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
+#include <string>
+#include <vector>
 
 #include "failure_report.h"
 #include "ipv4_address.h"
@@ -201,32 +202,29 @@ int PrepareLine(const Line& line, std::string& message) {
         return TAVEX_RESULT_FAILED;
     }
     // The library sends over the connection only once the card has connected and been
-    // greeted; cards connect on their own schedule, so wait for it here.
+    // greeted; cards connect on their own schedule, so wait for the list to say so.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(line.waitMs);
-    const auto waitedLongEnough = [&] { return std::chrono::steady_clock::now() >= deadline; };
-    const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); };
-    if (line.ip.empty()) {
-        const auto wanted = static_cast<std::size_t>(line.cardCount);
-        std::size_t connected = 0;
-        while ((connected = tavextools::ServerCards().size()) < wanted || wanted == 0) {
-            if (waitedLongEnough()) break;
-            pause();
-        }
-        if (connected >= wanted) return TAVEX_RESULT_CONFIRMED;
-        message = std::to_string(connected) + " of " + std::to_string(wanted) +
-                  " cards connected to the server on port " + std::to_string(line.serverPort) + " within " +
-                  std::to_string(line.waitMs) + " ms";
-        return TAVEX_RESULT_FAILED;
-    }
+    const auto wanted = static_cast<std::size_t>(line.cardCount);
+    const auto arrived = [&](const std::vector<std::string>& cards) {
+        if (!line.ip.empty()) return std::find(cards.begin(), cards.end(), line.ip) != cards.end();
+        return wanted != 0 && cards.size() >= wanted;
+    };
+    // Any number but the list's own returns its number at once.
+    int seen = WaitServerCardsChange(-1, 0);
     for (;;) {
         const auto cards = tavextools::ServerCards();
-        if (std::find(cards.begin(), cards.end(), line.ip) != cards.end()) return TAVEX_RESULT_CONFIRMED;
-        if (waitedLongEnough()) {
-            message = "the card " + line.ip + " did not connect to the server on port " +
-                      std::to_string(line.serverPort) + " within " + std::to_string(line.waitMs) + " ms";
+        if (arrived(cards)) return TAVEX_RESULT_CONFIRMED;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            // On the server alone without --count, the whole wait is the point.
+            if (line.ip.empty() && wanted == 0) return TAVEX_RESULT_CONFIRMED;
+            message = line.ip.empty() ? std::to_string(cards.size()) + " of " + std::to_string(wanted) + " cards"
+                                      : "the card " + line.ip + " did not";
+            message += std::string(line.ip.empty() ? " connected" : " connect") + " to the server on port " +
+                       std::to_string(line.serverPort) + " within " + std::to_string(line.waitMs) + " ms";
             return TAVEX_RESULT_FAILED;
         }
-        pause();
+        seen = WaitServerCardsChange(seen, static_cast<int>(std::min<long long>(left.count(), 60000)));
     }
 }
 
