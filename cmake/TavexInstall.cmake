@@ -52,7 +52,10 @@ endif()
 
 # The tools load libTavex.so.1; outside the system's library directories they find it
 # from their own place, so a moved tree still works.
-list(FIND CMAKE_PLATFORM_IMPLICIT_LINK_DIRECTORIES ${CMAKE_INSTALL_FULL_LIBDIR} tavex_libdir_is_system)
+list(FIND CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES ${CMAKE_INSTALL_FULL_LIBDIR} tavex_libdir_is_system)
+if(tavex_libdir_is_system EQUAL -1)
+  list(FIND CMAKE_PLATFORM_IMPLICIT_LINK_DIRECTORIES ${CMAKE_INSTALL_FULL_LIBDIR} tavex_libdir_is_system)
+endif()
 file(RELATIVE_PATH tavex_bin_to_lib ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
 foreach(tool tavex tavex-cardsim tavex-gateway tavex-mqtt)
   if(TARGET ${tool})
