@@ -258,6 +258,14 @@ TAVEX_API int TAVEX_CALL GetServerCards(char* buffer, int size);
  * Any thread may wait; CloseServer wakes waiters (the list changes). Do not unload the
  * library while a thread waits here. */
 TAVEX_API int TAVEX_CALL WaitServerCardsChange(int seen, int timeoutMs);
+/* Closes the connection of the card registered under ip (dotted text, as GetServerCards
+ * writes it) and forgets the card, for a host that knows the card is held elsewhere or
+ * its connection is dead: sends to it give 1 until it connects again. Returns 0, or 1
+ * when no card is registered under ip (a null ip included).
+ * When the host runs out of descriptors, a card connecting to the server is turned away
+ * at once (its connection closed, so it can dial another host) while the cards already
+ * registered go on being served. */
+TAVEX_API int TAVEX_CALL DropServerCard(const char* ip);
 
 /* ---------------------------------------------------------------- play and device control */
 TAVEX_API int TAVEX_CALL StartPlay_Net(const char* ip, int netMode);

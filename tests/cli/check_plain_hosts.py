@@ -18,8 +18,6 @@ HOSTS = ["tools/tavex", "tools/gateway", "tools/common", "demo"]
 # builder and checks frames with its checksums, and nothing else of the inside.
 CARD = "tools/cardsim"
 CARD_MAY_INCLUDE = {"protocol/standard_frame.h", "protocol/rs485_frame.h", "protocol/crc16_modbus.h"}
-# Known until the gateway's rework is merged (the lead removes this line then).
-PENDING = {("tools/gateway", "transport/ipv4_text.h")}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]', re.M)
 
@@ -77,8 +75,7 @@ def main():
     failures = []
     for top in HOSTS:
         for path, header in internal_includes(source_dir, headers, top):
-            if (top, header) not in PENDING:
-                failures.append(f"{path}: includes the library's {header}; hosts use tavex.h")
+            failures.append(f"{path}: includes the library's {header}; hosts use tavex.h")
     for path, header in internal_includes(source_dir, headers, CARD):
         if header not in CARD_MAY_INCLUDE:
             failures.append(f"{path}: includes the library's {header}; the card uses only "
