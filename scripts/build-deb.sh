@@ -74,7 +74,7 @@ tool_paths=()
 for name in "${tool_names[@]}"; do
   tool_paths+=("usr/bin/$name" "usr/share/man/man1/$name.1.gz")
 done
-expect "$tools" "${tool_paths[@]}"
+expect "$tools" "${tool_paths[@]}" usr/share/bash-completion/completions/tavex usr/share/zsh/vendor-completions/_tavex
 expect "$demo" usr/bin/pixavo usr/share/man/man1/pixavo.1.gz usr/share/applications/pixavo.desktop \
   usr/share/icons/hicolor/scalable/apps/pixavo.svg
 for package in libtavex1 libtavex-dev tavex-tools pixavo; do
@@ -144,7 +144,8 @@ card_start "$root/card.out" "$root/usr/bin/tavex-cardsim" --address "$card" --ev
 cc tests/install/consumer/consumer.c -o "$root/consumer" \
   $(PKG_CONFIG_PATH=$root/$libdir/pkgconfig pkg-config --cflags --libs tavex)
 LD_LIBRARY_PATH=$root/$libdir "$root/consumer" "$card"
-"$root/usr/bin/tavex" text --ip "$card" --timeout 500 --retries 2 "欢迎光临"
+# The command loads libTavex.so.1 like any host: from the unpacked libtavex1 here.
+LD_LIBRARY_PATH=$root/$libdir "$root/usr/bin/tavex" text --ip "$card" --timeout 500 --retries 2 "欢迎光临"
 grep -q '"text_gbk":"bbb6d3adb9e2c1d9"' "$root/events.jsonl" \
   || { echo "build-deb: the card did not get the text" >&2; exit 1; }
 echo "build-deb: ${debs[*]} ${dbgsyms[*]} checked"
