@@ -25,6 +25,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 
 set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS Runtime)
+# The tools load libTavex.so.1 like any host: they depend on libtavex1, and
+# dpkg-shlibdeps finds the library in this build rather than on the system.
+set(CPACK_COMPONENT_TOOLS_DEPENDS Runtime)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/library)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libtavex${PROJECT_VERSION_MAJOR})
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION
     "LED display controller card library\nThe shared library libTavex.so.${PROJECT_VERSION_MAJOR}: text, values, voice, queue-calling\nlines, clock, brightness, relays, display programs and images for controller\ncards over UDP, TCP, RS232 and RS485.")
