@@ -2,20 +2,16 @@
 // Runs the tavex command once and collects its exit status and both outputs.
 #pragma once
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
 #include "cardsim/cardsim_process.h"
+#include "support/child_process.h"
 
 namespace tavex::test {
 
 struct TavexRun {
-    int status = -1;
+    int status = -1;  // the exit code; -1 when the command did not exit by itself
     std::string out;
     std::string err;
 };
@@ -23,31 +19,15 @@ struct TavexRun {
 // `dir` holds the output files; `env` entries ("LANG=...") replace the environment.
 inline TavexRun RunTavex(const std::vector<std::string>& args, const std::string& dir,
                          const std::vector<std::string>& env = {"LANG=C.UTF-8"}) {
-    TavexRun run;
-    const std::string outPath = dir + "/tavex.out";
-    const std::string errPath = dir + "/tavex.err";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::vector<std::string> argv = {TAVEX_CLI_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> rawArgs;
-    for (auto& a : argv) rawArgs.push_back(a.data());
-    rawArgs.push_back(nullptr);
-    std::vector<std::string> envCopy = env;
-    std::vector<char*> rawEnv;
-    for (auto& e : envCopy) rawEnv.push_back(e.data());
-    rawEnv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, TAVEX_CLI_PATH, &actions, nullptr, rawArgs.data(), rawEnv.data()) == 0) {
-        int status = 0;
-        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    run.out = cardsim::test::CardSimProcess::ReadFile(outPath);
-    run.err = cardsim::test::CardSimProcess::ReadFile(errPath);
-    return run;
+    ChildProcess::Options options;
+    options.environment = env;
+    options.output = ChildProcess::Output::Files;
+    options.outFile = dir + "/tavex.out";
+    options.errFile = dir + "/tavex.err";
+    const ProgramRun ran = RunProgram(std::move(argv), options);
+    return {ran.signal == 0 ? ran.status : -1, ran.out, ran.err};
 }
 
 // Frame events the card logged.
