@@ -199,8 +199,8 @@ bool ChildProcess::WaitFor(const std::string& text, int timeoutMs) {
     while (outText_.find(text) == std::string::npos) {
         if (out_ < 0) return false;
         const int left = MsLeft(deadline);
-        if (left == 0) return false;
-        Pump(left);
+        Pump(left);  // with no time left, a look without waiting
+        if (left == 0) return outText_.find(text) != std::string::npos;
     }
     return true;
 }
@@ -210,8 +210,8 @@ int ChildProcess::WaitExit(int timeoutMs) {
     const auto deadline = DeadlineIn(timeoutMs);
     while (pid_ > 0) {
         const int left = MsLeft(deadline);
-        if (left == 0) return -1;
-        Pump(left);
+        Pump(left);  // with no time left, a look without waiting
+        if (pid_ > 0 && left == 0) return -1;
     }
     Drain();
     return exit_;

@@ -34,16 +34,17 @@ Dialled DialInCard::Connect(std::uint16_t port) { return connection_.Dial(addres
 
 bool DialInCard::Join(std::uint16_t port, bool answerGreeting) {
     greeting_.clear();
-    const auto deadline = NowMs() + kWaitMs;
+    const auto connectDeadline = NowMs() + kWaitMs;
     while (Connect(port) != Dialled::Connected) {
-        if (NowMs() >= deadline) return false;
+        if (NowMs() >= connectDeadline) return false;
         usleep(1000);  // the server is not listening yet
     }
     // Exactly the greeting: what follows it is the first frame's.
     greeting_.resize(kGreetingSize);
     std::size_t got = 0;
+    const auto deadline = NowMs() + kWaitMs;
     while (!connection_.greeted()) {
-        const int left = static_cast<int>(std::max<std::int64_t>(deadline + kWaitMs - NowMs(), 0));
+        const int left = static_cast<int>(std::max<std::int64_t>(deadline - NowMs(), 0));
         std::size_t n = 0;
         if (left == 0 || connection_.Receive(greeting_.data() + got, connection_.greetingMissing(), n, left) !=
                              Received::Data) {
