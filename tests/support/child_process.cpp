@@ -234,7 +234,7 @@ std::string ChildProcess::errors() {
     return errText_;
 }
 
-ProgramRun RunProgram(std::vector<std::string> argv, ChildProcess::Options options, int timeoutMs) {
+ProgramRun RunToEnd(std::vector<std::string> argv, ChildProcess::Options options, int timeoutMs) {
     if (options.output != ChildProcess::Output::Files) options.output = ChildProcess::Output::TwoPipes;
     ProgramRun run;
     ChildProcess program(std::move(argv), options);
