@@ -10,7 +10,6 @@ namespace {
 
 constexpr int kReceiveBufferOption = 1024;
 constexpr int kSendBufferOption = 8192;
-constexpr int kPauseAfterFrameMs = 40;
 
 class TcpClientExchange final : public NetExchange {
 public:
@@ -35,7 +34,7 @@ public:
 
         for (const FrameRecord& frame : frames) {
             platform::send_bytes(socket_.get(), frame.begin(), frame.size(), SendTimeOut());
-            platform::sleep_ms(kPauseAfterFrameMs);
+            platform::sleep_ms(kTcpClientFramePauseMs);
         }
         return ReceiveStreamReply(socket_.get(), reply, ReceiveTimeOut()) ? ExchangeOutcome::Judge
                                                                       : ExchangeOutcome::NoReply;

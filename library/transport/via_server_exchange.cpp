@@ -15,7 +15,6 @@
 namespace tavex {
 namespace {
 
-constexpr int kPauseAfterFrameMs = 20;
 constexpr std::int64_t kMinOwedAnswerLifetimeMs = 2000;
 
 class ViaServerExchange final : public NetExchange {
@@ -48,7 +47,7 @@ private:
             answers.RoundSent(platform::monotonic_ms());
             for (const FrameRecord& frame : frames) {
                 platform::send_bytes(socket, frame.begin(), frame.size(), SendTimeOut());
-                platform::sleep_ms(kPauseAfterFrameMs);
+                platform::sleep_ms(kViaServerFramePauseMs);
             }
             const std::int64_t deadline = platform::monotonic_ms() + ReceiveTimeOut();
             while (answers.NextAnswer(socket, deadline, reply)) {
