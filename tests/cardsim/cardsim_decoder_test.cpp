@@ -3,9 +3,9 @@
 // library sends and on broken ones.
 #include <gtest/gtest.h>
 
-#include "cardsim/decode/decoder.h"
-#include "cardsim/decode/frame_splitter.h"
-#include "cardsim/decode/gbk_text.h"
+#include "cardsim/card_reading.h"
+#include "cardsim/card_reading.h"
+#include "framereader/gbk_text.h"
 #include "cardsim/reply_policy.h"
 #include "protocol/reply_judgement.h"
 #include "protocol/rs485_frame.h"
@@ -32,7 +32,7 @@ Bytes Concat(Bytes a, const Bytes& b) {
 }
 
 Bytes Gbk(const char* utf8) {
-    const std::string gbk = Utf8ToGbk(utf8);
+    const std::string gbk = framereader::Utf8ToGbk(utf8);
     return Bytes(gbk.begin(), gbk.end());
 }
 
@@ -164,7 +164,7 @@ TEST(CardSimDecoder, ReadsWhatTheLibrarySends) {
         ASSERT_TRUE(d.ok()) << c.what << ": " << (d.errors.empty() ? "" : d.errors.front());
         EXPECT_FALSE(d.ignored) << c.what;
         EXPECT_EQ(d.name, c.name) << c.what;
-        const std::string fields = d.fields.dump();
+        const std::string fields = framereader::Dump(d.fields);
         for (const auto& piece : c.fields) EXPECT_NE(fields.find(piece), std::string::npos) << c.what << ": " << fields;
         EXPECT_EQ(d.reply.kind, c.reply) << c.what;
         if (c.reply == S || c.reply == Short) {

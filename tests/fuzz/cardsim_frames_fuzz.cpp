@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "cardsim/card_state.h"
-#include "cardsim/decode/decoder.h"
-#include "cardsim/decode/frame_splitter.h"
+#include "cardsim/card_reading.h"
+#include "cardsim/card_reading.h"
 #include "cardsim/reply_policy.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -33,11 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const cardsim::Decoded d = cardsim::DecodeFrame(item.form, item.bytes, options);
             for (const auto& effect : d.effects) effect(state);
             for (const auto& policy : policies) cardsim::BuildReply(d.reply, policy);
-            (void)d.fields.dump();
+            (void)framereader::Dump(d.fields);
         }
         items.clear();
         if (count == 0) break;
     }
-    (void)state.ToJson().dump_pretty();
+    (void)framereader::Dump(state.ToJson(), 2);
     return 0;
 }

@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "cardsim/json.h"
+#include "framereader/json.h"
 
 namespace cardsim {
+
+using framereader::Json;
 
 struct RelayState {
     std::optional<int> state;  // 1 or 2 as switched
