@@ -40,10 +40,7 @@ std::vector<ReplyChunk> Card::Receive(const SplitItem& item, const Origin& origi
         if (!d.completesImageGroup.empty()) {
             const auto group = state_.imageGroups.find(d.completesImageGroup);
             if (group != state_.imageGroups.end() && !group->second.complete()) {
-                d.errors.push_back("image group " + d.completesImageGroup + " ended with fragments missing: " +
-                                   std::to_string(group->second.fragmentsReceived) + " of " +
-                                   std::to_string(group->second.fragmentCount) + " received" +
-                                   (group->second.inOrder ? "" : ", not in order"));
+                d.errors.push_back("image group " + d.completesImageGroup + " refused: " + group->second.Flaw(1));
                 state_.imageGroups.erase(group);
             }
         }

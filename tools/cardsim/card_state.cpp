@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cardsim/card_state.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace cardsim {
@@ -49,7 +50,22 @@ void ImageTransfer::Add(unsigned fragmentNo, unsigned firstNo, unsigned count, c
         inOrder = false;
     }
     ++fragmentsReceived;
+    numbers.push_back(fragmentNo);
     planes.insert(planes.end(), data.begin(), data.end());
+}
+
+std::string ImageTransfer::Flaw(unsigned firstNo) const {
+    std::string missing, twice;
+    for (unsigned no = firstNo; no < firstNo + fragmentCount; ++no) {
+        const auto seen = std::count(numbers.begin(), numbers.end(), no);
+        std::string& list = seen == 0 ? missing : twice;
+        if (seen == 1) continue;
+        list += (list.empty() ? "" : ", ") + std::to_string(no);
+    }
+    const std::string of = " of " + std::to_string(fragmentCount);
+    if (!missing.empty()) return "fragment " + missing + of + " missing";
+    if (!twice.empty()) return "fragment " + twice + of + " came more than once";
+    return complete() ? std::string() : "fragments out of order";
 }
 
 Json ImageTransfer::ToJson() const {
