@@ -13,12 +13,18 @@
 //   churn_back_s     10 % of the cards reconnecting every second for 3 s: from the end of
 //                    the churn until every card is registered on its new connection
 //   close_ms         CloseServer; fd_left descriptors not given back
-//   bytes_per_card   heap the library gives back at CloseServer, per card
+//   raw_close_ms     beside it: the same cards held by a plain epoll server, their sockets
+//                    closed on every core (goal: close_ms within 1.5 times this)
+//   bytes_per_card   heap the library gives back at CloseServer, per card (goal 300)
+//   raw_bytes_per_card  beside it: the plain server's heap per card
 // The descriptor limit is raised as far as the process may (root: as needed). On Linux,
 // more than net.core.somaxconn cards connecting at once also needs that raised.
 #include <benchmark/benchmark.h>
 
+#include <arpa/inet.h>
 #include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <malloc.h>
 #include <sys/epoll.h>
 #include <sys/mman.h>
@@ -52,6 +58,7 @@ namespace {
 using tavex::platform::monotonic_ms;
 
 constexpr std::uint16_t kServerPort = 8952;
+constexpr std::uint16_t kRawServerPort = 8953;
 constexpr std::size_t kGreetingSize = 42;
 const std::uint8_t kConfirm[] = {0xFE, 0x5C, 0x4B, 0x89, 0x14, 0, 0, 0, 0x31, 0,
                                  0,    0,    0,    1,    0,    0, 0, '1',  0xFF, 0xFF};
@@ -140,7 +147,7 @@ public:
 
     // Cards [first, last) start (or restart) their connections; each greets back when
     // greeted.
-    void Connect(int first, int last) { Command(kConnect, first, last); }
+    void Connect(int first, int last, std::uint16_t port = kServerPort) { Command(kConnect, first, last, port); }
     void HangUp(int first, int last) { Command(kHangUp, first, last); }
     int Greeted() const { return shared_->greeted.load(); }
     int Answered() const { return shared_->answered.load(); }
@@ -160,8 +167,8 @@ private:
     };
 
     // Waits until the child carried the command out, so what follows sees its effect.
-    void Command(int op, int first, int last) {
-        const int message[3] = {op, first, last};
+    void Command(int op, int first, int last, int port = kServerPort) {
+        const int message[4] = {op, first, last, port};
         const int done = shared_->commandsDone.load();
         if (write(commands_, message, sizeof message) != sizeof message) return;
         while (op != kExit && shared_->commandsDone.load() == done) std::this_thread::yield();
@@ -181,12 +188,12 @@ private:
             for (int e = 0; e < count; ++e) {
                 const std::uint32_t index = events[static_cast<std::size_t>(e)].data.u32;
                 if (index == UINT32_MAX) {
-                    int message[3];
+                    int message[4];
                     if (read(commands, message, sizeof message) != sizeof message || message[0] == kExit) return;
                     for (int i = message[1]; i < message[2]; ++i) {
                         Card& card = cards[static_cast<std::size_t>(i)];
                         card.socket.reset();
-                        if (message[0] == kConnect) Start(epoll, card, i);
+                        if (message[0] == kConnect) Start(epoll, card, i, static_cast<std::uint16_t>(message[3]));
                     }
                     if (message[0] == kResetGreeted) shared_->greeted = 0;
                     ++shared_->commandsDone;
@@ -210,13 +217,13 @@ private:
         }
     }
 
-    static void Start(int epoll, Card& card, int i) {
+    static void Start(int epoll, Card& card, int i, std::uint16_t port) {
         card.greeted = false;
         card.got = 0;
         card.socket = tavex::platform::open_tcp_socket();
         tavex::platform::set_nonblocking(card.socket);
         tavex::platform::bind_socket(card.socket.get(), {CardAddress(i), 0});
-        tavex::platform::connect_socket(card.socket, {CardAddress(i), kServerPort}, 0);
+        tavex::platform::connect_socket(card.socket, {CardAddress(i), port}, 0);
         epoll_event event{};
         event.events = EPOLLIN;
         event.data.u32 = static_cast<std::uint32_t>(i);
@@ -228,6 +235,68 @@ private:
     pid_t child_ = -1;
     int commands_ = -1;
 };
+
+// The floor the server is held against: a plain epoll server that greets the fleet and
+// keeps each card's descriptor in an array, nothing else. Heap per card, and how long
+// closing them takes on every core.
+struct RawFigures {
+    double bytesPerCard = 0;
+    double closeMs = 0;
+};
+
+RawFigures RawServer(Fleet& fleet, int size) {
+    RawFigures figures;
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int one = 1;
+    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    any.sin_port = htons(kRawServerPort);
+    if (bind(listener, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0 || listen(listener, SOMAXCONN) != 0) {
+        close(listener);
+        return figures;
+    }
+    const std::size_t heapBefore = mallinfo2().uordblks;
+    {
+        const int epoll = epoll_create1(EPOLL_CLOEXEC);
+        std::vector<int> cards;
+        epoll_event listening{};
+        listening.events = EPOLLIN;
+        epoll_ctl(epoll, EPOLL_CTL_ADD, listener, &listening);
+        const std::string greeting(kGreetingSize, '\0');
+        fleet.ResetGreeted();
+        fleet.Connect(0, size, kRawServerPort);
+        epoll_event events[64];
+        const auto deadline = monotonic_ms() + 60000;
+        while (static_cast<int>(cards.size()) < size && monotonic_ms() < deadline) {
+            if (epoll_wait(epoll, events, 64, 100) <= 0) continue;
+            for (int fd; (fd = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0;) {
+                send(fd, greeting.data(), greeting.size(), MSG_NOSIGNAL);
+                epoll_event hangUp{};
+                hangUp.events = EPOLLRDHUP | EPOLLONESHOT;
+                hangUp.data.u64 = cards.size();
+                epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &hangUp);
+                cards.push_back(fd);
+            }
+        }
+        cards.shrink_to_fit();
+        figures.bytesPerCard = static_cast<double>(mallinfo2().uordblks - heapBefore) / size;
+
+        const auto closeStart = monotonic_ms();
+        const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+        std::vector<std::thread> closers;
+        for (std::size_t t = 0; t < threads; ++t) {
+            closers.emplace_back([&, t] {
+                for (std::size_t i = t; i < cards.size(); i += threads) close(cards[i]);
+            });
+        }
+        for (auto& closer : closers) closer.join();
+        close(epoll);
+        figures.closeMs = static_cast<double>(monotonic_ms() - closeStart);
+    }
+    close(listener);
+    return figures;
+}
 
 template <typename Condition>
 double SecondsUntil(Condition condition, int limitMs) {
@@ -340,6 +409,9 @@ void CardFleet(benchmark::State& state) {
                 heapHeld > heapAfter ? static_cast<double>(heapHeld - heapAfter) / size : 0;
         }
         state.counters["fd_left"] = static_cast<double>(OpenDescriptors()) - static_cast<double>(descriptorsBefore);
+        const RawFigures raw = RawServer(fleet, size);
+        state.counters["raw_bytes_per_card"] = raw.bytesPerCard;
+        state.counters["raw_close_ms"] = raw.closeMs;
     }
 }
 

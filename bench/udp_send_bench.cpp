@@ -4,6 +4,9 @@
 //   StartPlayNet  - StartPlay_Net to the same card (goal: at most 1.15x RawPingPong);
 //   Paired        - both in turn within each iteration, so that both see the same moment of
 //                   a shared machine; its counters give each one's median and their ratio.
+//                   Paired/0 with the local port free, Paired/1 with it held by another
+//                   socket (the calls then leave from a port the system picks; goal for
+//                   both: at most 1.15x).
 // The card is a thread of this program on 127.0.0.9, port 8800, answering every datagram
 // with a confirmation.
 #include <benchmark/benchmark.h>
@@ -26,6 +29,8 @@ namespace platform = tavex::platform;
 constexpr std::uint32_t kCardAddress = (127u << 24) | 9u;
 constexpr const char* kCardIp = "127.0.0.9";
 constexpr std::uint16_t kCardPort = 8800;
+constexpr std::uint16_t kFreeLocalPort = 8811;
+constexpr std::uint16_t kHeldLocalPort = 8812;
 
 const std::uint8_t kStartPlay[] = {0xFE, 0x5C, 0x4B, 0x89, 0x13, 0, 0, 0, 0x51, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
 const std::uint8_t kConfirm[] = {0xFE, 0x5C, 0x4B, 0x89, 0x14, 0, 0, 0, 0x31, 0,
@@ -110,6 +115,17 @@ void Paired(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     tavex::ResetSettings();
     SetReceiveTimeOut(1000);
+    // Each run names its own local port, so the thread's socket is made anew for it.
+    const std::uint16_t localPort = state.range(0) == 0 ? kFreeLocalPort : kHeldLocalPort;
+    platform::Socket holder;
+    if (state.range(0) != 0) {
+        holder = platform::open_udp_socket();
+        if (!platform::bind_socket(holder.get(), platform::Ipv4Endpoint{0, localPort})) {
+            state.SkipWithError("the local port to hold is in use");
+            return;
+        }
+    }
+    BindNetworkCard("127.0.0.1", localPort);
     const platform::Socket socket = platform::open_udp_socket();
     std::uint8_t reply[1024];
     std::vector<double> raw, call;
@@ -135,6 +151,6 @@ void Paired(benchmark::State& state) {
 
 BENCHMARK(RawPingPong)->UseRealTime()->Unit(benchmark::kMicrosecond)->Repetitions(3);
 BENCHMARK(StartPlayNet)->UseRealTime()->Unit(benchmark::kMicrosecond)->Repetitions(3);
-BENCHMARK(Paired)->UseRealTime()->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(Paired)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 }  // namespace

@@ -175,8 +175,9 @@ TAVEX_API int TAVEX_CALL SetReSendTimes(int sendTimes);
  * a text that is not a dotted IPv4 address leaves the choice of address to the system.
  * A null ip keeps the previous address. Only the low 16 bits of port are used.
  * Each thread keeps one UDP socket for its sends, bound as set here (a change makes a new
- * one at its next send) and closed when the thread ends. While one thread holds the local
- * port, another thread's sends leave from a port the system chooses.
+ * one at its next send) and closed when the thread ends. While another thread or program
+ * holds the local port, a thread's sends leave from a port the system chooses; the thread
+ * keeps that socket and tries the port again only after the next BindNetworkCard call.
  * Returns port. */
 TAVEX_API int TAVEX_CALL BindNetworkCard(const char* ip, int port);
 /* Accepted for compatibility; has no effect. */
@@ -211,6 +212,14 @@ TAVEX_API int TAVEX_CALL CloseServer(void);
  * (terminating zero included) when buffer is null or size is too small; nothing is
  * written then. Should memory run out, it returns 0 with "" written where there is room. */
 TAVEX_API int TAVEX_CALL GetServerCards(char* buffer, int size);
+/* Waits, without polling, for the list GetServerCards gives to change. The list's change
+ * number starts at 0 at load and counts up (past 2147483647 it starts again at 0) each
+ * time a card is registered or dropped. Returns it as soon as it differs from seen, or,
+ * after timeoutMs (0 .. 60000; beyond, the nearer bound), the current number. Pass the
+ * last number it returned (0 the first time), then read the list with GetServerCards.
+ * Any thread may wait; CloseServer wakes waiters (the list changes). Do not unload the
+ * library while a thread waits here. */
+TAVEX_API int TAVEX_CALL WaitServerCardsChange(int seen, int timeoutMs);
 
 /* ---------------------------------------------------------------- play and device control */
 TAVEX_API int TAVEX_CALL StartPlay_Net(const char* ip, int netMode);
@@ -359,8 +368,8 @@ TAVEX_API int TAVEX_CALL SendTemplateData_Net(const char* ip, int mode);
  * only collect and return 0, the last sends the whole group in 2048-byte fragments. 1 and
  * nothing sent for an image that cannot be read (an open group is then dropped), for an
  * imageNo above 1 without an open group and for an image larger than the first one.
- * A new imageNo 1, SendMultimedia_Net and every image-group template SendTemplateData_Net
- * sends drop an open group (a program without one leaves it open).
+ * A new imageNo 1 and SendMultimedia_Net drop an open group; SendTemplateData_Net leaves
+ * it open (a program converts its pictures on its own).
  * SendImageGroup_Com takes the serial arguments in the order of PlayImageGroup_Com.
  * SendMultimedia_Net sends one image in 960-byte fragments, each answered on its own;
  * the first fragment that is not confirmed ends the send and its result is returned

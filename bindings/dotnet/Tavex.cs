@@ -200,6 +200,7 @@ namespace Tavex
         [DllImport(Library, CallingConvention = Convention)] public static extern int OpenServer(int port);
         [DllImport(Library, CallingConvention = Convention)] public static extern int CloseServer();
         [DllImport(Library, CallingConvention = Convention)] public static extern int GetServerCards([Out] byte[] buffer, int size);
+        [DllImport(Library, CallingConvention = Convention)] public static extern int WaitServerCardsChange(int seen, int timeoutMs);
         // play and device control
         [DllImport(Library, CallingConvention = Convention)] public static extern int StartPlay_Net(byte[] ip, int netMode);
         [DllImport(Library, CallingConvention = Convention)] public static extern int StartPlay_Com(byte[] rs485Address, int lineType, int comPort, int baudRate);

@@ -5,7 +5,7 @@
 
 #include "commands/command_send.h"
 #include "core/export_guard.h"
-#include "images/bitmap_decoder.h"
+#include "images/bitmap_to_planes.h"
 #include "images/image_group_send.h"
 #include "platform/platform.h"
 #include "programs/program_index.h"
@@ -18,36 +18,40 @@ namespace {
 
 constexpr int kIndexRetryPauseMs = 10;
 
-// A picture that cannot be read would fail only after the index went out, leaving the
-// card with an index whose content never comes; such a program is refused up front.
-bool PicturesReadable(const TemplateItem& item) {
-    for (const auto& image : item.ImageList) {
-        if (!DecodeBitmapFile(image.Path)) return false;
-    }
-    return true;
-}
-
 bool TemplateAcceptable(const TemplateItem& item) {
     if (item.Uid < 0 || item.Uid > kMaxUid) return false;
     if (item.Kind == kTemplateInternalText && item.Text.empty()) return false;
-    if (IsImageGroupKind(item.Kind) && (item.ImageList.empty() || !PicturesReadable(item))) return false;
+    if (IsImageGroupKind(item.Kind) && item.ImageList.empty()) return false;
     return true;
 }
 
-// Every image of the template goes out as one group, images 1..n of n. An image that
-// cannot be read ends the template with 1.
-int SendImageGroupTemplate(std::string_view ip, int netMode, const ImageGroupStep& step) {
-    const TemplateItem& item = *step.item;
+// Every image of the template is one group of all of them, converted for its area. A
+// picture that cannot be read refuses the program before the index goes out, so the
+// card never gets an index whose content does not follow.
+std::optional<ImageGroupStep> PlanImageGroup(const TemplateItem& item, const ShowArea& area) {
     const int count = static_cast<int>(item.ImageList.size());
-    int result = SendResult::Failed;
-    for (int i = 0; i < count; ++i) {
-        const ImageGroupItem values{step.area->Width, step.area->Height, item.Uid,        item.ColourMode,
-                                    item.HeadBytes[0], item.HeadBytes[1], item.HeadBytes[2], 1,
-                                    1,                 i + 1,             count};
-        result = ImageGroupSend(ip, netMode, item.ImageList[static_cast<std::size_t>(i)].Path, values);
-        if (i + 1 < count && result != SendResult::Confirmed) return SendResult::Failed;
+    if (count > kMaxGroupImages) return std::nullopt;
+    const ImageGroupItem values{area.Width, area.Height, item.Uid,          ClampColourMode(item.ColourMode),
+                                item.HeadBytes[0], item.HeadBytes[1], item.HeadBytes[2], 1, 1, count, count};
+    std::vector<std::uint8_t> collected;
+    for (const auto& image : item.ImageList) {
+        const auto planes = BitmapToPlanes(image.Path, values.colourMode, values.width, values.height);
+        if (!planes) return std::nullopt;
+        if (collected.empty()) {
+            // Every image of the area converts to as many bytes: a group the fragment
+            // numbers cannot count is refused before the rest is read.
+            const auto total = static_cast<std::int64_t>(planes->size()) * count;
+            if (total > kMaxImageFragments * static_cast<std::int64_t>(kImageFragmentBytes)) return std::nullopt;
+            collected.reserve(static_cast<std::size_t>(total));
+        }
+        collected.insert(collected.end(), planes->begin(), planes->end());
     }
-    return result;
+    auto payloads = BuildImageGroupPayloads(collected, values);
+    if (!payloads) return std::nullopt;
+    for (const FrameRecord& payload : *payloads) {
+        if (!StandardFrame(kRouteImageGroup, payload)) return std::nullopt;
+    }
+    return ImageGroupStep{std::move(*payloads)};
 }
 
 }  // namespace
@@ -80,7 +84,9 @@ std::optional<ProgramPlan> PlanProgram(const PageList& pages, int programNumber)
             for (const TemplateItem& item : area.Templates) {
                 ++sequenceNo;
                 if (IsImageGroupKind(item.Kind)) {
-                    plan.steps.emplace_back(ImageGroupStep{&item, &area});
+                    auto group = PlanImageGroup(item, area);
+                    if (!group) return std::nullopt;
+                    plan.steps.emplace_back(std::move(*group));
                     continue;
                 }
                 const auto content = EncodeTemplateContent(item, area, sequenceNo, sequenceNo == templates);
@@ -118,7 +124,7 @@ TAVEX_API int TAVEX_CALL SendTemplateData_Net(const char* ip, int mode) {
                 result = SendCommandNet(kRouteProgramContent, ip, mode, *content);
                 if (result != SendResult::Confirmed) result = SendCommandNet(kRouteProgramContent, ip, mode, *content);
             } else {
-                result = SendImageGroupTemplate(ip, mode, std::get<ImageGroupStep>(step));
+                result = SendCommandNet(kRouteImageGroup, ip, mode, std::get<ImageGroupStep>(step).fragments);
             }
             if (result != SendResult::Confirmed) return result;
         }

@@ -15,8 +15,14 @@ constexpr int kMaxReadsWithoutWaiting = 64;
 
 }  // namespace
 
-void AnswerStream::Sent(std::size_t frames, std::int64_t now) {
-    owed_ += frames;
+void AnswerStream::RoundSent(std::int64_t now) {
+    ++owed_;
+    lastSent_ = now;
+}
+
+void AnswerStream::OweRestOf(std::span<const std::uint8_t> started, std::int64_t now) {
+    pending_.assign(started.begin(), started.end());
+    ++owed_;
     lastSent_ = now;
 }
 
@@ -51,6 +57,7 @@ void AnswerStream::TakeAnswer(std::size_t length, NetReplyBuffer* reply) {
         std::copy_n(pending_.begin(), std::min(length, reply->size()), reply->begin());
     }
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(length));
+    if (pending_.empty()) std::vector<std::uint8_t>().swap(pending_);
     if (owed_ > 0) --owed_;
 }
 
@@ -73,7 +80,7 @@ void AnswerStream::TakeArrived(platform::SocketHandle socket) {
         if (owed_ == 0) break;
         TakeAnswer(*length, nullptr);
     }
-    if (owed_ == 0) pending_.clear();
+    if (owed_ == 0) std::vector<std::uint8_t>().swap(pending_);
 }
 
 bool AnswerStream::NextAnswer(platform::SocketHandle socket, std::int64_t deadline, NetReplyBuffer& reply) {

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 // The answers a card sends on a connection it keeps, one told from the next, and how many
-// are still owed to exchanges that stopped waiting. On a connection the card gets frames
-// in order and answers each in order, so a late answer is skipped by count instead of
-// being taken for a later call's.
+// are still owed to exchanges that stopped waiting. On a connection the card gets rounds
+// of frames in order and answers each round once, in order, so a late answer is skipped
+// by count instead of being taken for a later call's.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/platform.h"
@@ -17,8 +18,9 @@ namespace tavex {
 
 class AnswerStream {
 public:
-    // Frames went out at `now`: each owes an answer.
-    void Sent(std::size_t frames, std::int64_t now);
+    // A round of a call's frames went out at `now`: the card owes one answer for it,
+    // however many frames it held (an image group's fragments are answered once).
+    void RoundSent(std::int64_t now);
     // When no frame went out since `moment`, every answer still owed is given up, and
     // with them any piece of one: a card that dropped a frame must not cost every later
     // call its answer. (Answers cannot be told apart: while calls follow each other, a
@@ -26,6 +28,9 @@ public:
     // for without risk.)
     void ForgetOwedIfNothingSentSince(std::int64_t moment);
     std::size_t Owed() const { return owed_; }
+    // The card was registered before the whole of its greeting answer came: the rest is
+    // skipped like an answer owed.
+    void OweRestOf(std::span<const std::uint8_t> started, std::int64_t now);
 
     // Takes what has already arrived, without waiting: whole answers pay off what earlier
     // calls are owed; one nobody is owed (a card that answered twice) is dropped, as is
@@ -45,7 +50,9 @@ private:
     bool ReadOnce(platform::SocketHandle socket, int timeoutMs);
     void TakeAnswer(std::size_t length, NetReplyBuffer* reply);
 
-    std::vector<std::uint8_t> pending_;  // received, not yet taken as an answer
+    // Received, not yet taken as an answer; holds no storage while empty (a fleet holds
+    // one per card).
+    std::vector<std::uint8_t> pending_;
     std::size_t owed_ = 0;
     std::int64_t lastSent_ = 0;
 };

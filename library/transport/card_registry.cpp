@@ -2,14 +2,18 @@
 #include "transport/card_registry.h"
 
 #include <algorithm>
+#include <chrono>
+#include <climits>
 #include <thread>
 #include <vector>
+
+#include "transport/ipv4_text.h"
 
 namespace tavex {
 namespace {
 
 // Below this, one thread drops them as fast as several would.
-constexpr std::size_t kRecordsPerThread = 2048;
+constexpr std::size_t kRecordsPerThread = 256;
 
 // Closing a connection costs the system some microseconds (on loopback it also handles
 // the peer's end at once): a fleet of thousands is dropped on every core, so CloseServer
@@ -38,11 +42,13 @@ void DropOnEveryCore(const std::vector<CardRecord*>& records) {
 
 // The caller holds record.exchangeLock.
 void CloseConnection(CardRecord& record) {
-    std::lock_guard<std::mutex> socket(record.socketLock);
+    std::lock_guard<BriefLock> socket(record.socketLock);
     record.Socket.reset();
 }
 
 }  // namespace
+
+std::string CardRecord::Ip() const { return FormatDottedIpv4(Address); }
 
 CardRegistry& CardRegistry::Instance() {
     // A plain static, so unloading the library frees it. The server control makes it
@@ -52,26 +58,31 @@ CardRegistry& CardRegistry::Instance() {
 }
 
 std::shared_ptr<CardRecord> CardRegistry::FindCard(std::string_view ip) {
+    const auto address = ParseDottedIpv4(ip);
+    // Texts are compared as they are: "127.000.0.2" names no card.
+    if (!address || FormatDottedIpv4(*address) != ip) return nullptr;
     std::lock_guard<std::mutex> lock(lock_);
-    const auto found = records_.find(ip);
+    const auto found = records_.find(*address);
     if (found == records_.end() || !found->second->Active) return nullptr;
     return found->second;
 }
 
-CardRegistry::Registration CardRegistry::Register(platform::Socket socket, std::string ip,
-                                                  std::uint64_t watchToken) {
+CardRegistry::Registration CardRegistry::Register(platform::Socket socket, std::uint32_t address,
+                                                  std::uint64_t token,
+                                                  std::span<const std::uint8_t> answerStarted) {
     auto record = std::make_shared<CardRecord>();
     record->Socket = std::move(socket);
-    record->WatchToken = watchToken;
+    record->Address = address;
+    record->Token = token;
+    if (!answerStarted.empty()) record->Answers.OweRestOf(answerStarted, platform::monotonic_ms());
     record->Active = true;
     Registration registration;
     {
         std::lock_guard<std::mutex> lock(lock_);
-        record->Order = ++registrations_;
-        record->Ip = ip;
-        auto& slot = records_[std::move(ip)];
+        auto& slot = records_[address];
         registration.replaced = std::move(slot);
         slot = record;
+        Changed();
     }
     registration.record = std::move(record);
     if (registration.replaced) DropCard(*registration.replaced);
@@ -83,34 +94,54 @@ void CardRegistry::Clear(bool onEveryCore) {
     {
         std::lock_guard<std::mutex> lock(lock_);
         dropped.swap(records_);
+        if (!dropped.empty()) Changed();
     }
     if (!onEveryCore) {
-        for (const auto& [ip, record] : dropped) DropCard(*record);
+        for (const auto& [address, record] : dropped) DropCard(*record);
         return;
     }
     std::vector<CardRecord*> records;
     records.reserve(dropped.size());
-    for (const auto& [ip, record] : dropped) records.push_back(record.get());
+    for (const auto& [address, record] : dropped) records.push_back(record.get());
     DropOnEveryCore(records);
 }
 
 void CardRegistry::Forget(const std::shared_ptr<CardRecord>& record) {
     std::lock_guard<std::mutex> lock(lock_);
-    const auto found = records_.find(record->Ip);
-    if (found != records_.end() && found->second == record) records_.erase(found);
+    const auto found = records_.find(record->Address);
+    if (found != records_.end() && found->second == record) {
+        records_.erase(found);
+        Changed();
+    }
+}
+
+int CardRegistry::Changes() {
+    std::lock_guard<std::mutex> lock(lock_);
+    return changes_;
+}
+
+int CardRegistry::WaitForChange(int seen, int timeoutMs) {
+    std::unique_lock<std::mutex> lock(lock_);
+    changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return changes_ != seen; });
+    return changes_;
+}
+
+void CardRegistry::Changed() {
+    changes_ = changes_ == INT_MAX ? 0 : changes_ + 1;
+    changed_.notify_all();
 }
 
 std::vector<std::string> CardRegistry::Addresses() {
-    std::vector<std::pair<std::uint64_t, std::string>> ordered;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> ordered;
     {
         std::lock_guard<std::mutex> lock(lock_);
         ordered.reserve(records_.size());
-        for (const auto& [ip, record] : records_) ordered.emplace_back(record->Order, ip);
+        for (const auto& [address, record] : records_) ordered.emplace_back(record->Token, address);
     }
     std::sort(ordered.begin(), ordered.end());
     std::vector<std::string> addresses;
     addresses.reserve(ordered.size());
-    for (auto& entry : ordered) addresses.push_back(std::move(entry.second));
+    for (const auto& entry : ordered) addresses.push_back(FormatDottedIpv4(entry.second));
     return addresses;
 }
 
@@ -129,7 +160,7 @@ void DropCard(CardRecord& record) {
         CloseConnection(record);
         return;
     }
-    std::lock_guard<std::mutex> socket(record.socketLock);
+    std::lock_guard<BriefLock> socket(record.socketLock);
     if (record.Socket.valid()) platform::shutdown_socket(record.Socket.get());
 }
 

@@ -1,17 +1,20 @@
 // SPDX-License-Identifier: Apache-2.0
-// Connections that cards opened to the library's server, by the card's IP text.
+// Connections that cards opened to the library's server, by the card's address.
 // The registry lock is held only for lookups and changes; each card has its own lock,
 // held for a whole exchange with that card, so two sends never interleave on one
-// connection while sends to different cards run side by side.
+// connection while sends to different cards run side by side. A fleet holds thousands of
+// records: each is kept small.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -20,34 +23,54 @@
 
 namespace tavex {
 
+// Held for a few instructions only (a shutdown, a close): a byte where a mutex would cost
+// forty per card.
+class BriefLock {
+public:
+    void lock() noexcept {
+        while (flag_.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
+    }
+    void unlock() noexcept { flag_.clear(std::memory_order_release); }
+
+private:
+    std::atomic_flag flag_;
+};
+
 struct CardRecord {
     std::mutex exchangeLock;  // held for a whole exchange with the card
     // Held, with exchangeLock, to close Socket, and alone to shut it down under an
     // exchange; Socket may be read under either lock.
-    std::mutex socketLock;
-    platform::Socket Socket;
-    AnswerStream Answers;  // under exchangeLock
-    std::string Ip;
-    std::uint64_t Order = 0;       // registrations count up: lists come in connection order
-    std::uint64_t WatchToken = 0;  // the server's name for the connection
+    BriefLock socketLock;
     // Cleared when the record is dropped; an exchange that finds it cleared sends nothing,
     // and one that ends with it cleared closes the connection.
     std::atomic<bool> Active{false};
+    std::uint32_t Address = 0;  // the card's IPv4 address, host order
+    platform::Socket Socket;
+    // The server's name for the connection. Names count up across servers, so they also
+    // give the order the cards connected in.
+    std::uint64_t Token = 0;
+    AnswerStream Answers;  // under exchangeLock
+
+    std::string Ip() const;
 };
 
 class CardRegistry {
 public:
     static CardRegistry& Instance();
 
-    // The active record for exactly this IP text, or nullptr.
+    // The active record for exactly this IP text (dotted decimal as the system writes
+    // it: "127.0.0.2", never "127.000.0.2"), or nullptr.
     std::shared_ptr<CardRecord> FindCard(std::string_view ip);
 
     struct Registration {
         std::shared_ptr<CardRecord> record;
-        std::shared_ptr<CardRecord> replaced;  // the older record of the same IP, now dropped
+        std::shared_ptr<CardRecord> replaced;  // the older record of the same address, now dropped
     };
-    // Adds a record for a new connection; an older record for the same IP is dropped.
-    Registration Register(platform::Socket socket, std::string ip, std::uint64_t watchToken);
+    // Adds a record for a new connection; an older record for the same address is
+    // dropped. answerStarted: the start of a greeting answer whose rest has not come; it
+    // is skipped as an answer owed.
+    Registration Register(platform::Socket socket, std::uint32_t address, std::uint64_t token,
+                          std::span<const std::uint8_t> answerStarted = {});
 
     // Drops every record; with onEveryCore a large registry on several threads (never
     // while the library unloads: Windows starts no thread then).
@@ -60,15 +83,20 @@ public:
     std::vector<std::string> Addresses();
     std::size_t Size();
 
+    // The list's change number: counts registrations and drops, 0 .. INT_MAX then 0.
+    int Changes();
+    // Returns the change number once it differs from `seen`, or when timeoutMs have
+    // passed.
+    int WaitForChange(int seen, int timeoutMs);
+
 private:
-    struct TextHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-    };
+    // The caller holds lock_.
+    void Changed();
 
     std::mutex lock_;
-    std::unordered_map<std::string, std::shared_ptr<CardRecord>, TextHash, std::equal_to<>> records_;
-    std::uint64_t registrations_ = 0;
+    std::condition_variable changed_;
+    int changes_ = 0;
+    std::unordered_map<std::uint32_t, std::shared_ptr<CardRecord>> records_;
 };
 
 // Marks a record dropped and closes its connection, at once when no exchange uses it, or

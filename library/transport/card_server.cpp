@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <queue>
+#include <span>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -22,6 +22,7 @@
 #include "protocol/standard_frame.h"
 #include "tavex.h"
 #include "transport/card_registry.h"
+#include "transport/greeting_answer.h"
 #include "transport/ipv4_text.h"
 
 namespace tavex {
@@ -31,13 +32,20 @@ std::atomic<std::uint64_t> wakeUps{0};
 
 constexpr std::uint64_t kListenerToken = 0;
 constexpr std::uint64_t kWakeToken = 1;
+// Connections are named across all servers, so a name also tells the order cards
+// connected in.
+std::atomic<std::uint64_t> nextConnectionToken{kWakeToken + 1};
 
-// A connection the server knows: greeted and waiting for the card's answer (socket and ip
-// held here), or registered (the record holds them).
-struct Connection {
+// Reads of a greeting answer per wake-up, so a card that floods its connection cannot
+// hold the others up.
+constexpr int kGreetingReadsPerWake = 16;
+
+// A card greeted and not yet registered: it is, once its whole answer has come or its
+// time has run out.
+struct GreetedCard {
     platform::Socket socket;
-    std::string ip;
-    std::shared_ptr<CardRecord> record;
+    std::uint32_t address = 0;
+    GreetingAnswer answer;
 };
 
 // A moment the server must act at: a greeted card registered without its answer, or a
@@ -84,20 +92,32 @@ public:
 
 private:
     using Interest = platform::WatchedSockets::Interest;
+    using Cards = std::unordered_map<std::uint64_t, std::shared_ptr<CardRecord>>;
 
     // A timer whose card was registered or went meanwhile must not wake the server.
     bool Stale(const Timer& timer) const {
-        const auto found = connections_.find(timer.token);
-        if (found == connections_.end()) return true;
-        const auto& record = found->second.record;
-        return timer.lookAgain ? !record || !record->Active : record != nullptr;
+        if (!timer.lookAgain) return greeted_.find(timer.token) == greeted_.end();
+        const auto found = cards_.find(timer.token);
+        return found == cards_.end() || !found->second->Active;
     }
 
     int NextWait() {
-        while (!timers_.empty() && Stale(timers_.top())) timers_.pop();
+        while (!timers_.empty() && Stale(timers_.front())) PopTimer();
         if (timers_.empty()) return platform::kWaitWithoutLimit;
-        const std::int64_t left = timers_.top().when - platform::monotonic_ms();
+        const std::int64_t left = timers_.front().when - platform::monotonic_ms();
         return static_cast<int>(std::clamp<std::int64_t>(left, 0, INT_MAX));
+    }
+
+    void PushTimer(const Timer& timer) {
+        timers_.push_back(timer);
+        std::push_heap(timers_.begin(), timers_.end(), std::greater<>());
+    }
+
+    // The heap is given back once empty: a fleet arriving at once leaves one timer per card.
+    void PopTimer() {
+        std::pop_heap(timers_.begin(), timers_.end(), std::greater<>());
+        timers_.pop_back();
+        if (timers_.empty()) std::vector<Timer>().swap(timers_);
     }
 
     // Every pending connection is taken now: when a fleet reconnects at once, the backlog
@@ -116,65 +136,77 @@ private:
     }
 
     // Sends the greeting to a newly accepted card. Nothing here waits: the card's answer
-    // comes as an event.
+    // comes as events.
     void Greet(platform::Accepted accepted) {
         if (!accepted.socket.nonBlocking() && !platform::set_nonblocking(accepted.socket)) return;
         if (const auto greeting = BuildServerGreeting(FormatClockText(ClockForm::Long))) {
             // A fresh connection always has room for 42 bytes.
             platform::send_bytes(accepted.socket.get(), greeting->begin(), greeting->size(), 0);
         }
-        const std::uint64_t token = nextToken_++;
+        const std::uint64_t token = nextConnectionToken.fetch_add(1);
         if (!watched_.watch(accepted.socket.get(), Interest::Readable, token)) return;
-        timers_.push(Timer{platform::monotonic_ms() + ReceiveTimeOut(), token, false});
-        connections_.emplace(token, Connection{std::move(accepted.socket), FormatDottedIpv4(accepted.peer.address), nullptr});
+        PushTimer(Timer{platform::monotonic_ms() + ReceiveTimeOut(), token, false});
+        auto& card = greeted_[token];
+        card.socket = std::move(accepted.socket);
+        card.address = accepted.peer.address;
     }
 
     void OnConnectionEvent(const platform::WatchedSockets::Event& event) {
-        const auto found = connections_.find(event.token);
-        if (found == connections_.end()) return;  // already gone
-        Connection& connection = found->second;
-        if (!connection.record) {
-            OnGreetingAnswer(found);
-        } else if (event.hungUp) {
-            Drop(found);
-        } else {
-            LookAtCard(found);
-        }
-    }
-
-    // One read takes the answer; whatever it says is not examined.
-    void OnGreetingAnswer(std::unordered_map<std::uint64_t, Connection>::iterator found) {
-        std::uint8_t answer[kGreetingAnswerBuffer];
-        const auto received = platform::receive_bytes(found->second.socket.get(), answer, sizeof answer, 0);
-        if (received.status == platform::ReceiveStatus::Data) {
-            Register(found);
-        } else if (received.status != platform::ReceiveStatus::TimedOut) {
-            watched_.forget(found->second.socket.get());
-            connections_.erase(found);  // gone before it was registered: closed here
-        }
-    }
-
-    void Register(std::unordered_map<std::uint64_t, Connection>::iterator found) {
-        Connection& connection = found->second;
-        // Watched for its hang-up before it is registered: from then on another thread may
-        // close it.
-        if (!watched_.watch(connection.socket.get(), Interest::HangUp, found->first)) {
-            connections_.erase(found);
+        if (const auto greeted = greeted_.find(event.token); greeted != greeted_.end()) {
+            OnGreetingAnswer(greeted);
             return;
         }
-        auto registration = CardRegistry::Instance().Register(std::move(connection.socket),
-                                                              std::move(connection.ip), found->first);
-        connection.record = std::move(registration.record);
+        const auto card = cards_.find(event.token);
+        if (card == cards_.end()) return;  // already gone
+        if (event.hungUp) {
+            Drop(card);
+        } else {
+            LookAtCard(card);
+        }
+    }
+
+    // Reads what the card sent towards its answer: registered once the answer is whole
+    // (whatever it says is not examined), dropped if it hung up before.
+    void OnGreetingAnswer(std::unordered_map<std::uint64_t, GreetedCard>::iterator found) {
+        GreetedCard& card = found->second;
+        std::uint8_t bytes[16384];
+        for (int read = 0; read < kGreetingReadsPerWake; ++read) {
+            const auto received = platform::receive_bytes(card.socket.get(), bytes, sizeof bytes, 0);
+            if (received.status == platform::ReceiveStatus::TimedOut) return;
+            if (received.status != platform::ReceiveStatus::Data) {
+                watched_.forget(card.socket.get());
+                greeted_.erase(found);  // gone before it was registered: closed here
+                return;
+            }
+            if (card.answer.Take({bytes, received.bytes}) != GreetingAnswer::State::Waiting) {
+                Register(found);
+                return;
+            }
+        }
+    }
+
+    void Register(std::unordered_map<std::uint64_t, GreetedCard>::iterator found) {
+        const std::uint64_t token = found->first;
+        GreetedCard card = std::move(found->second);
+        greeted_.erase(found);
+        // Watched for its hang-up before it is registered: from then on another thread may
+        // close it.
+        if (!watched_.watch(card.socket.get(), Interest::HangUp, token)) return;
+        const auto started = card.answer.state() == GreetingAnswer::State::Waiting
+                                 ? card.answer.Started()
+                                 : std::span<const std::uint8_t>();
+        auto registration = CardRegistry::Instance().Register(std::move(card.socket), card.address, token, started);
         if (registration.replaced) StopWatching(*registration.replaced);
+        cards_.emplace(token, std::move(registration.record));
     }
 
     // A registered card sent bytes while nobody asked (Windows reports them with no
     // hang-up): read away when no exchange is under way, else looked at again later.
-    void LookAtCard(std::unordered_map<std::uint64_t, Connection>::iterator found) {
-        CardRecord& record = *found->second.record;
+    void LookAtCard(Cards::iterator found) {
+        CardRecord& record = *found->second;
         std::unique_lock<std::mutex> exchange(record.exchangeLock, std::try_to_lock);
         if (!exchange.owns_lock()) {
-            timers_.push(Timer{platform::monotonic_ms() + kLookAgainAfterExchangeMs, found->first, true});
+            PushTimer(Timer{platform::monotonic_ms() + kLookAgainAfterExchangeMs, found->first, true});
             return;
         }
         if (record.Active && record.Socket.valid() && StillConnected(record.Socket.get())) {
@@ -198,30 +230,30 @@ private:
 
     // The card hung up: dropped at once, so its descriptor does not linger until it
     // reconnects.
-    void Drop(std::unordered_map<std::uint64_t, Connection>::iterator found) {
-        const std::shared_ptr<CardRecord> record = std::move(found->second.record);
-        connections_.erase(found);
+    void Drop(Cards::iterator found) {
+        const std::shared_ptr<CardRecord> record = std::move(found->second);
+        cards_.erase(found);
         StopWatching(*record);
         DropCard(*record);
         CardRegistry::Instance().Forget(record);
     }
 
     void StopWatching(CardRecord& record) {
-        connections_.erase(record.WatchToken);
-        std::lock_guard<std::mutex> socket(record.socketLock);
+        cards_.erase(record.Token);
+        std::lock_guard<BriefLock> socket(record.socketLock);
         if (record.Socket.valid()) watched_.forget(record.Socket.get());
     }
 
     // Records dropped by another thread (the registry emptied for a new server).
     void ForgetDroppedCards() {
-        for (auto it = connections_.begin(); it != connections_.end();) {
-            const auto& record = it->second.record;
-            if (record && !record->Active) {
+        for (auto it = cards_.begin(); it != cards_.end();) {
+            CardRecord& record = *it->second;
+            if (!record.Active) {
                 {
-                    std::lock_guard<std::mutex> socket(record->socketLock);
-                    if (record->Socket.valid()) watched_.forget(record->Socket.get());
+                    std::lock_guard<BriefLock> socket(record.socketLock);
+                    if (record.Socket.valid()) watched_.forget(record.Socket.get());
                 }
-                it = connections_.erase(it);
+                it = cards_.erase(it);
             } else {
                 ++it;
             }
@@ -230,15 +262,14 @@ private:
 
     void RunDueTimers() {
         const std::int64_t now = platform::monotonic_ms();
-        while (!timers_.empty() && timers_.top().when <= now) {
-            const Timer timer = timers_.top();
-            timers_.pop();
+        while (!timers_.empty() && timers_.front().when <= now) {
+            const Timer timer = timers_.front();
+            PopTimer();
             if (Stale(timer)) continue;
-            const auto found = connections_.find(timer.token);
             if (timer.lookAgain) {
-                LookAtCard(found);
+                LookAtCard(cards_.find(timer.token));
             } else {
-                Register(found);  // no answer in time: registered all the same
+                Register(greeted_.find(timer.token));  // no whole answer in time: registered all the same
             }
         }
     }
@@ -248,9 +279,9 @@ private:
     const std::atomic<bool>& stop_;
     std::atomic<bool>& sweep_;
     platform::WatchedSockets watched_;
-    std::unordered_map<std::uint64_t, Connection> connections_;
-    std::priority_queue<Timer, std::vector<Timer>, std::greater<>> timers_;
-    std::uint64_t nextToken_ = kWakeToken + 1;
+    std::unordered_map<std::uint64_t, GreetedCard> greeted_;
+    Cards cards_;
+    std::vector<Timer> timers_;  // a min-heap on `when`
 };
 
 struct ServerThread {
@@ -331,6 +362,10 @@ public:
             std::lock_guard<std::mutex> lock(lock_);
             stopping.swap(servers_);
         }
+        // The cards go first, while the servers still wait: each closed connection leaves
+        // their watched sets on the core that closed it, instead of all of them on the
+        // server's thread when it ends.
+        CardRegistry::Instance().Clear(onEveryCore);
         for (auto& server : stopping) {
             server->stop.store(true);
             server->wake->raise();
@@ -338,7 +373,8 @@ public:
         for (auto& server : stopping) {
             if (server->thread.joinable()) server->thread.join();
         }
-        CardRegistry::Instance().Clear(onEveryCore);
+        // Cards a server registered meanwhile.
+        CardRegistry::Instance().Clear();
     }
 
     std::size_t Running() {
@@ -434,4 +470,11 @@ TAVEX_API int TAVEX_CALL GetServerCards(char* buffer, int size) {
     if (result != kNoList) return result;
     if (buffer != nullptr && size > 0) buffer[0] = '\0';
     return 0;
+}
+
+TAVEX_API int TAVEX_CALL WaitServerCardsChange(int seen, int timeoutMs) {
+    constexpr int kLongestWaitMs = 60000;
+    return Guarded(seen, [&] {
+        return CardRegistry::Instance().WaitForChange(seen, std::clamp(timeoutMs, 0, kLongestWaitMs));
+    });
 }

@@ -65,8 +65,9 @@ public:
         // After unload closed the kept sockets, each send makes its own.
         if (Kept().closed.load(std::memory_order_acquire)) return platform::kInvalidSocket;
         const std::uint32_t version = LocalBindingVersion();
+        // Setting the same local address and port again asks for the port once more.
         if (socket_.valid() && version != bindingVersion_) {
-            if (!(CurrentBinding() == binding_)) Close();
+            if (portTaken_ || !(CurrentBinding() == binding_)) Close();
         }
         bindingVersion_ = version;
         if (!socket_.valid() && !Make(CurrentBinding())) return platform::kInvalidSocket;
@@ -86,7 +87,11 @@ private:
         if (!library->started()) return false;
         LocalBinding kept = binding;
         platform::Socket socket = platform::open_udp_socket();
-        if (!socket.valid() || !BindAsSettingsSay(socket.get(), binding)) return false;
+        if (!socket.valid()) return false;
+        // Another thread or program holds the port: the socket is kept all the same and the
+        // system picks its source, as for a failed bind anywhere; trying the port again on
+        // every send would cost each send a socket of its own.
+        portTaken_ = !BindAsSettingsSay(socket.get(), binding);
         {
             std::lock_guard<std::mutex> hold(Kept().lock);
             Kept().open.insert(socket.get());
@@ -116,6 +121,7 @@ private:
     platform::Socket socket_;
     std::unique_ptr<platform::SocketLibrary> library_;  // Winsock closes sockets at its last cleanup
     LocalBinding binding_;
+    bool portTaken_ = false;  // the bind failed: tried again only when the settings are set again
     std::uint32_t bindingVersion_ = 0;
     int sendTimeOut_ = -1;
     int receiveTimeOut_ = -1;

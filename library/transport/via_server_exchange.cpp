@@ -3,6 +3,9 @@
 // after each; if no reply has come, the frames are sent once more. The card's own lock
 // is held for the whole exchange, so sends to one card never interleave while sends to
 // other cards go on in parallel.
+//
+// A call awaits one answer per round, however many frames the round writes: the card
+// answers a call's frames once (an image group when its last fragment is in).
 #include <algorithm>
 
 #include "core/settings.h"
@@ -17,7 +20,7 @@ constexpr std::int64_t kMinOwedAnswerLifetimeMs = 2000;
 
 class ViaServerExchange final : public NetExchange {
 public:
-    ViaServerExchange(platform::Socket unused, std::string ip) : unused_(std::move(unused)), ip_(std::move(ip)) {}
+    explicit ViaServerExchange(std::string ip) : ip_(std::move(ip)) {}
 
     ExchangeOutcome Run(FrameSpan frames, NetReplyBuffer& reply) override {
         const std::shared_ptr<CardRecord> card = CardRegistry::Instance().FindCard(ip_);
@@ -42,7 +45,7 @@ private:
         // an answer to either round's frames is this call's.
         std::size_t notOurs = answers.Owed();
         for (int round = 0; round < 2; ++round) {
-            answers.Sent(frames.size(), platform::monotonic_ms());
+            answers.RoundSent(platform::monotonic_ms());
             for (const FrameRecord& frame : frames) {
                 platform::send_bytes(socket, frame.begin(), frame.size(), SendTimeOut());
                 platform::sleep_ms(kPauseAfterFrameMs);
@@ -63,17 +66,15 @@ private:
         return std::max<std::int64_t>(kMinOwedAnswerLifetimeMs, 4 * std::int64_t{ReceiveTimeOut()});
     }
 
-    platform::Socket unused_;  // configured like the other ways' own socket, carries nothing
     std::string ip_;
 };
 
 }  // namespace
 
+// No socket of its own: the card's connection carries everything, and a socket opened
+// for nothing would make the send fail when the host is out of descriptors.
 std::unique_ptr<NetExchange> MakeViaServerExchange(std::string_view cardIp) {
-    std::string ip(cardIp);
-    platform::Socket socket = OpenConfiguredSocket(false);
-    if (!socket.valid()) return nullptr;
-    return std::make_unique<ViaServerExchange>(std::move(socket), std::move(ip));
+    return std::make_unique<ViaServerExchange>(std::string(cardIp));
 }
 
 }  // namespace tavex

@@ -414,6 +414,29 @@ TEST_F(ProgramSend, EveryImageOfATemplateGoesInOneGroup) {
     EXPECT_EQ(Bytes(record.begin() + 47, record.begin() + 47 + 96), expected);
 }
 
+// The program's pictures are converted while it is checked and sent from there: the image
+// group a host is collecting meanwhile stays open and goes out whole afterwards.
+TEST_F(ProgramSend, AHostsHalfBuiltImageGroupStaysOpen) {
+    FrameCard card(card_);
+    const std::string black = Image(16, 8), white = Image(16, 8, test::kWhite);
+    ASSERT_EQ(SendImageGroup_Net(black.c_str(), card_.c_str(), 1, 16, 8, 9, 0, 0, 0, 0, 1, 0, 1, 2), 0);
+    AddShowPage(1, "00:00", "24:00", 0);
+    AddArea(1, 0, 0, 16, 8);
+    ASSERT_EQ(AddTemplate_ImageGroup(1, white.c_str(), 5, 0, 1, 2, 3), 0);
+    ASSERT_EQ(SendTemplateData_Net(card_.c_str(), 1), SendResult::Confirmed);
+    EXPECT_TRUE(TheGroupBuffer().open);
+    ASSERT_EQ(SendImageGroup_Net(white.c_str(), card_.c_str(), 1, 16, 8, 9, 0, 0, 0, 0, 1, 0, 2, 2), 0);
+    const auto frames = card.Frames();
+    ASSERT_EQ(Walk(frames), "I G1/1! G1/1!");
+    Bytes expected;
+    for (const auto& path : {black, white}) {
+        const auto planes = BitmapToPlanes(path, 0, 16, 8);
+        expected.insert(expected.end(), planes->begin(), planes->end());
+    }
+    const Bytes group = PayloadOf(frames[2]);
+    EXPECT_EQ(Bytes(group.begin() + 47, group.begin() + 47 + static_cast<std::ptrdiff_t>(expected.size())), expected);
+}
+
 TEST_F(ProgramSend, EachSendDrawsANewProgramNumber) {
     FrameCard card(card_, FrameCard::Answers({{1, '2'}, {2, '2'}}));
     AddShowPage(1, "00:00", "24:00", 0);

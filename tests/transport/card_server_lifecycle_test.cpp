@@ -3,6 +3,9 @@
 // connects and never speaks, a port that cannot be had.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <future>
+
 #include <dirent.h>
 
 #include <algorithm>
@@ -266,6 +269,41 @@ TEST_F(CardServerLifecycle, GetServerCardsListsTheRegisteredCardsInOrderOfConnec
 
     second.HangUp();
     EXPECT_TRUE(WaitUntil([&] { return ServerCards(needed) == "1:" + first.Ip(); })) << ServerCards(needed);
+}
+
+// A thread following the card list waits without polling and wakes for each change:
+// a card registered, a card gone, the server closed.
+TEST_F(CardServerLifecycle, WaitServerCardsChangeWakesForEachChangeOfTheList) {
+    const auto port = test::TestServerPort(0);
+    const int start = WaitServerCardsChange(-1, 0);
+    EXPECT_EQ(WaitServerCardsChange(start, 0), start) << "nothing changed: the number at once";
+    EXPECT_EQ(WaitServerCardsChange(start, -5), start) << "a negative wait is no wait";
+    ASSERT_EQ(OpenServer(port), 0);
+    Card card(test::TestAddress(0));
+
+    // Each step changes the list while a thread waits for it with a wait far longer than
+    // the step takes; the waiter must come back with a new number and see the change.
+    const auto waitAcross = [&](int seen, const std::function<void()>& change) {
+        std::promise<int> woke;
+        std::thread waiter([&] { woke.set_value(WaitServerCardsChange(seen, 60000)); });
+        change();
+        const int now = woke.get_future().get();
+        waiter.join();
+        return now;
+    };
+    const int joined = waitAcross(start, [&] { ASSERT_TRUE(card.Join(port)); });
+    EXPECT_NE(joined, start);
+    EXPECT_EQ(ServerCards(64), "1:" + card.Ip());
+    const int left = waitAcross(joined, [&] { card.HangUp(); });
+    EXPECT_NE(left, joined);
+    EXPECT_EQ(ServerCards(64), "0:");
+
+    ASSERT_TRUE(card.Join(port));
+    ASSERT_TRUE(Registered(card.Ip()));
+    const int held = WaitServerCardsChange(-1, 0);
+    const int closed = waitAcross(held, [&] { EXPECT_EQ(CloseServer(), 0); });
+    EXPECT_NE(closed, held);
+    EXPECT_EQ(ServerCards(64), "0:");
 }
 
 TEST_F(CardServerLifecycle, ACardThatHangsUpUnderAnExchangeEndsItAndLeavesNothingBehind) {

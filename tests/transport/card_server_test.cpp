@@ -10,12 +10,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <dirent.h>
+#include <sys/resource.h>
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -287,6 +290,108 @@ TEST_F(CardServerTest, ViaServerSendTravelsOverTheCardsConnection) {
     EXPECT_EQ(StartPlay_Net(TestAddress(1).c_str(), kNetModeViaServer), 1);
 }
 
+// However the card's answer to the greeting arrives, no piece of it is taken for a
+// command's answer: each of the calls that follow is confirmed by its own.
+TEST_F(CardServerTest, NoPieceOfTheGreetingAnswerIsTakenForACommandsAnswer) {
+    std::mt19937 random(7);
+    test::Bytes noise(1 << 20);
+    for (auto& byte : noise) byte = static_cast<std::uint8_t>(random());
+    const test::Bytes head(kAccepted.begin(), kAccepted.begin() + 7), tail(kAccepted.begin() + 7, kAccepted.end());
+    struct Case {
+        const char* name;
+        int receiveTimeOutMs;  // also how long the server waits for the greeting's answer
+        std::function<void(ConnectingCard&)> answer;
+    };
+    const Case cases[] = {
+        {"in two pieces 50 ms apart", 500,
+         [&](ConnectingCard& card) {
+             card.Send(head);
+             platform::sleep_ms(50);
+             card.Send(tail);
+         }},
+        // Registered when the time runs out: the rest is skipped as an answer owed.
+        {"in two pieces, the time running out between them", 40,
+         [&](ConnectingCard& card) {
+             card.Send(head);
+             platform::sleep_ms(120);
+             card.Send(tail);
+         }},
+        {"one byte at a time", 500,
+         [&](ConnectingCard& card) {
+             for (std::uint8_t byte : kAccepted) {
+                 card.Send({byte});
+                 platform::sleep_ms(2);
+             }
+         }},
+        {"after 1 MB of line noise", 1000,
+         [&](ConnectingCard& card) {
+             card.Send(noise);
+             card.Send(kAccepted);
+         }},
+    };
+    int slot = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetTimeOut(1000, c.receiveTimeOutMs);
+        const std::uint16_t port = TestServerPort(slot);
+        ASSERT_EQ(OpenServer(port), 0);
+        ConnectingCard card(slot++);
+        ASSERT_EQ(card.Join(port, /*answerGreeting=*/false).size(), kGreetingSize);
+        c.answer(card);
+        ASSERT_TRUE(Registered(card.Ip()));
+        SetTimeOut(1000, 1000);
+        card.AnswerFrames(0);
+        for (int call = 0; call < 10; ++call) {
+            EXPECT_EQ(StartPlay_Net(card.Ip().c_str(), kNetModeViaServer), 0) << "call " << call;
+        }
+        card.StopAnswering();
+        EXPECT_EQ(card.Frames().size(), 10u) << "each call's frame once";
+        EXPECT_EQ(CloseServer(), 0);
+    }
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAVEX_SANITIZED_BUILD 1
+#endif
+#endif
+
+// A send to a card already held needs no descriptor of its own.
+TEST_F(CardServerTest, SendsToAHeldCardWorkWithTheDescriptorsUsedUp) {
+#ifdef TAVEX_SANITIZED_BUILD
+    GTEST_SKIP() << "the sanitizers' checks themselves open files (/proc/self/maps) on a call";
+#endif
+    ASSERT_EQ(OpenServer(TestServerPort(0)), 0);
+    ConnectingCard card(0);
+    ASSERT_EQ(card.Join(TestServerPort(0)).size(), kGreetingSize);
+    ASSERT_TRUE(Registered(card.Ip()));
+    card.AnswerFrames(0);
+    SetTimeOut(1000, 1000);
+
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlimit saved = limit;
+    std::vector<int> filling;
+    {
+        // No free descriptor below the limit: every open now fails.
+        int highest = 0;
+        if (DIR* fds = opendir("/proc/self/fd")) {
+            while (const dirent* entry = readdir(fds)) highest = std::max(highest, std::atoi(entry->d_name));
+            closedir(fds);
+        }
+        limit.rlim_cur = static_cast<rlim_t>(highest) + 1;
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+        for (int fd; (fd = dup(0)) >= 0;) filling.push_back(fd);
+    }
+    std::vector<int> results;
+    for (int call = 0; call < 10; ++call) results.push_back(StartPlay_Net(card.Ip().c_str(), kNetModeViaServer));
+    for (int fd : filling) close(fd);
+    setrlimit(RLIMIT_NOFILE, &saved);
+    for (std::size_t call = 0; call < results.size(); ++call) EXPECT_EQ(results[call], 0) << "call " << call;
+    card.StopAnswering();
+    EXPECT_EQ(card.Frames().size(), 10u);
+}
+
 TEST_F(CardServerTest, CloseServerStopsEverythingAndTheSamePortOpensAgain) {
     ASSERT_EQ(OpenServer(TestServerPort(0)), 0);
     ConnectingCard card(0);
@@ -398,8 +503,9 @@ TEST(CardRegistryTest, ReplacedRecordIsClosedWhenItsExchangeEndsWithoutBlockingL
     auto& registry = CardRegistry::Instance();
     registry.Clear();
     const std::string card = TestAddress(0), other = TestAddress(1);
-    const auto oldRecord = registry.Register(platform::open_udp_socket(), card, 1).record;
-    registry.Register(platform::open_udp_socket(), other, 2);
+    const std::uint32_t cardAddress = *ParseDottedIpv4(card), otherAddress = *ParseDottedIpv4(other);
+    const auto oldRecord = registry.Register(platform::open_udp_socket(), cardAddress, 1).record;
+    registry.Register(platform::open_udp_socket(), otherAddress, 2);
     EXPECT_EQ(registry.Size(), 2u);
     ASSERT_EQ(registry.FindCard(card), oldRecord);
     const platform::SocketHandle oldSocket = oldRecord->Socket.get();
@@ -409,7 +515,7 @@ TEST(CardRegistryTest, ReplacedRecordIsClosedWhenItsExchangeEndsWithoutBlockingL
         // replaces the record, as in the library).
         std::lock_guard<std::mutex> exchange(oldRecord->exchangeLock);
         CardRegistry::Registration replacing;
-        std::thread([&] { replacing = registry.Register(platform::open_udp_socket(), card, 3); }).join();
+        std::thread([&] { replacing = registry.Register(platform::open_udp_socket(), cardAddress, 3); }).join();
         // The registry changed at once, without waiting for the exchange ...
         EXPECT_EQ(replacing.replaced, oldRecord);
         EXPECT_EQ(registry.FindCard(card), replacing.record);

@@ -155,7 +155,9 @@ TEST_F(NetSend, KeptSocketFollowsEachChangeOfTheLocalPort) {
     EXPECT_EQ(card.SourcePorts(), (std::vector<std::uint16_t>{first, second, first}));
 }
 
-// Each thread keeps its UDP socket, and with it the local port, until it ends.
+// Each thread keeps its UDP socket, and with it the local port, until it ends. A thread
+// that found the port taken keeps the source the system chose (trying the port on every
+// send would cost each send a socket of its own) until the port is set again.
 TEST_F(NetSend, UdpSocketIsTheThreadsUntilItEnds) {
     const std::string ip = TestAddress();
     FakeUdpCard card(ip, 8800, test::AlwaysReply(CardReply(0x81, '1')));
@@ -169,18 +171,24 @@ TEST_F(NetSend, UdpSocketIsTheThreadsUntilItEnds) {
         release.get_future().wait();
     });
     sent.get_future().wait();
-    // The port is taken: this thread's send leaves from one the system chose.
+    // The port is taken: this thread's sends leave from one the system chose.
+    EXPECT_EQ(StartPlay_Net(ip.c_str(), 1), SendResult::Confirmed);
     EXPECT_EQ(StartPlay_Net(ip.c_str(), 1), SendResult::Confirmed);
     release.set_value();
     holder.join();
-    // The ended thread's socket is closed, so the port is free again.
+    // The ended thread's socket is closed; this thread keeps its own until the port is
+    // set again, and then takes the port.
+    EXPECT_EQ(StartPlay_Net(ip.c_str(), 1), SendResult::Confirmed);
+    BindNetworkCard(kAnyLocalIpText, localPort);
     EXPECT_EQ(StartPlay_Net(ip.c_str(), 1), SendResult::Confirmed);
     const auto ports = card.SourcePorts();
-    ASSERT_EQ(ports.size(), 4u);
+    ASSERT_EQ(ports.size(), 6u);
     EXPECT_EQ(ports[0], localPort);
     EXPECT_EQ(ports[1], localPort);
     EXPECT_NE(ports[2], localPort);
-    EXPECT_EQ(ports[3], localPort);
+    EXPECT_EQ(ports[3], ports[2]) << "the port taken is not tried again on every send";
+    EXPECT_EQ(ports[4], ports[2]);
+    EXPECT_EQ(ports[5], localPort);
 }
 
 TEST_F(NetSend, AnyNetModeButTwoAndThreeIsUdp) {

@@ -350,6 +350,13 @@ static int Run(int argc, char** argv) {
     Expect("  that is the card that connected", strcmp(cards, serverIp), 0);
     NetCommands(serverIp, 3);
     NetProgram(serverIp, 3);
+    /* An image group of several fragments awaits one answer: the calls after it are each
+       confirmed by their own. */
+    NetImages(serverIp, 3);
+    for (int page = 20; page < 30; ++page) {
+        Expect(CALL_TEXT("PlayShowPage_Net(%s, 3, %d) after the group", serverIp, page),
+               API(PlayShowPage_Net)(serverIp, 3, page), 0);
+    }
     Expect("StartPlay_Net(127.204.255.254, 3), never connected", API(StartPlay_Net)("127.204.255.254", 3), 1);
     if (fleet != NULL) Fleet(atoi(fleet), serverPort + 20);
 

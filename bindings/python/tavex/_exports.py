@@ -37,6 +37,7 @@ EXPORTS: dict[str, tuple[Any, tuple[Any, ...]]] = {
     "OpenServer": (_I, _ints(1)),
     "CloseServer": (_I, ()),
     "GetServerCards": (_I, (BUFFER, _I)),
+    "WaitServerCardsChange": (_I, _ints(2)),
     # play and device control
     "StartPlay_Net": (_I, NET),
     "StartPlay_Com": (_I, COM),

@@ -33,9 +33,15 @@ def header_exports() -> dict[str, tuple[object, tuple[object, ...]]]:
     return found
 
 
+def definition_file_exports() -> set[str]:
+    text = (ROOT / "library" / "core" / "Tavex.def").read_text(encoding="utf-8")
+    return set(re.findall(r"^\s*([A-Za-z_]\w*)\s+@\d+", text, re.MULTILINE))
+
+
 def test_every_export_of_the_header_is_declared_with_its_types(library):
     declared = header_exports()
-    assert len(declared) == 65
+    # The header's parse found every export the library has.
+    assert set(declared) == definition_file_exports()
     assert EXPORTS == declared
     assert set(library.functions) == set(declared)
 
