@@ -17,6 +17,7 @@
 #include "line_selection.h"
 #include "outcome.h"
 #include "subcommand.h"
+#include "framereader/trace_line.h"
 #include "tavex.h"
 
 namespace {
@@ -33,6 +34,8 @@ void PrintOverview(std::FILE* to) {
                  "Texts are taken in the locale's encoding (UTF-8) and sent in GBK.\n"
                  "Exit status: 0 confirmed, 1 failed without a usable answer, 2 no reply, 3 and 4\n"
                  "the card refused, 64 bad arguments, 65 bad description file, 66 unreadable file.\n"
+                 "--trace writes every frame and answer of the call to standard error: the time,\n"
+                 "the line, the bytes in hex and what they mean.\n"
                  "'tavex SUBCOMMAND --help' describes a subcommand.\n",
                  LineOptionsHelp());
 }
@@ -41,6 +44,22 @@ void PrintHelp(const Subcommand& s) {
     // A command on the card server alone names its few options itself.
     std::printf("usage: tavex %s\n%s\n%s", s.synopsis.c_str(), s.details.c_str(),
                 s.lines == kCardServer ? "" : LineOptionsHelp());
+}
+
+// --trace anywhere among the options (before "--") writes every frame and answer of the
+// call to standard error; it is taken out before the subcommand reads its options.
+bool TakeTrace(std::vector<std::string>& words) {
+    for (auto w = words.begin(); w != words.end() && *w != "--"; ++w) {
+        if (*w == "--trace") {
+            words.erase(w);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TAVEX_CALL PrintTrace(const TavexTraceEvent* event, void*) {
+    std::fprintf(stderr, "%s\n", framereader::TraceLine(*event).c_str());
 }
 
 // --json anywhere among the options (before "--") also shapes how refusals are reported.
@@ -75,7 +94,8 @@ int Run(const std::vector<std::string>& words) {
         return 0;
     }
 
-    const std::vector<std::string> rest(words.begin() + 1, words.end());
+    std::vector<std::string> rest(words.begin() + 1, words.end());
+    if (TakeTrace(rest)) SetTraceCallback(&PrintTrace, nullptr);
     const bool json = WantsJson(rest);
     bool helpAsked = false;
     const Outcome outcome = RunSubcommand(first, rest, std::nullopt, &helpAsked);
