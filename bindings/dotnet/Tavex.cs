@@ -527,7 +527,7 @@ namespace Tavex
 
     /// <summary>Every frame and answer on every line: subscribe to <see cref="Event"/> and the
     /// library tells of each, on the thread that made the call, inside it, until the last
-    /// handler is removed. An exception a handler throws is dropped: nothing may unwind
+    /// handler is removed. A handler must not call the library. An exception a handler throws is dropped: nothing may unwind
     /// through the library.</summary>
     public static class LineTrace
     {

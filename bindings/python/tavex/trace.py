@@ -8,7 +8,8 @@
     with tavex.trace(show):
         card.start_play()
 
-The callback runs on the thread that made the call, inside it; an exception it raises
+The callback runs on the thread that made the call, inside it, and must not call the
+library; an exception it raises
 is raised again when the block ends (the first one, if several). Blocks may nest: the
 inner one's callback hears the calls made inside it.
 """
