@@ -9,9 +9,8 @@
         card.start_play()
 
 The callback runs on the thread that made the call, inside it, and must not call the
-library; an exception it raises
-is raised again when the block ends (the first one, if several). Blocks may nest: the
-inner one's callback hears the calls made inside it.
+library; an exception it raises is raised again when the block ends (the first one, if
+several). Blocks may nest: the inner one's callback hears the calls made inside it.
 """
 
 from __future__ import annotations
