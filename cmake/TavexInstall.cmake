@@ -50,8 +50,25 @@ if(NOT WIN32)
           DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT Development)
 endif()
 
+# The tools load libTavex.so.1; outside the system's library directories they find it
+# from their own place, so a moved tree still works.
+list(FIND CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES ${CMAKE_INSTALL_FULL_LIBDIR} tavex_libdir_is_system)
+if(tavex_libdir_is_system EQUAL -1)
+  list(FIND CMAKE_PLATFORM_IMPLICIT_LINK_DIRECTORIES ${CMAKE_INSTALL_FULL_LIBDIR} tavex_libdir_is_system)
+endif()
+file(RELATIVE_PATH tavex_bin_to_lib ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
 foreach(tool tavex tavex-cardsim tavex-gateway tavex-mqtt)
   if(TARGET ${tool})
+    if(tavex_libdir_is_system EQUAL -1)
+      set_target_properties(${tool} PROPERTIES INSTALL_RPATH "$ORIGIN/${tavex_bin_to_lib}")
+    endif()
     install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Tools)
   endif()
 endforeach()
+if(TARGET tavex_completion)
+  get_target_property(tavex_completion_dir tavex BINARY_DIR)
+  install(FILES ${tavex_completion_dir}/tavex.bash-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+          RENAME tavex COMPONENT Tools)
+  install(FILES ${tavex_completion_dir}/tavex.zsh-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions
+          RENAME _tavex COMPONENT Tools)
+endif()

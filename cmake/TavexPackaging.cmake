@@ -1,23 +1,34 @@
 # SPDX-License-Identifier: Apache-2.0
 # Debian packages through CPack (scripts/build-deb.sh): libtavex1 (the shared library),
-# libtavex-dev (header, pkg-config file, CMake package, the libTavex.so link) and
-# tavex-tools (the tavex command, the virtual card and the MQTT gateway with its client). Configure with
-# -DCMAKE_INSTALL_PREFIX=/usr for packages.
+# libtavex-dev (header, pkg-config file, CMake package, the libTavex.so link),
+# tavex-tools (the tavex command, the virtual card and the MQTT gateway with its client)
+# and pixavo (the demo window), each with a -dbgsym package of its debug information.
+# Configure with -DCMAKE_INSTALL_PREFIX=/usr and the flags of dpkg-buildflags.
 set(CPACK_PACKAGE_NAME tavex)
 set(CPACK_PACKAGE_VENDOR "Tavex")
 set(CPACK_PACKAGE_CONTACT "Tavex maintainers <tavex@tavex.invalid>")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL Runtime Development Tools)
+set(tavex_deb_components Runtime Development Tools)
+if(TARGET pixavo)
+  list(APPEND tavex_deb_components Demo)
+endif()
+set(CPACK_COMPONENTS_ALL ${tavex_deb_components})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# Built RelWithDebInfo like every other build; the packages carry stripped binaries.
-set(CPACK_STRIP_FILES ON)
+# Built RelWithDebInfo like every other build: the packages carry the binaries stripped,
+# their debug information goes into <package>-dbgsym (.ddeb, found by build id).
+set(CPACK_STRIP_FILES OFF)
+set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 
 set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS Runtime)
+# The tools load libTavex.so.1 like any host: they depend on libtavex1, and
+# dpkg-shlibdeps finds the library in this build rather than on the system.
+set(CPACK_COMPONENT_TOOLS_DEPENDS Runtime)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/library)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libtavex${PROJECT_VERSION_MAJOR})
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION
     "LED display controller card library\nThe shared library libTavex.so.${PROJECT_VERSION_MAJOR}: text, values, voice, queue-calling\nlines, clock, brightness, relays, display programs and images for controller\ncards over UDP, TCP, RS232 and RS485.")
@@ -44,7 +55,11 @@ file(WRITE ${PROJECT_BINARY_DIR}/debian/symbols
 # scripts; CPack writes ldconfig scripts of its own, which the post-build step drops.
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
     ${PROJECT_BINARY_DIR}/debian/symbols ${PROJECT_SOURCE_DIR}/cmake/debian/triggers)
-set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebianDropLdconfigScripts.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebianPostBuild.cmake)
+# Installable for several architectures side by side: every file of the two is either
+# the same for all or below the multiarch library folder. CPack has no setting for the
+# field; the post-build step writes it.
+set(CPACK_TAVEX_MULTIARCH_SAME libtavex${PROJECT_VERSION_MAJOR} libtavex-dev)
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libtavex-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
@@ -60,6 +75,15 @@ set(CPACK_DEBIAN_TOOLS_PACKAGE_SUGGESTS mosquitto)
 set(CPACK_DEBIAN_TOOLS_DESCRIPTION
     "LED display controller cards from the shell\ntavex sends text, values, voice, queue-calling lines, clock, brightness,\nrelays, display programs and images to a card; tavex-cardsim is a virtual\ncard for trying it without hardware; tavex-gateway holds cards and carries\nout the commands an MQTT broker routes to them, and tavex-mqtt sends one\nthrough the broker.")
 
+set(CPACK_DEBIAN_DEMO_PACKAGE_NAME pixavo)
+set(CPACK_DEBIAN_DEMO_PACKAGE_SECTION electronics)
+# pixavo loads libTavex.so.1 when it starts instead of linking it, so the dependency
+# cannot come from its binary; its captions are Chinese.
+set(CPACK_DEBIAN_DEMO_PACKAGE_DEPENDS "libtavex${PROJECT_VERSION_MAJOR} (>= ${PROJECT_VERSION})")
+set(CPACK_DEBIAN_DEMO_PACKAGE_RECOMMENDS "fonts-wqy-microhei | fonts-noto-cjk, qt6-translations-l10n")
+set(CPACK_DEBIAN_DEMO_DESCRIPTION
+    "demo window for LED display controller cards\npixavo (Qt 6) sends each of the library's commands to a card on the network\nor a serial line at the click of a button and shows the card's answer; with\n--all-tabs every function of the library is within reach.")
+
 # Each package carries the copyright file and the changelog Debian looks for.
 if(NOT WIN32)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in ${PROJECT_BINARY_DIR}/debian/changelog @ONLY)
@@ -68,7 +92,7 @@ if(NOT WIN32)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "gzip of the Debian changelog failed")
   endif()
-  foreach(component Runtime Development Tools)
+  foreach(component IN LISTS tavex_deb_components)
     string(TOUPPER ${component} upper)
     set(package ${CPACK_DEBIAN_${upper}_PACKAGE_NAME})
     install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright ${PROJECT_BINARY_DIR}/debian/changelog.gz

@@ -142,6 +142,44 @@ static TAVEX_INLINE const char* TavexResultText(int result) {
     }
 }
 
+/* ================================================================ what the wire carries
+ * Facts of the wire format for hosts that check their arguments before a call, as the
+ * tavex command does: a call with more than these gives 1 and sends nothing. Text sizes
+ * count the GBK bytes without the terminator. (Each is checked against the library's
+ * own encoders by the project's tests.)                                                  */
+#define TAVEX_CARD_UDP_PORT 8800  /* the card's port for UDP datagrams (net mode 1) */
+#define TAVEX_CARD_TCP_PORT 8900  /* the card's port for TCP connections (net mode 2) */
+#define TAVEX_DEFAULT_LOCAL_PORT 8801 /* local port of UDP sends until BindNetworkCard */
+#define TAVEX_DEFAULT_TIMEOUT_MS 100  /* send and receive time-out until set */
+#define TAVEX_MIN_TIMEOUT_MS 10       /* shorter time-outs are taken as this */
+#define TAVEX_FRAME_MAX_BYTES 3000 /* the longest frame on any line */
+#define TAVEX_MAX_UID 999999999   /* material numbers (uid) are nine decimal digits */
+/* SendInternalText_: one text in one frame over the network and RS232, and on RS485. */
+#define TAVEX_INTERNAL_TEXT_MAX_BYTES 2919
+#define TAVEX_INTERNAL_TEXT_MAX_BYTES_RS485 2898
+/* SendMulInternalText_: a batch of count texts (count >= 2) travels in one frame of at
+ * most 2048 payload bytes, each text taking 62 bytes besides its own and the batch 3 more,
+ * on every line: together the texts may have this many bytes. */
+#define TAVEX_INTERNAL_TEXT_BATCH_MAX_BYTES(count) (2048 - 62 * (count) - 3)
+#define TAVEX_COLLECTED_DATA_MAX_BYTES 255   /* SendCollectionData_: a one-byte length */
+#define TAVEX_COORDINATE_TEXT_MAX_BYTES 255  /* SendCoordinateText_Net: a one-byte length */
+/* SendLineUp_ and SendLineUp2_Net (its last page): 2 bytes fewer with flash. */
+#define TAVEX_LINE_UP_MAX_BYTES 246
+#define TAVEX_PROGRAM_TEXT_MAX_BYTES 2916    /* AddTemplate_InternalText */
+/* SendContent2BarScreen_Com: a frame of this many bytes for the screens it takes, at most
+ * TAVEX_FRAME_MAX_BYTES. A text of n bytes takes n / (2 * charsPerScreen) screens rounded
+ * up, and more where a double-byte character would straddle a screen's end. */
+#define TAVEX_BAR_SCREEN_FRAME_BYTES(charsPerScreen, screens) (19 + 4 * ((charsPerScreen) + 3) * (screens))
+/* Image groups go in fragments of this many bytes of planes, one frame each: an image of
+ * width x height pixels gives width * height / 8 bytes per colour plane (1, 2 and 3
+ * planes for colour modes 0, 1 and 2), a group the sum of its images. */
+#define TAVEX_IMAGE_FRAGMENT_BYTES 2048
+/* Pauses after each frame of a command of several frames (TCP, server connection); on
+ * serial lines the pause is ReceiveTimeOut / 2 ms. */
+#define TAVEX_TCP_FRAME_PAUSE_MS 40
+#define TAVEX_SERVER_FRAME_PAUSE_MS 20
+/* ================================================================ end of the wire facts */
+
 #if defined(_WIN32) && !defined(_WIN64)
 #define TAVEX_CALL __stdcall
 #else
@@ -220,6 +258,14 @@ TAVEX_API int TAVEX_CALL GetServerCards(char* buffer, int size);
  * Any thread may wait; CloseServer wakes waiters (the list changes). Do not unload the
  * library while a thread waits here. */
 TAVEX_API int TAVEX_CALL WaitServerCardsChange(int seen, int timeoutMs);
+/* Closes the connection of the card registered under ip (dotted text, as GetServerCards
+ * writes it) and forgets the card, for a host that knows the card is held elsewhere or
+ * its connection is dead: sends to it give 1 until it connects again. Returns 0, or 1
+ * when no card is registered under ip (a null ip included).
+ * When the host runs out of descriptors, a card connecting to the server is turned away
+ * at once (its connection closed, so it can dial another host) while the cards already
+ * registered go on being served. */
+TAVEX_API int TAVEX_CALL DropServerCard(const char* ip);
 
 /* ---------------------------------------------------------------- trace
  * SetTraceCallback(callback, context) has the library tell the host of every frame it

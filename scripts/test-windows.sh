@@ -10,6 +10,10 @@
 #    linked to the cards' pseudo-terminals); the same program built for Linux does the
 #    same against libTavex.so, and every result and every frame the cards decoded must be
 #    equal; the example host program is compared the same way.
+#  - the NuGet package's Windows side (scripts/build-nuget.sh first): its DLLs are the
+#    checked ones stripped, and the x64 one as packaged loads under Wine with every
+#    export; with a .NET runtime for Windows in Wine (wine-mono), the package's test
+#    program also runs through it against a virtual card, else the leg says so.
 # Addresses 127.204.0.0/16, card-server ports 12500-12599 (tests/README.md). Wine gets a
 # private prefix under build-wine/, and every process of it is ended by its id at the end.
 set -euo pipefail
@@ -195,6 +199,43 @@ for card in net server thread1 thread2 thread3 rs232 rs485 example example-seria
   [ -s "$linux_run/$card.frames" ] || { echo "test-windows: the $card card decoded nothing" >&2; differ=1; }
   compare "frames the $card card decoded" "$wine_run/$card.frames" "$linux_run/$card.frames"
 done
+
+# ---------------------------------------------------------------- the NuGet package
+nuget_dir=build-nuget/check/packages
+package_dir=$(ls -d "$nuget_dir"/Tavex.* 2>/dev/null | head -1 || true)
+if [ -z "$package_dir" ]; then
+  echo "test-windows: SKIPPED the NuGet package's Windows side: no package installed by scripts/build-nuget.sh"
+else
+  . scripts/lib/windows_dll.sh
+  for arch in i686 x86_64; do
+    rid=win-x86
+    [ "$arch" = x86_64 ] && rid=win-x64
+    strip_windows_dll "$arch" "build-windows-$arch/library/Tavex.dll" "$out/run/$rid-stripped.dll"
+    cmp -s "$out/run/$rid-stripped.dll" "$package_dir/runtimes/$rid/native/Tavex.dll" ||
+      fail "the package's runtimes/$rid/native/Tavex.dll is not build-windows-$arch's DLL stripped"
+  done
+  mkdir -p "$out/run/nuget"
+  cp "$package_dir/runtimes/win-x64/native/Tavex.dll" "$out/run/app/tavex-wine-host.exe" "$out/run/nuget/"
+  (cd "$out/run/nuget" && run_wine ./tavex-wine-host.exe exports Tavex.dll ../Tavex.def) >"$out/run/nuget-exports.txt" ||
+    fail "the package's x64 Tavex.dll does not load under Wine with its exports: $(cat "$out/run/nuget-exports.txt")"
+  if [ -d "$WINEPREFIX/drive_c/windows/mono" ] || ls /usr/share/wine/mono/wine-mono-* >/dev/null 2>&1; then
+    mkdir -p "$out/run/nuget-app"
+    cp build-nuget/check/app/NuGetConsumer.exe "$package_dir"/lib/net45/* "$out/run/nuget-app/"
+    cp -r "$package_dir/runtimes" "$out/run/nuget-app/"
+    run=$out/run/nuget-app
+    start_card nuget --address 127.204.4.1 --listen
+    consumer=$(cd "$run" && WINEDLLOVERRIDES="winemenubuilder.exe=" run_wine ./NuGetConsumer.exe 127.204.4.1) ||
+      fail "the NuGet package's program failed under Wine: $consumer"
+    cards_stop
+    grep -q 'runtimes\win-x64\native\Tavex.dll' <<<"$consumer" ||
+      fail "the program under Wine did not use the package's x64 DLL: $consumer"
+    echo "test-windows: the NuGet package's program under Wine: $(tr '\n' ' ' <<<"$consumer")"
+  else
+    echo "test-windows: the NuGet package's program not run under Wine: no .NET runtime for Windows there" \
+         "(wine-mono, which Debian does not package); its DLLs are the checked ones stripped, and the x64 one" \
+         "under Wine: $(tail -1 "$out/run/nuget-exports.txt")"
+  fi
+fi
 
 # ---------------------------------------------------------------- Wine's processes
 wine_processes=$(wine_pids | wc -l)

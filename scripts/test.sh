@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: Apache-2.0
 # The test command: installs what is missing, builds (warnings are errors here), runs
 # every test, cross-builds the Windows DLLs and checks their export tables and install,
-# builds the Debian packages, runs the Windows leg (the 32-bit DLL checked statically, the
-# 64-bit one under Wine against virtual cards), then runs the sanitizer legs.
+# builds and checks the NuGet package, builds the Debian packages, runs the Windows leg
+# (the 32-bit DLL checked statically, the 64-bit one under Wine against virtual cards,
+# and the NuGet package's Windows side), then runs the sanitizer legs.
 #
 #   scripts/test.sh           everything, as CI runs it
 #   scripts/test.sh --quick   without the sanitizer legs, for local iteration
@@ -41,6 +42,7 @@ scripts/build-windows.sh -DTAVEX_WARNINGS_AS_ERRORS=ON
 scripts/check-windows-install.sh
 echo "test.sh: Windows builds took $((SECONDS - start)) s"
 
+scripts/build-nuget.sh
 scripts/build-deb.sh
 scripts/test-windows.sh
 

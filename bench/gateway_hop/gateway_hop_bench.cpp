@@ -94,12 +94,13 @@ private:
         }
         tavexgw::BrokerSettings settings;
         std::string error;
-        tavexgw::ParseBrokerUrl("mqtt://" + std::string(kBrokerHost) + ":" + std::to_string(kBrokerPort), settings,
-                                error);
+        settings.urls = {"mqtt://" + std::string(kBrokerHost) + ":" + std::to_string(kBrokerPort)};
+        tavexgw::CheckBrokerSettings(settings, error);
         settings.clientId = "tavex-bench-" + std::to_string(getpid());
         link_ = std::make_unique<tavexgw::BrokerLink>(settings);
-        link_->SetHandlers([this] { link_->Subscribe("tavex/cards/+/result"); },
-                           [this](const std::string&, const std::string& payload) {
+        link_->Subscribe("tavex/cards/+/result/+");
+        link_->SetHandlers([] {},
+                           [this](const std::string&, const std::string& payload, const tavexgw::MessageProperties&) {
                                const nlohmann::json r = nlohmann::json::parse(payload, nullptr, false);
                                if (!r.is_object() || !r.contains("id") || !r["id"].is_string()) return;
                                std::lock_guard<std::mutex> hold(lock_);

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 // Tavex for C#: every export of libTavex.so / Tavex.dll declared for P/Invoke, texts as
 // GBK byte strings, results as an enum, and a small facade (Card, SerialLine, Program).
+// The facade reaches the exports through TavexChecked.g.cs, generated at build time by
+// generate_checked.py: each argument checked against what its field on the card can carry
+// (the ranges table the command-line tool uses), the library found and loaded first
+// (Loader). Native below it passes everything on as the library takes it.
 //
 // Texts cross as zero-terminated GBK bytes, never as the platform's default string
 // marshalling (UTF-16, UTF-8 or the ANSI page of the machine would all send other bytes).
@@ -41,18 +45,121 @@ namespace Tavex
     /// <summary>The kind of serial line.</summary>
     public enum LineType { Rs232 = 1, Rs485 = 2 }
 
+    /// <summary>What each result means.</summary>
+    public static class Results
+    {
+        /// <summary>One line of English for the result (as TavexResultText in tavex.h).</summary>
+        public static string Meaning(this Result result)
+        {
+            switch (result)
+            {
+                case Result.Confirmed: return "the card confirmed the command";
+                case Result.Failed:
+                    return "failed without a usable answer (bad arguments, no connection or port, no recognised reply, " +
+                        "or not offered on this line)";
+                case Result.NoReply: return "no reply from the card within the time-out (or the serial read failed)";
+                case Result.Refused: return "the card refused the command (status 2)";
+                case Result.RefusedStatus3: return "the card refused the command (status 3)";
+                case Result.LineNotOpen: return "the serial line is not open";
+                case Result.NotSent: return "not sent";
+                default: return "not a Tavex result";
+            }
+        }
+    }
+
     /// <summary>A command did not return <see cref="Result.Confirmed"/> (only with ThrowOnFailure).</summary>
     public class TavexException : Exception
     {
         public Result Result { get; private set; }
+        /// <summary>The export that was called.</summary>
         public string Call { get; private set; }
+        /// <summary>The card or line it went to, e.g. "card 192.168.0.231 over UDP".</summary>
+        public string Card { get; private set; }
 
-        public TavexException(Result result, string call)
-            : base(call + ": " + result + " (" + (int)result + ")")
+        public TavexException(Result result, string call, string card = null)
+            : base(call + (string.IsNullOrEmpty(card) ? "" : " to " + card) + ": " + result.Meaning() + " (" + result +
+                ", " + (int)result + ")")
         {
             Result = result;
             Call = call;
+            Card = card;
         }
+    }
+
+    /// <summary>Refuses what a field on the card cannot carry (the checks are generated from the ranges table).</summary>
+    internal static class Ranges
+    {
+        internal static void Check(int value, int low, int high, string parameter, string export, string argument)
+        {
+            if (value < low || value > high)
+                throw new ArgumentOutOfRangeException(parameter, value, string.Format(
+                    "{0} = {1} is outside {2}..{3}, what the card's field for {4}'s {5} can carry",
+                    parameter, value, low, high, export, argument));
+        }
+    }
+
+    /// <summary>Finds the native library and loads it before the first call, so that neither
+    /// LD_LIBRARY_PATH nor a dllmap naming a path is needed. The first that exists of:
+    /// TAVEX_LIBRARY; libTavex.so / Tavex.dll beside this assembly; runtimes/RID/native/ below
+    /// this assembly's folder (a build's output) or two folders up (lib/FRAMEWORK/ of the NuGet
+    /// package); RID is linux-x64, win-x64 or win-x86. With none of them, the runtime's own
+    /// search takes over: on Mono the assembly's dllmap names libTavex.so.1, which libtavex1
+    /// installs; on Windows Tavex.dll is looked for beside the program and on the PATH.</summary>
+    public static class Loader
+    {
+        private static readonly object gate = new object();
+        private static bool tried;
+        private static string loaded;
+
+        /// <summary>The file loaded, or null when the runtime's own search was left to find it.</summary>
+        public static string Load()
+        {
+            lock (gate)
+            {
+                if (!tried)
+                {
+                    tried = true;
+                    foreach (string path in Candidates())
+                    {
+                        if (File.Exists(path) && Open(Path.GetFullPath(path)))
+                        {
+                            loaded = Path.GetFullPath(path);
+                            break;
+                        }
+                    }
+                }
+                return loaded;
+            }
+        }
+
+        private static bool Windows { get { return Path.DirectorySeparatorChar == '\\'; } }
+
+        private static IEnumerable<string> Candidates()
+        {
+            string fromEnvironment = Environment.GetEnvironmentVariable("TAVEX_LIBRARY");
+            if (!string.IsNullOrEmpty(fromEnvironment)) yield return fromEnvironment;
+            string file = Windows ? "Tavex.dll" : "libTavex.so";
+            string rid = Windows ? (IntPtr.Size == 8 ? "win-x64" : "win-x86") : "linux-x64";
+            string location = typeof(Loader).Assembly.Location;
+            if (string.IsNullOrEmpty(location)) yield break;
+            string here = Path.GetDirectoryName(location);
+            yield return Path.Combine(here, file);
+            yield return Path.Combine(Path.Combine(Path.Combine(Path.Combine(here, "runtimes"), rid), "native"), file);
+            yield return Path.Combine(Path.Combine(Path.Combine(Path.Combine(Path.Combine(Path.Combine(here, ".."), ".."),
+                "runtimes"), rid), "native"), file);
+        }
+
+        // Once loaded, the runtime's own binding of "Tavex" finds this copy: Windows by its
+        // module name, the Linux loader by its SONAME libTavex.so.1 (the name the dllmap gives).
+        private static bool Open(string path)
+        {
+            if (Windows) return LoadLibraryW(path) != IntPtr.Zero;
+            return dlopen(path, RtldNow | RtldGlobal) != IntPtr.Zero;
+        }
+
+        private const int RtldNow = 2, RtldGlobal = 0x100;
+        [DllImport("kernel32.dll", CharSet = CharSet.Unicode)] private static extern IntPtr LoadLibraryW(string path);
+        [DllImport("libdl.so.2")] private static extern IntPtr dlopen(string path, int flags);
     }
 
     /// <summary>Texts for the library: GBK for what a card shows, the file system's bytes for paths.</summary>
@@ -201,6 +308,7 @@ namespace Tavex
         [DllImport(Library, CallingConvention = Convention)] public static extern int CloseServer();
         [DllImport(Library, CallingConvention = Convention)] public static extern int GetServerCards([Out] byte[] buffer, int size);
         [DllImport(Library, CallingConvention = Convention)] public static extern int WaitServerCardsChange(int seen, int timeoutMs);
+        [DllImport(Library, CallingConvention = Convention)] public static extern int DropServerCard(byte[] ip);
         // trace
         /// <summary>TavexTraceEvent of the header.</summary>
         [StructLayout(LayoutKind.Sequential)]
@@ -214,7 +322,7 @@ namespace Tavex
             public IntPtr Note;
         }
         [UnmanagedFunctionPointer(Convention)] public delegate void TraceCallback(IntPtr traceEvent, IntPtr context);
-        [DllImport(Library, CallingConvention = Convention)] public static extern int SetTraceCallback(TraceCallback callback, IntPtr context);
+        [DllImport(Library, CallingConvention = Convention)] public static extern int SetTraceCallback(Native.TraceCallback callback, System.IntPtr context);
         // play and device control
         [DllImport(Library, CallingConvention = Convention)] public static extern int StartPlay_Net(byte[] ip, int netMode);
         [DllImport(Library, CallingConvention = Convention)] public static extern int StartPlay_Com(byte[] rs485Address, int lineType, int comPort, int baudRate);
@@ -288,27 +396,27 @@ namespace Tavex
     public static class Settings
     {
         /// <summary>Send and receive time-outs in milliseconds (default 100).</summary>
-        public static void SetTimeOut(int sendMs, int receiveMs) { Native.SetTimeOut(sendMs, receiveMs); }
+        public static void SetTimeOut(int sendMs, int receiveMs) { Checked.SetTimeOut(sendMs, receiveMs); }
         /// <summary>Re-sends after an unanswered attempt (0: one attempt).</summary>
-        public static int SetReSendTimes(int times) { return Native.SetReSendTimes(times); }
+        public static int SetReSendTimes(int times) { return Checked.SetReSendTimes(times); }
         /// <summary>Local address and port of UDP sends ("127.0.0.1": any address; port 0: the system's choice).</summary>
-        public static int BindNetworkCard(string ip, int port) { return Native.BindNetworkCard(Text.Encode(ip, "ip"), port); }
+        public static int BindNetworkCard(string ip, int port) { return Checked.BindNetworkCard(Text.Encode(ip, "ip"), port); }
         /// <summary>Makes COM&lt;port&gt; open <paramref name="device"/>; null removes the mapping.</summary>
         public static void MapComPort(int port, string device)
         {
-            if (Native.MapComPort(port, Text.EncodePath(device, "device path")) != 0)
+            if (Checked.MapComPort(port, Text.EncodePath(device, "device path")) != 0)
                 throw new ArgumentException("COM" + port + " cannot be mapped to " + device);
         }
-        public static Result OpenServer(int port) { return (Result)Native.OpenServer(port); }
-        public static Result CloseServer() { return (Result)Native.CloseServer(); }
+        public static Result OpenServer(int port) { return (Result)Checked.OpenServer(port); }
+        public static Result CloseServer() { return (Result)Checked.CloseServer(); }
         /// <summary>IP addresses of the cards connected to the card server, in the order they connected.</summary>
         public static string[] ServerCards()
         {
-            int size = -Native.GetServerCards(null, 0);
+            int size = -Checked.GetServerCards(null, 0);
             for (;;)
             {
                 var buffer = new byte[Math.Max(size, 1)];
-                int count = Native.GetServerCards(buffer, buffer.Length);
+                int count = Checked.GetServerCards(buffer, buffer.Length);
                 if (count >= 0)
                 {
                     int end = Array.IndexOf(buffer, (byte)0);
@@ -326,10 +434,13 @@ namespace Tavex
         /// <summary>Throw a <see cref="TavexException"/> instead of returning a failure.</summary>
         public bool ThrowOnFailure { get; set; }
 
+        /// <summary>The card or line, as exceptions name it.</summary>
+        protected abstract string Where { get; }
+
         protected Result Finish(string call, int code)
         {
             Result result = (Result)code;
-            if (ThrowOnFailure && result != Result.Confirmed) throw new TavexException(result, call);
+            if (ThrowOnFailure && result != Result.Confirmed) throw new TavexException(result, call, Where);
             return result;
         }
     }
@@ -350,24 +461,29 @@ namespace Tavex
 
         private int M { get { return (int)Mode; } }
 
-        public Result StartPlay() { return Finish("StartPlay_Net", Native.StartPlay_Net(ip, M)); }
-        public Result StopPlay() { return Finish("StopPlay_Net", Native.StopPlay_Net(ip, M)); }
-        public Result PlayShowPage(int page = 1) { return Finish("PlayShowPage_Net", Native.PlayShowPage_Net(ip, M, page)); }
-        public Result RelaySwitch(int relay, int state) { return Finish("RelaySwitch_Net", Native.RelaySwitch_Net(ip, M, relay, state)); }
-        public Result RelayDelay(int relay, int delay) { return Finish("RelayDelay_Net", Native.RelayDelay_Net(ip, M, relay, delay)); }
-        public Result SetBright(int level = 6, int option = 0) { return Finish("SetBright_Net", Native.SetBright_Net(ip, M, option, level)); }
-        public Result TimeCheck() { return Finish("TimeCheck_Net", Native.TimeCheck_Net(ip, M)); }
+        protected override string Where
+        {
+            get { return "card " + Ip + " over " + (Mode == NetMode.Server ? "the card server" : Mode.ToString().ToUpperInvariant()); }
+        }
+
+        public Result StartPlay() { return Finish("StartPlay_Net", Checked.StartPlay_Net(ip, M)); }
+        public Result StopPlay() { return Finish("StopPlay_Net", Checked.StopPlay_Net(ip, M)); }
+        public Result PlayShowPage(int page = 1) { return Finish("PlayShowPage_Net", Checked.PlayShowPage_Net(ip, M, page)); }
+        public Result RelaySwitch(int relay, int state) { return Finish("RelaySwitch_Net", Checked.RelaySwitch_Net(ip, M, relay, state)); }
+        public Result RelayDelay(int relay, int delay) { return Finish("RelayDelay_Net", Checked.RelayDelay_Net(ip, M, relay, delay)); }
+        public Result SetBright(int level = 6, int option = 0) { return Finish("SetBright_Net", Checked.SetBright_Net(ip, M, option, level)); }
+        public Result TimeCheck() { return Finish("TimeCheck_Net", Checked.TimeCheck_Net(ip, M)); }
 
         public Result SendCollectionData(string text, int typeNo = 41, int extra1 = 1, int extra2 = 1, int extra3 = 1)
         {
-            return Finish("SendCollectionData_Net", Native.SendCollectionData_Net(Text.Encode(text), ip, M, typeNo, extra1, extra2, extra3));
+            return Finish("SendCollectionData_Net", Checked.SendCollectionData_Net(Text.Encode(text), ip, M, typeNo, extra1, extra2, extra3));
         }
 
         public Result SendInternalText(string text, int width = 192, int height = 64, int uid = 1, int colourMode = 0,
             int head1 = 9, int head2 = 1, int head3 = 1, int extra1 = 3, int extra2 = 1, int extra3 = 3,
             int optionDigit = 1, int switchFlag = 0, int rawByte = 0)
         {
-            return Finish("SendInternalText_Net", Native.SendInternalText_Net(Text.Encode(text), ip, M, width, height, uid,
+            return Finish("SendInternalText_Net", Checked.SendInternalText_Net(Text.Encode(text), ip, M, width, height, uid,
                 colourMode, head1, head2, head3, extra1, extra2, extra3, optionDigit, switchFlag, rawByte));
         }
 
@@ -377,25 +493,25 @@ namespace Tavex
         {
             byte[] none = Text.Encode("");
             if (volume < 0 && soundPrefix == 0 && voiceTag == 0)
-                return Finish("PlayVoice_Net", Native.PlayVoice_Net(Text.Encode(text), ip, none, M, forwardPort));
-            return Finish("PlayVoice2_Net", Native.PlayVoice2_Net(Text.Encode(text), ip, none, M, forwardPort, volume, soundPrefix, voiceTag));
+                return Finish("PlayVoice_Net", Checked.PlayVoice_Net(Text.Encode(text), ip, none, M, forwardPort));
+            return Finish("PlayVoice2_Net", Checked.PlayVoice2_Net(Text.Encode(text), ip, none, M, forwardPort, volume, soundPrefix, voiceTag));
         }
 
         public Result SendLineUp(string text, int stopTime = 1, int colour = 1, int windowNo = 1, bool flash = false)
         {
-            return Finish("SendLineUp_Net", Native.SendLineUp_Net(Text.Encode(text), ip, M, stopTime, colour, windowNo, flash ? 1 : 0));
+            return Finish("SendLineUp_Net", Checked.SendLineUp_Net(Text.Encode(text), ip, M, stopTime, colour, windowNo, flash ? 1 : 0));
         }
 
         public Result SendDateTime(int uid = 1, int colourMode = 0, int[] layout = null, int head3 = 2)
         {
             int[] d = layout ?? new[] { 1, 1, 1, 1, 1, 1, 0, 1, 1, 1 };
             if (d.Length != 10) throw new ArgumentException("layout takes ten values");
-            return Finish("SendDateTime_Net", Native.SendDateTime_Net(ip, M, uid, colourMode, d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7], d[8], d[9], head3, 0));
+            return Finish("SendDateTime_Net", Checked.SendDateTime_Net(ip, M, uid, colourMode, d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7], d[8], d[9], head3, 0));
         }
 
         public Result SendCoordinateText(string text, int x, int y, int extra1 = 1, int extra2 = 1, int extra3 = 1)
         {
-            return Finish("SendCoordinateText_Net", Native.SendCoordinateText_Net(Text.Encode(text), ip, M, x, y, extra1, extra2, extra3));
+            return Finish("SendCoordinateText_Net", Checked.SendCoordinateText_Net(Text.Encode(text), ip, M, x, y, extra1, extra2, extra3));
         }
 
         /// <summary>Sends the BMP or PNG files as one image group for a width x height area.</summary>
@@ -404,7 +520,7 @@ namespace Tavex
             if (paths == null || paths.Length == 0) throw new ArgumentException("an image group needs at least one image");
             int result = 0;
             for (int i = 0; i < paths.Length && result == 0; i++)
-                result = Native.SendImageGroup_Net(Text.EncodePath(paths[i]), ip, M, width, height, uid, colourMode, 9, 2, 1, 1, 0, i + 1, paths.Length);
+                result = Checked.SendImageGroup_Net(Text.EncodePath(paths[i]), ip, M, width, height, uid, colourMode, 9, 2, 1, 1, 0, i + 1, paths.Length);
             return Finish("SendImageGroup_Net", result);
         }
 
@@ -416,10 +532,15 @@ namespace Tavex
     public sealed class SerialLine : Line
     {
         private readonly byte[] address;
+        private readonly string addressText;
         public int Port { get; private set; }
         public int BaudRate { get; private set; }
         public LineType Type { get; private set; }
 
+        /// <param name="port">the port number: COM&lt;port&gt;</param>
+        /// <param name="baudRate">the line's speed</param>
+        /// <param name="type">RS232, or RS485 with <paramref name="address"/></param>
+        /// <param name="address">the card's address on an RS485 line</param>
         /// <param name="device">maps the port to a device path first, e.g. "/dev/ttyUSB0"</param>
         public SerialLine(int port, int baudRate = 9600, LineType type = LineType.Rs232, string address = "1", string device = null)
         {
@@ -427,38 +548,44 @@ namespace Tavex
             BaudRate = baudRate;
             Type = type;
             this.address = Text.Encode(address, "RS485 address");
+            addressText = address;
             if (device != null) Settings.MapComPort(port, device);
         }
 
         private int L { get { return (int)Type; } }
 
-        public Result StartPlay() { return Finish("StartPlay_Com", Native.StartPlay_Com(address, L, Port, BaudRate)); }
-        public Result StopPlay() { return Finish("StopPlay_Com", Native.StopPlay_Com(address, L, Port, BaudRate)); }
-        public Result PlayShowPage(int page = 1) { return Finish("PlayShowPage_Com", Native.PlayShowPage_Com(address, L, Port, BaudRate, page)); }
-        public Result RelaySwitch(int relay, int state) { return Finish("RelaySwitch_Com", Native.RelaySwitch_Com(address, L, Port, BaudRate, relay, state)); }
-        public Result SetBright(int level = 6, int option = 0) { return Finish("SetBright_Com", Native.SetBright_Com(address, L, Port, BaudRate, option, level)); }
-        public Result TimeCheck() { return Finish("TimeCheck_Com", Native.TimeCheck_Com(address, L, Port, BaudRate)); }
+        protected override string Where
+        {
+            get { return Type == LineType.Rs485 ? "the card at RS485 address " + addressText + " on COM" + Port : "the card on COM" + Port; }
+        }
+
+        public Result StartPlay() { return Finish("StartPlay_Com", Checked.StartPlay_Com(address, L, Port, BaudRate)); }
+        public Result StopPlay() { return Finish("StopPlay_Com", Checked.StopPlay_Com(address, L, Port, BaudRate)); }
+        public Result PlayShowPage(int page = 1) { return Finish("PlayShowPage_Com", Checked.PlayShowPage_Com(address, L, Port, BaudRate, page)); }
+        public Result RelaySwitch(int relay, int state) { return Finish("RelaySwitch_Com", Checked.RelaySwitch_Com(address, L, Port, BaudRate, relay, state)); }
+        public Result SetBright(int level = 6, int option = 0) { return Finish("SetBright_Com", Checked.SetBright_Com(address, L, Port, BaudRate, option, level)); }
+        public Result TimeCheck() { return Finish("TimeCheck_Com", Checked.TimeCheck_Com(address, L, Port, BaudRate)); }
 
         public Result SendCollectionData(string text, int typeNo = 41, int extra1 = 1, int extra2 = 1, int extra3 = 1)
         {
-            return Finish("SendCollectionData_Com", Native.SendCollectionData_Com(Text.Encode(text), address, L, Port, BaudRate, typeNo, extra1, extra2, extra3));
+            return Finish("SendCollectionData_Com", Checked.SendCollectionData_Com(Text.Encode(text), address, L, Port, BaudRate, typeNo, extra1, extra2, extra3));
         }
 
         public Result SendInternalText(string text, int width = 192, int height = 64, int uid = 1, int colourMode = 0,
             int head1 = 9, int head2 = 1, int head3 = 1, int extra1 = 3, int extra2 = 1, int extra3 = 3,
             int optionDigit = 1, int switchFlag = 0, int rawByte = 0)
         {
-            return Finish("SendInternalText_Com", Native.SendInternalText_Com(Text.Encode(text), address, L, Port, BaudRate, width, height,
+            return Finish("SendInternalText_Com", Checked.SendInternalText_Com(Text.Encode(text), address, L, Port, BaudRate, width, height,
                 uid, colourMode, head1, head2, head3, extra1, extra2, extra3, optionDigit, switchFlag, rawByte));
         }
 
-        public Result PlayVoice(string text) { return Finish("PlayVoice_Com", Native.PlayVoice_Com(Text.Encode(text), address, L, Port, BaudRate)); }
+        public Result PlayVoice(string text) { return Finish("PlayVoice_Com", Checked.PlayVoice_Com(Text.Encode(text), address, L, Port, BaudRate)); }
 
         /// <summary>A text on a single-line bar screen (RS232 only).</summary>
         public Result SendBarScreenContent(string text, int screenAddress = 0, int colour = 1, int charsPerScreen = 4,
             int loopTimes = 0, int moveIn = 0, int moveOut = 0, int stopTime = 1, int speed = 1, bool powerOffSave = false)
         {
-            return Finish("SendContent2BarScreen_Com", Native.SendContent2BarScreen_Com(Text.Encode(text), L, Port, BaudRate, screenAddress,
+            return Finish("SendContent2BarScreen_Com", Checked.SendContent2BarScreen_Com(Text.Encode(text), L, Port, BaudRate, screenAddress,
                 colour, charsPerScreen, 1, 1, loopTimes, moveIn, moveOut, stopTime, speed, 0, 0, powerOffSave ? 1 : 0));
         }
     }
@@ -472,13 +599,15 @@ namespace Tavex
         public Program AddPage(int pageNo, string start = "00:00", string end = "24:00")
         {
             byte[] s = Text.Encode(start, "start"), e = Text.Encode(end, "end");
-            steps.Add(() => Native.AddShowPage(pageNo, s, e, 0));
+            Checks.AddShowPage(pageNo, s, e, 0);
+            steps.Add(() => Checked.AddShowPage(pageNo, s, e, 0));
             return this;
         }
 
         public Program AddArea(int pageNo, int x, int y, int width, int height)
         {
-            steps.Add(() => Native.AddArea(pageNo, x, y, width, height));
+            Checks.AddArea(pageNo, x, y, width, height);
+            steps.Add(() => Checked.AddArea(pageNo, x, y, width, height));
             return this;
         }
 
@@ -486,13 +615,15 @@ namespace Tavex
             int head1 = 9, int head2 = 1, int head3 = 1, int extra1 = 3, int extra2 = 1, int extra3 = 3)
         {
             byte[] t = Text.Encode(text);
-            steps.Add(() => Native.AddTemplate_InternalText(pageNo, t, uid, colourMode, head1, head2, head3, extra1, extra2, extra3, 0));
+            Checks.AddTemplate_InternalText(pageNo, t, uid, colourMode, head1, head2, head3, extra1, extra2, extra3, 0);
+            steps.Add(() => Checked.AddTemplate_InternalText(pageNo, t, uid, colourMode, head1, head2, head3, extra1, extra2, extra3, 0));
             return this;
         }
 
         public Program AddDateTime(int pageNo, int uid = 1, int colourMode = 0)
         {
-            steps.Add(() => Native.AddTemplate_DateTime(pageNo, uid, colourMode, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 2, 0));
+            Checks.AddTemplate_DateTime(pageNo, uid, colourMode, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 2, 0);
+            steps.Add(() => Checked.AddTemplate_DateTime(pageNo, uid, colourMode, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 2, 0));
             return this;
         }
 
@@ -502,7 +633,7 @@ namespace Tavex
             {
                 if (steps[i]() != 0) throw new InvalidOperationException("program step " + (i + 1) + " was refused by the library");
             }
-            return Native.SendTemplateData_Net(ip, mode);
+            return Checked.SendTemplateData_Net(ip, mode);
         }
     }
 

@@ -131,6 +131,42 @@ static class TavexTest
         }
     }
 
+    // What a field on the card cannot carry is refused before sending, naming the parameter;
+    // the raw declarations pass it on as the library does (the low byte: page 300 is 44).
+    static void ArgumentRanges()
+    {
+        const string ip = "127.203.0.4";
+        using (var sim = new VirtualCard("--address", ip, "--listen"))
+        {
+            var card = new Card(ip);
+            var cases = new[] {
+                Tuple.Create("page", (Action)(() => card.PlayShowPage(300)), "300"),
+                Tuple.Create("level", (Action)(() => card.SetBright(256)), "256"),
+                Tuple.Create("typeNo", (Action)(() => card.SendCollectionData("7", typeNo: -1)), "-1"),
+                Tuple.Create("head2", (Action)(() => card.SendInternalText("A", head2: 999)), "999"),
+                Tuple.Create("layout[9]", (Action)(() => card.SendDateTime(layout: new[] { 1, 1, 1, 1, 1, 1, 0, 1, 1, 400 })), "400"),
+                Tuple.Create("head1", (Action)(() => new Program().AddPage(1).AddArea(1, 0, 0, 64, 16).AddInternalText(1, "A", head1: 256)), "256"),
+            };
+            foreach (var c in cases)
+            {
+                try
+                {
+                    c.Item2();
+                    Check(false, c.Item1 + ": no ArgumentOutOfRangeException");
+                }
+                catch (ArgumentOutOfRangeException e)
+                {
+                    Check(e.ParamName == c.Item1, c.Item1 + ": the exception names " + e.ParamName);
+                    Check(e.Message.Contains(c.Item1 + " = " + c.Item3 + " is outside"), c.Item1 + ": " + e.Message);
+                }
+            }
+            Check(sim.Frames().Count == 0, "nothing sent for values out of range");
+            sim.Expect("raw page 300", () => (Result)Native.PlayShowPage_Net(Text.Encode(ip), 1, 300), Result.Confirmed,
+                "\"page\":44");
+            sim.Expect("edge of the range", () => card.PlayShowPage(255), Result.Confirmed, "\"page\":255");
+        }
+    }
+
     static void SerialCommands()
     {
         using (var sim = new VirtualCard("--serial", "--link", "{dir}/tty"))
@@ -145,7 +181,8 @@ static class TavexTest
             int before = sim.Frames().Count;
             Check(rs485.StartPlay() == Result.Failed, "RS485 start is not offered");
             rs485.ThrowOnFailure = true;
-            ExpectThrows<TavexException>("RS485 start throws", () => rs485.SetBright(), "SetBright_Com", "Failed");
+            ExpectThrows<TavexException>("RS485 start throws", () => rs485.SetBright(), "SetBright_Com",
+                "to the card at RS485 address 1 on COM61", "Failed");
             Check(sim.Frames().Count == before, "nothing sent on RS485 for commands it lacks");
         }
     }
@@ -171,6 +208,8 @@ static class TavexTest
                 catch (TavexException e)
                 {
                     Check(e.Result == cases[i].Item2 && e.Call == "PlayShowPage_Net", cases[i].Item1 + ": " + e.Message);
+                    Check(e.Card == "card " + ip + " over UDP" && e.Message.StartsWith("PlayShowPage_Net to card " + ip +
+                        " over UDP: " + cases[i].Item2.Meaning()), cases[i].Item1 + ": the message names card and call: " + e.Message);
                 }
             }
         }
@@ -243,6 +282,7 @@ static class TavexTest
         Settings.SetTimeOut(150, 150);  // generous for a busy machine: only unanswered sends wait it out
         Settings.BindNetworkCard("127.0.0.1", 0);  // the system picks the source port
         NetworkCommands();
+        ArgumentRanges();
         SerialCommands();
         FailureResults();
         ServerCards();

@@ -192,6 +192,25 @@ struct Accepted {
 // has the listener's blocking mode on every platform.
 std::optional<Accepted> accept_connection(const Socket& listener, int timeoutMs);
 
+// One descriptor held back, so that a server out of descriptors can still take a pending
+// connection and close it at once (the peer sees its connection end and may dial another
+// host) instead of leaving it in the backlog for as long as the shortage lasts. Does
+// nothing where sockets have no such limit (Windows).
+class SpareDescriptor {
+public:
+    SpareDescriptor();
+    ~SpareDescriptor();
+    SpareDescriptor(const SpareDescriptor&) = delete;
+    SpareDescriptor& operator=(const SpareDescriptor&) = delete;
+
+    // Gives the spare up, takes one pending connection, closes it and takes the spare
+    // again; true when a connection was turned away.
+    bool turn_away_pending(const Socket& listener);
+
+private:
+    int spare_ = -1;
+};
+
 // A wait's time-out for a wait that only ends when something happens.
 inline constexpr int kWaitWithoutLimit = -1;
 

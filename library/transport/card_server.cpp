@@ -126,9 +126,11 @@ private:
         for (bool first = true;; first = false) {
             auto accepted = platform::accept_connection(listener_, 0);
             if (!accepted) {
-                // Readable, yet nothing to take: out of descriptors, say. The listener stays
-                // readable, so the loop would spin.
-                if (first) platform::sleep_ms(kAcceptRetryPauseMs);
+                // Readable, yet nothing to take: out of descriptors, say. The card is turned
+                // away (it dials its backup host) rather than left waiting in the backlog
+                // while the cards already held go on being served; the listener stays
+                // readable, so without a card to turn away the loop would spin.
+                if (first && !spare_.turn_away_pending(listener_)) platform::sleep_ms(kAcceptRetryPauseMs);
                 return;
             }
             Greet(std::move(*accepted));
@@ -275,6 +277,7 @@ private:
     }
 
     platform::Socket listener_;
+    platform::SpareDescriptor spare_;
     platform::WakeSignal& wake_;
     const std::atomic<bool>& stop_;
     std::atomic<bool>& sweep_;
@@ -377,6 +380,20 @@ public:
         CardRegistry::Instance().Clear();
     }
 
+    // Closes one card's connection and forgets it; the servers forget it too.
+    bool DropOneCard(std::string_view ip) {
+        const auto record = CardRegistry::Instance().FindCard(ip);
+        if (!record) return false;
+        CardRegistry::Instance().Forget(record);
+        DropCard(*record);
+        std::lock_guard<std::mutex> lock(lock_);
+        for (const auto& running : servers_) {
+            running->sweep.store(true);
+            running->wake->raise();
+        }
+        return true;
+    }
+
     std::size_t Running() {
         std::lock_guard<std::mutex> lock(lock_);
         std::size_t running = 0;
@@ -430,6 +447,8 @@ ServerStart StartCardServer(int port) { return Servers().Start(port); }
 
 void StopCardServers() { Servers().StopAll(true); }
 
+bool DropRegisteredCard(std::string_view ip) { return Servers().DropOneCard(ip); }
+
 std::size_t RunningCardServers() { return Servers().Running(); }
 
 std::uint64_t CardServerWakeUpsForTest() { return wakeUps.load(); }
@@ -470,6 +489,10 @@ TAVEX_API int TAVEX_CALL GetServerCards(char* buffer, int size) {
     if (result != kNoList) return result;
     if (buffer != nullptr && size > 0) buffer[0] = '\0';
     return 0;
+}
+
+TAVEX_API int TAVEX_CALL DropServerCard(const char* ip) {
+    return Guarded(1, [&] { return ip != nullptr && DropRegisteredCard(ip) ? 0 : 1; });
 }
 
 TAVEX_API int TAVEX_CALL WaitServerCardsChange(int seen, int timeoutMs) {

@@ -37,6 +37,10 @@ ServerStart StartCardServer(int port);
 // and every registered card connection, and empties the registry.
 void StopCardServers();
 
+// Closes the connection of the card registered under the IP text and forgets it; false
+// when there is none.
+bool DropRegisteredCard(std::string_view ip);
+
 // Server threads started and not yet ended.
 std::size_t RunningCardServers();
 

@@ -2,7 +2,7 @@
 // Loopback addresses and card-server ports of the tavex command's tests: 127.201.1.1 and
 // up, ports 12200..12299, one of each per test by its registration index, so that
 // tests run in parallel never share a socket. (127.201.0.x belongs to the install test,
-// 127.201.255.x to the package check.)
+// 127.201.255.x to the package check, 127.0.0.1 to the card reached as "localhost".)
 #pragma once
 
 #include <stdexcept>
@@ -17,6 +17,9 @@ inline std::string CliAddress() {
     if (n >= 250 * 250) throw std::out_of_range("too many tests for the address range");
     return "127.201." + std::to_string(1 + n / 250) + "." + std::to_string(1 + n % 250);
 }
+
+// The one test that reaches a card by the name "localhost" owns its address.
+inline constexpr const char* kLocalhostCard = "127.0.0.1";
 
 inline int CliServerPort() {
     const int port = 12200 + TestIndex();

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -89,7 +90,10 @@ private:
 class GatewayProcess {
 public:
     GatewayProcess(const std::string& id, int serverPort, std::vector<std::string> more = {}) {
-        std::vector<std::string> argv = {TAVEX_GATEWAY_PATH, "--broker", BrokerUrl(), "--id", id};
+        std::vector<std::string> argv = {TAVEX_GATEWAY_PATH, "--id", id};
+        if (std::find(more.begin(), more.end(), "--broker") == more.end()) {
+            argv.insert(argv.end(), {"--broker", BrokerUrl()});
+        }
         if (serverPort != 0) argv.insert(argv.end(), {"--server-port", std::to_string(serverPort)});
         argv.insert(argv.end(), more.begin(), more.end());
         process_ = std::make_unique<ChildProcess>(argv);
@@ -119,18 +123,18 @@ inline std::vector<std::string> CardFrames(const cardsim::test::CardSimProcess& 
 class Watcher {
 public:
     explicit Watcher(std::vector<std::string> topics, tavexgw::BrokerSettings settings = {}) {
-        if (settings.url.empty()) {
+        if (settings.urls.empty()) {
             std::string error;
-            tavexgw::ParseBrokerUrl(BrokerUrl(), settings, error);
+            settings.urls = {BrokerUrl()};
+            tavexgw::CheckBrokerSettings(settings, error);
         }
         static int count = 0;
         settings.clientId = "tavex-test-watch-" + std::to_string(getpid()) + "-" + std::to_string(++count);
         link_ = std::make_unique<tavexgw::BrokerLink>(settings);
+        for (const auto& t : topics) link_->Subscribe(t);
         link_->SetHandlers(
-            [this, topics] {
-                for (const auto& t : topics) link_->Subscribe(t);
-            },
-            [this](const std::string& topic, const std::string& payload) {
+            [] {},
+            [this](const std::string& topic, const std::string& payload, const tavexgw::MessageProperties&) {
                 std::lock_guard<std::mutex> hold(lock_);
                 messages_.push_back({topic, nlohmann::json::parse(payload, nullptr, false)});
                 changed_.notify_all();
@@ -139,14 +143,32 @@ public:
     bool Connect(std::string& error) { return link_->Connect(10000, error); }
     tavexgw::BrokerLink& link() { return *link_; }
 
-    // Waits for a message on `topic` for which `match` holds; the message, or null.
+    // MQTT's matching of a filter with "+" and "#" against a topic.
+    static bool Matches(const std::string& filter, const std::string& topic) {
+        std::size_t f = 0;
+        std::size_t t = 0;
+        while (f < filter.size()) {
+            if (filter[f] == '#') return true;
+            if (filter[f] == '+') {
+                while (t < topic.size() && topic[t] != '/') ++t;
+                ++f;
+                continue;
+            }
+            if (t >= topic.size() || filter[f] != topic[t]) return false;
+            ++f;
+            ++t;
+        }
+        return t == topic.size();
+    }
+
+    // Waits for a message on `topic` (a filter) for which `match` holds; the message, or null.
     nlohmann::json WaitFor(const std::string& topic, const std::function<bool(const nlohmann::json&)>& match,
                            int timeoutMs = 15000) {
         std::unique_lock<std::mutex> hold(lock_);
         nlohmann::json found;
         changed_.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&] {
             for (const auto& [t, m] : messages_) {
-                if (t == topic && match(m)) {
+                if (Matches(topic, t) && match(m)) {
                     found = m;
                     return true;
                 }
@@ -159,7 +181,7 @@ public:
     int Count(const std::string& topic, const std::function<bool(const nlohmann::json&)>& match) {
         std::lock_guard<std::mutex> hold(lock_);
         int n = 0;
-        for (const auto& [t, m] : messages_) n += t == topic && match(m);
+        for (const auto& [t, m] : messages_) n += Matches(topic, t) && match(m);
         return n;
     }
     void Forget() {
@@ -186,6 +208,13 @@ inline std::function<bool(const nlohmann::json&)> WithId(const std::string& id) 
 
 inline std::string Topic(const std::string& kind, const std::string& name, const std::string& leaf) {
     return "tavex/" + kind + "/" + name + "/" + leaf;
+}
+// A card's claims and results, written by each gateway under its own name.
+inline std::string CardOnline(const std::string& ip, const std::string& gateway = "+") {
+    return Topic("cards", ip, "online/" + gateway);
+}
+inline std::string CardResult(const std::string& ip, const std::string& gateway = "+") {
+    return Topic("cards", ip, "result/" + gateway);
 }
 
 }  // namespace tavex::test

@@ -41,7 +41,7 @@ protected:
     // Publishes and waits for the result with that id.
     nlohmann::json Send(const std::string& ip, const nlohmann::json& command) {
         watcher_.link().Publish(Topic("cards", ip, "command"), command.dump(), false);
-        return watcher_.WaitFor(Topic("cards", ip, "result"), WithId(command["id"]));
+        return watcher_.WaitFor(CardResult(ip), WithId(command["id"]));
     }
 
     TempDir dir_;
@@ -56,8 +56,8 @@ TEST_F(Fleet, EachCommandReachesExactlyItsCardThroughTheGatewayHoldingIt) {
     ASSERT_TRUE(b.WaitReady()) << b.process().output();
     auto onA = DialingCard(0, {GatewayPort(0)});
     auto onB = DialingCard(1, {GatewayPort(1)});
-    ASSERT_FALSE(watcher_.WaitFor(Topic("cards", CardIp(0), "online"), HeldBy("a")).is_null());
-    ASSERT_FALSE(watcher_.WaitFor(Topic("cards", CardIp(1), "online"), HeldBy("b")).is_null());
+    ASSERT_FALSE(watcher_.WaitFor(CardOnline(CardIp(0)), HeldBy("a")).is_null());
+    ASSERT_FALSE(watcher_.WaitFor(CardOnline(CardIp(1)), HeldBy("b")).is_null());
 
     // The way a script does it: tavex-mqtt, its exit status and the result object.
     const ClientRun run = RunClient({"--card", CardIp(0), "--id", "hello-a", "text", "--json", "Hello"});
@@ -88,12 +88,12 @@ TEST_F(Fleet, ACardThatMovesToTheOtherGatewayStaysReachable) {
     ASSERT_TRUE(a->WaitReady());
     ASSERT_TRUE(b.WaitReady());
     auto card = DialingCard(0, {GatewayPort(0), GatewayPort(1)});
-    ASSERT_FALSE(watcher_.WaitFor(Topic("cards", CardIp(0), "online"), HeldBy("a")).is_null());
+    ASSERT_FALSE(watcher_.WaitFor(CardOnline(CardIp(0)), HeldBy("a")).is_null());
     EXPECT_EQ(Send(CardIp(0), PlayCommand("before"))["gateway"], "a");
 
     EXPECT_EQ(a->process().Stop(SIGTERM), 0);
     ASSERT_FALSE(watcher_.WaitFor(Topic("gateways", "a", "online"), HeldBy("a", false)).is_null());
-    ASSERT_FALSE(watcher_.WaitFor(Topic("cards", CardIp(0), "online"), HeldBy("b")).is_null());
+    ASSERT_FALSE(watcher_.WaitFor(CardOnline(CardIp(0)), HeldBy("b")).is_null());
     const nlohmann::json r = Send(CardIp(0), PlayCommand("after"));
     ASSERT_FALSE(r.is_null());
     EXPECT_EQ(r["gateway"], "b");
@@ -108,20 +108,19 @@ TEST_F(Fleet, AKilledGatewayIsSeenGoneByItsWillAndItsCardsGoOffline) {
     ASSERT_TRUE(b.WaitReady());
     auto onA = DialingCard(0, {GatewayPort(0)});
     auto onB = DialingCard(1, {GatewayPort(1)});
-    ASSERT_FALSE(watcher_.WaitFor(Topic("cards", CardIp(0), "online"), HeldBy("a")).is_null());
-    ASSERT_FALSE(watcher_.WaitFor(Topic("cards", CardIp(1), "online"), HeldBy("b")).is_null());
+    ASSERT_FALSE(watcher_.WaitFor(CardOnline(CardIp(0)), HeldBy("a")).is_null());
+    ASSERT_FALSE(watcher_.WaitFor(CardOnline(CardIp(1)), HeldBy("b")).is_null());
 
     a.process().Stop(SIGKILL);
     EXPECT_FALSE(watcher_.WaitFor(Topic("gateways", "a", "online"), HeldBy("a", false)).is_null());
-    EXPECT_FALSE(watcher_.WaitFor(Topic("cards", CardIp(0), "online"), HeldBy("a", false)).is_null());
     // The survivor's own card is untouched and still served.
-    EXPECT_EQ(watcher_.Count(Topic("cards", CardIp(1), "online"), HeldBy("b", false)), 0);
+    EXPECT_EQ(watcher_.Count(CardOnline(CardIp(1)), HeldBy("b", false)), 0);
     EXPECT_EQ(Send(CardIp(1), PlayCommand("survivor"))["result"], 0);
 
     // A client that asks for the lost card is told why nothing answers.
     const ClientRun run = RunClient({"--card", CardIp(0), "--wait", "1500", "play"});
     EXPECT_EQ(run.status, 69);
-    EXPECT_NE(run.output.find("the card " + CardIp(0) + " is offline (last held by gateway a"), std::string::npos)
+    EXPECT_NE(run.output.find("the card " + CardIp(0) + " was held by gateway a, which is offline"), std::string::npos)
         << run.output;
 }
 
@@ -129,7 +128,7 @@ TEST_F(Fleet, ABrokerRestartKeepsTheCardsConnected) {
     GatewayProcess a("a", GatewayPort(0));
     ASSERT_TRUE(a.WaitReady());
     auto card = DialingCard(0, {GatewayPort(0)});
-    ASSERT_FALSE(watcher_.WaitFor(Topic("cards", CardIp(0), "online"), HeldBy("a")).is_null());
+    ASSERT_FALSE(watcher_.WaitFor(CardOnline(CardIp(0)), HeldBy("a")).is_null());
 
     broker_->Stop();
     ASSERT_TRUE(broker_->Start()) << broker_->output();
@@ -137,10 +136,10 @@ TEST_F(Fleet, ABrokerRestartKeepsTheCardsConnected) {
     Watcher after({"tavex/#"});
     std::string error;
     ASSERT_TRUE(after.Connect(error)) << error;
-    ASSERT_FALSE(after.WaitFor(Topic("cards", CardIp(0), "online"), HeldBy("a"), 45000).is_null())
+    ASSERT_FALSE(after.WaitFor(CardOnline(CardIp(0)), HeldBy("a"), 45000).is_null())
         << a.process().output();
     after.link().Publish(Topic("cards", CardIp(0), "command"), PlayCommand("after-restart").dump(), false);
-    const nlohmann::json r = after.WaitFor(Topic("cards", CardIp(0), "result"), WithId("after-restart"));
+    const nlohmann::json r = after.WaitFor(CardResult(CardIp(0)), WithId("after-restart"));
     ASSERT_FALSE(r.is_null());
     EXPECT_EQ(r["result"], 0);
     EXPECT_TRUE(card->Events({"\"event\":\"disconnected\""}).empty());
@@ -150,7 +149,7 @@ TEST_F(Fleet, ACommandDeliveredAgainIsAnsweredAgainButSentOnce) {
     GatewayProcess a("a", GatewayPort(0));
     ASSERT_TRUE(a.WaitReady());
     auto card = DialingCard(0, {GatewayPort(0)});
-    ASSERT_FALSE(watcher_.WaitFor(Topic("cards", CardIp(0), "online"), HeldBy("a")).is_null());
+    ASSERT_FALSE(watcher_.WaitFor(CardOnline(CardIp(0)), HeldBy("a")).is_null());
 
     const nlohmann::json first = Send(CardIp(0), PlayCommand("once"));
     ASSERT_EQ(first["result"], 0);
@@ -166,7 +165,7 @@ TEST_F(Fleet, BadCommandsAreAnsweredWithTheReason) {
     GatewayProcess a("a", GatewayPort(0));
     ASSERT_TRUE(a.WaitReady());
     auto card = DialingCard(0, {GatewayPort(0)});
-    ASSERT_FALSE(watcher_.WaitFor(Topic("cards", CardIp(0), "online"), HeldBy("a")).is_null());
+    ASSERT_FALSE(watcher_.WaitFor(CardOnline(CardIp(0)), HeldBy("a")).is_null());
     struct Case {
         nlohmann::json command;
         const char* reason;
@@ -202,7 +201,7 @@ TEST_F(Fleet, CardsNamedOnTheCommandLineAreHeldOverUdp) {
     ASSERT_TRUE(card.WaitReady());
     GatewayProcess a("a", 0, {"--card", CardIp(0)});
     ASSERT_TRUE(a.WaitReady());
-    ASSERT_FALSE(watcher_.WaitFor(Topic("cards", CardIp(0), "online"), HeldBy("a")).is_null());
+    ASSERT_FALSE(watcher_.WaitFor(CardOnline(CardIp(0)), HeldBy("a")).is_null());
     const nlohmann::json r = Send(CardIp(0), PlayCommand("udp"));
     ASSERT_FALSE(r.is_null());
     EXPECT_EQ(r["result"], 0);

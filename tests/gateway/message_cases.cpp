@@ -8,6 +8,8 @@
 #include "command_message.h"
 #include "topics.h"
 
+#include <nlohmann/json.hpp>
+
 namespace tavexgw {
 namespace {
 
@@ -74,57 +76,139 @@ TEST(CommandMessage, AClientsWordsComeBackUnchangedThroughJson) {
     EXPECT_EQ(m.words, (Words{"--fast", "--width=192", "--", "Hello", "--not-an-option"}));
 }
 
-TEST(BrokerUrl, SchemesHostsAndPorts) {
+TEST(CommandMessage, IdsClientsExpiryAndTextsWithinBounds) {
     struct Case {
-        const char* url;
+        std::string json;
         bool ok;
-        bool tls;
-        const char* host;
-        int port;
+        const char* reason;
+    };
+    const std::string longId(kMaxIdBytes + 1, 'x');
+    const Case cases[] = {
+        {R"({"id":"a","client":"app-1","command":"play"})", true, ""},
+        {R"({"id":"a","command":"play","expires":5000})", true, ""},
+        {R"({"id":"a","command":"play","expires":"2030-01-02T03:04:05.678Z"})", true, ""},
+        {R"({"id":")" + longId + R"(","command":"play"})", false, "1..128 bytes"},
+        {R"({"id":"a","client":")" + longId + R"(","command":"play"})", false, "1..128 bytes"},
+        {R"({"id":"a","command":"play","expires":-1})", false, "\"expires\""},
+        {R"({"id":"a","command":"play","expires":"tomorrow"})", false, "\"expires\""},
+        {R"({"id":"a","command":"text","args":["Hel\u0000lo"]})", false, "NUL"},
+        {R"({"id":"a","command":"text","font":"x\u0000"})", false, "NUL"},
+        {"{\"id\":\"a\",\"command\":\"text\",\"args\":[\"\xc4\xe3\xba\xc3\"]}", false, "not UTF-8"},
+        {"{\"id\":\"a\",\"command\":\"text\",\"args\":[\"\xe4\xbd\xa0\xe5\xa5\xbd\"]}", true, ""},
+        {R"({"id":"a","command":"text","args":[")" + std::string(kMaxCommandBytes, 'x') + R"("]})", false,
+         "larger than"},
+    };
+    for (const auto& c : cases) {
+        CommandMessage m;
+        std::string error;
+        EXPECT_EQ(ReadCommandMessage(c.json, m, error), c.ok) << c.json.substr(0, 80) << ": " << error;
+        if (!c.ok) {
+            EXPECT_NE(error.find(c.reason), std::string::npos) << c.json.substr(0, 80) << ": " << error;
+        }
+    }
+    CommandMessage m;
+    std::string error;
+    ASSERT_TRUE(ReadCommandMessage(R"({"id":"a","command":"play","expires":"2030-01-02T03:04:05.678Z"})", m, error));
+    EXPECT_EQ(UtcText(*m.expires), "2030-01-02T03:04:05.678Z");
+}
+
+TEST(CommandMessage, TheSameWordsHaveTheSameFingerprint) {
+    CommandMessage a, b, c;
+    std::string error;
+    ASSERT_TRUE(ReadCommandMessage(R"({"id":"1","command":"text","args":["x"],"expires":100})", a, error));
+    ASSERT_TRUE(ReadCommandMessage(R"({"id":"1","command":"text","args":["x"],"expires":900})", b, error));
+    ASSERT_TRUE(ReadCommandMessage(R"({"id":"1","command":"text","args":["y"]})", c, error));
+    EXPECT_EQ(a.fingerprint, b.fingerprint);
+    EXPECT_NE(a.fingerprint, c.fingerprint);
+}
+
+TEST(BrokerSettings, SchemesHostsPortsAndLists) {
+    struct Case {
+        std::vector<std::string> urls;
+        bool ok;
+        std::string brokers;
     };
     const Case cases[] = {
-        {"mqtt://127.0.0.1:1884", true, false, "127.0.0.1", 1884},
-        {"mqtt://broker.local", true, false, "broker.local", 1883},
-        {"mqtts://127.0.0.1", true, true, "127.0.0.1", 8883},
-        {"mqtts://127.0.0.1:8884/", true, true, "127.0.0.1", 8884},
-        {"http://127.0.0.1:1883", false, false, "", 0},
-        {"mqtt://:1883", false, false, "", 0},
-        {"mqtt://127.0.0.1:0", false, false, "", 0},
-        {"mqtt://127.0.0.1:65536", false, false, "", 0},
-        {"mqtt://127.0.0.1:x", false, false, "", 0},
+        {{"mqtt://127.0.0.1:1884"}, true, "127.0.0.1:1884"},
+        {{"mqtt://broker.local"}, true, "broker.local:1883"},
+        {{"mqtts://127.0.0.1"}, false, ""},  // TLS without --cafile
+        {{"mqtt://127.0.0.1:1884", "mqtt://127.0.0.2"}, true, "127.0.0.1:1884, 127.0.0.2:1883"},
+        {{"mqtt://127.0.0.1", "mqtts://127.0.0.2"}, false, ""},
+        {{"http://127.0.0.1:1883"}, false, ""},
+        {{"mqtt://:1883"}, false, ""},
+        {{"mqtt://127.0.0.1:0"}, false, ""},
+        {{"mqtt://127.0.0.1:65536"}, false, ""},
+        {{"mqtt://127.0.0.1:x"}, false, ""},
+        {{}, false, ""},
     };
     for (const auto& c : cases) {
         BrokerSettings s;
+        s.urls = c.urls;
         std::string error;
-        EXPECT_EQ(ParseBrokerUrl(c.url, s, error), c.ok) << c.url << ": " << error;
-        if (!c.ok) continue;
-        EXPECT_EQ(s.tls, c.tls) << c.url;
-        EXPECT_EQ(s.host, c.host) << c.url;
-        EXPECT_EQ(s.port, c.port) << c.url;
+        EXPECT_EQ(CheckBrokerSettings(s, error), c.ok) << (c.urls.empty() ? "" : c.urls[0]) << ": " << error;
+        if (c.ok) {
+            EXPECT_EQ(s.Describe(), c.brokers);
+        }
     }
 }
 
-TEST(Topics, NamesAreFoundOnlyInTopicsOfTheirShape) {
-    const Topics t{"fleet/north"};
-    EXPECT_EQ(t.NameIn(t.CardCommand("10.0.0.7"), "cards", "command"), "10.0.0.7");
-    EXPECT_EQ(t.NameIn(t.GatewayOnline("g1"), "gateways", "online"), "g1");
-    EXPECT_EQ(t.NameIn(t.CardCommand("10.0.0.7"), "cards", "result"), "");
-    EXPECT_EQ(t.NameIn("fleet/north/cards//command", "cards", "command"), "");
-    EXPECT_EQ(t.NameIn("fleet/north/cards/a/b/command", "cards", "command"), "");
-    EXPECT_EQ(t.NameIn("tavex/cards/10.0.0.7/command", "cards", "command"), "");
+TEST(Topics, CardsGatewaysAndClientsInBothNamings) {
+    const Topics dotted{"fleet/north", TopicNames::Dotted};
+    const Topics underscored{"fleet/north", TopicNames::Underscored};
+    EXPECT_EQ(dotted.CardCommand("10.0.0.7"), "fleet/north/cards/10.0.0.7/command");
+    EXPECT_EQ(underscored.CardCommand("10.0.0.7"), "fleet/north/cards/10_0_0_7/command");
+    EXPECT_EQ(underscored.CardResult("10.0.0.7", "g1"), "fleet/north/cards/10_0_0_7/result/g1");
+    struct Case {
+        const Topics* topics;
+        std::string topic;
+        bool ok;
+        const char* kind;
+        const char* name;
+        const char* leaf;
+        const char* by;
+    };
+    const Case cases[] = {
+        {&dotted, "fleet/north/cards/10.0.0.7/command", true, "cards", "10.0.0.7", "command", ""},
+        {&underscored, "fleet/north/cards/10_0_0_7/online/g1", true, "cards", "10.0.0.7", "online", "g1"},
+        {&underscored, "fleet/north/cards/10.0.0.7/command", false, "", "", "", ""},
+        {&dotted, "fleet/north/gateways/g1/online", true, "gateways", "g1", "online", ""},
+        {&dotted, "fleet/north/clients/c1/result", true, "clients", "c1", "result", ""},
+        {&dotted, "fleet/north/cards/10.0.0.7/result", false, "", "", "", ""},  // whose?
+        {&dotted, "fleet/north/cards//command", false, "", "", "", ""},
+        {&dotted, "fleet/north/cards/10/0/0/7/command", false, "", "", "", ""},
+        {&dotted, "tavex/cards/10.0.0.7/command", false, "", "", "", ""},
+        {&dotted, "fleet/northern/cards/10.0.0.7/command", false, "", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        const auto parts = c.topics->Parse(c.topic);
+        ASSERT_EQ(parts.has_value(), c.ok) << c.topic;
+        if (!c.ok) continue;
+        EXPECT_EQ(parts->kind, c.kind) << c.topic;
+        EXPECT_EQ(parts->name, c.name) << c.topic;
+        EXPECT_EQ(parts->leaf, c.leaf) << c.topic;
+        EXPECT_EQ(parts->by, c.by) << c.topic;
+    }
 }
 
-TEST(CommandJournal, RememberedByCardAndIdUpToItsCapacity) {
-    CommandJournal journal(2);
-    std::string result;
-    EXPECT_EQ(journal.Begin("c1", "x", result), CommandJournal::Seen::New);
-    EXPECT_EQ(journal.Begin("c1", "x", result), CommandJournal::Seen::Running);
-    EXPECT_EQ(journal.Begin("c2", "x", result), CommandJournal::Seen::New);  // the same id for another card
-    journal.Finish("c1", "x", "{\"result\":0}");
-    EXPECT_EQ(journal.Begin("c1", "x", result), CommandJournal::Seen::Done);
-    EXPECT_EQ(result, "{\"result\":0}");
-    EXPECT_EQ(journal.Begin("c3", "y", result), CommandJournal::Seen::New);  // pushes c1/x out
-    EXPECT_EQ(journal.Begin("c1", "x", result), CommandJournal::Seen::New);
+TEST(CommandJournal, ByCardClientAndIdUpToItsCapacity) {
+    CommandJournal journal(3);
+    nlohmann::json result;
+    EXPECT_EQ(journal.Begin("c1", "app", "x", 1, result), CommandJournal::Seen::New);
+    EXPECT_EQ(journal.Begin("c1", "app", "x", 1, result), CommandJournal::Seen::Running);
+    EXPECT_EQ(journal.Begin("c1", "app", "x", 2, result), CommandJournal::Seen::Reused);  // another command
+    EXPECT_EQ(journal.Begin("c1", "other", "x", 2, result), CommandJournal::Seen::New);   // another client
+    EXPECT_EQ(journal.Begin("c2", "app", "x", 1, result), CommandJournal::Seen::New);     // another card
+    journal.Finish("c1", "app", "x", {{"result", 0}});
+    EXPECT_EQ(journal.Begin("c1", "app", "x", 1, result), CommandJournal::Seen::Done);
+    EXPECT_EQ(result["result"], 0);
+    journal.Forget("c2", "app", "x");  // not carried out after all: runs when sent again
+    EXPECT_EQ(journal.Begin("c2", "app", "x", 1, result), CommandJournal::Seen::New);
+    // What an earlier holder did: done with its result, or cut short (null).
+    journal.Learn("c3", "app", "y", 5, nullptr);
+    EXPECT_EQ(journal.Begin("c3", "app", "y", 5, result), CommandJournal::Seen::Done);
+    EXPECT_TRUE(result.is_null());
+    EXPECT_EQ(journal.Begin("c9", "app", "z", 1, result), CommandJournal::Seen::New);  // the oldest are gone
+    EXPECT_EQ(journal.Begin("c1", "app", "x", 1, result), CommandJournal::Seen::New);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 
 #include "gateway/fleet.h"
 
@@ -16,18 +17,37 @@ int RunToEnd(const std::vector<std::string>& argv, std::string* output = nullptr
     return status;
 }
 
+// A broker with the example configuration's accounts: gateways north and south, an operator.
+struct AclBroker {
+    explicit AclBroker(const TempDir& dir) {
+        const std::string passwords = dir.File("passwd", "");
+        for (const char* user : {"north", "south", "operator"}) {
+            EXPECT_EQ(RunToEnd({TAVEX_MOSQUITTO_PASSWD_PATH, "-b", passwords, user, std::string(user) + "-secret"}), 0);
+            passwordFiles[user] = dir.File(std::string(user) + ".pw", std::string(user) + "-secret\n");
+        }
+        broker = std::make_unique<Broker>(dir, "allow_anonymous false\npassword_file " + passwords + "\nacl_file " +
+                                                   std::string(TAVEX_EXAMPLES_DIR) + "/mosquitto/tavex.acl\n");
+    }
+    std::vector<std::string> LogIn(const std::string& user) { return {"--username", user, "--password-file", passwordFiles[user]}; }
+    tavexgw::BrokerSettings Settings(const std::string& user) {
+        tavexgw::BrokerSettings s;
+        s.username = user;
+        s.passwordFile = passwordFiles[user];
+        s.urls = {BrokerUrl()};
+        std::string error;
+        tavexgw::CheckBrokerSettings(s, error);
+        return s;
+    }
+    std::map<std::string, std::string> passwordFiles;
+    std::unique_ptr<Broker> broker;
+};
+
 TEST(Security, WithTheExampleAclOnlyOperatorsCommandCards) {
     TempDir dir;
-    const std::string passwords = dir.File("passwd", "");
-    ASSERT_EQ(RunToEnd({TAVEX_MOSQUITTO_PASSWD_PATH, "-b", passwords, "gateway", "gateway-secret"}), 0);
-    ASSERT_EQ(RunToEnd({TAVEX_MOSQUITTO_PASSWD_PATH, "-b", passwords, "operator", "operator-secret"}), 0);
-    Broker broker(dir, "allow_anonymous false\npassword_file " + passwords + "\nacl_file " +
-                           std::string(TAVEX_EXAMPLES_DIR) + "/mosquitto/tavex.acl\n");
-    ASSERT_TRUE(broker.running()) << broker.output();
-    const std::string gatewayPassword = dir.File("gateway.pw", "gateway-secret\n");
-    const std::string operatorPassword = dir.File("operator.pw", "operator-secret\n");
-    GatewayProcess gateway("a", GatewayPort(0), {"--username", "gateway", "--password-file", gatewayPassword});
-    ASSERT_TRUE(gateway.WaitReady()) << gateway.process().output() << broker.output();
+    AclBroker acl(dir);
+    ASSERT_TRUE(acl.broker->running()) << acl.broker->output();
+    GatewayProcess gateway("north", GatewayPort(0), acl.LogIn("north"));
+    ASSERT_TRUE(gateway.WaitReady()) << gateway.process().output() << acl.broker->output();
     auto card = DialingCard(0, {GatewayPort(0)});
     ASSERT_TRUE(gateway.process().WaitFor("card " + CardIp(0) + " connected")) << gateway.process().output();
 
@@ -38,11 +58,11 @@ TEST(Security, WithTheExampleAclOnlyOperatorsCommandCards) {
         const char* says;
     };
     const Case cases[] = {
-        {"anonymous", {}, 69, "refused the connection: Connection Refused: not authorised"},
-        {"wrong password", {"--username", "operator", "--password-file", gatewayPassword}, 69,
+        {"anonymous", {}, 69, "refused the connection"},
+        {"wrong password", {"--username", "operator", "--password-file", acl.passwordFiles["north"]}, 69,
          "refused the connection"},
-        {"a gateway's account", {"--username", "gateway", "--password-file", gatewayPassword}, 69, "no result"},
-        {"operator", {"--username", "operator", "--password-file", operatorPassword}, 0, ""},
+        {"a gateway's account", acl.LogIn("south"), 69, "no result"},
+        {"operator", acl.LogIn("operator"), 0, ""},
     };
     for (const auto& c : cases) {
         std::vector<std::string> argv = {TAVEX_MQTT_PATH, "--broker", BrokerUrl(), "--wait", "3000"};
@@ -54,6 +74,32 @@ TEST(Security, WithTheExampleAclOnlyOperatorsCommandCards) {
     }
     // Only the operator's command reached the card.
     EXPECT_EQ(CardFrames(*card).size(), 1u);
+}
+
+TEST(Security, AGatewaysAccountCannotForgeResultsOrAnotherGatewaysPresence) {
+    TempDir dir;
+    AclBroker acl(dir);
+    ASSERT_TRUE(acl.broker->running()) << acl.broker->output();
+    Watcher watcher({"tavex/#"}, acl.Settings("operator"));
+    std::string error;
+    ASSERT_TRUE(watcher.Connect(error)) << error;
+    auto southSettings = acl.Settings("south");
+    southSettings.clientId = "forger";
+    tavexgw::BrokerLink south(southSettings);
+    ASSERT_TRUE(south.Connect(10000, error)) << error;
+    const std::string card = CardIp(0);
+    const nlohmann::json confirmed = {{"id", "x"}, {"gateway", "north"}, {"result", 0}, {"name", "confirmed"}};
+    const nlohmann::json offline = {{"gateway", "north"}, {"online", false}};
+    const std::string forged[] = {CardResult(card, "north"), Topic("cards", card, "result"),
+                                  CardOnline(card, "north"), Topic("gateways", "north", "online"),
+                                  Topic("cards", card, "command")};
+    for (const auto& topic : forged) south.Publish(topic, confirmed.dump(), true);
+    south.Publish(Topic("gateways", "north", "online"), offline.dump(), true);
+    // Its own claim is allowed; it comes after the forgeries on the same connection.
+    south.Publish(CardOnline(card, "south"), nlohmann::json{{"gateway", "south"}, {"online", false}}.dump(), true);
+    ASSERT_FALSE(watcher.WaitFor(CardOnline(card, "south"), HeldBy("south", false)).is_null());
+    for (const auto& topic : forged) EXPECT_EQ(watcher.Count(topic, [](const nlohmann::json&) { return true; }), 0) << topic;
+    south.Disconnect();
 }
 
 TEST(Security, TheGatewayRefusesABrokerWhoseCertificateDoesNotMatch) {

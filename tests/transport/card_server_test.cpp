@@ -356,8 +356,10 @@ TEST_F(CardServerTest, NoPieceOfTheGreetingAnswerIsTakenForACommandsAnswer) {
 #endif
 #endif
 
-// A send to a card already held needs no descriptor of its own.
-TEST_F(CardServerTest, SendsToAHeldCardWorkWithTheDescriptorsUsedUp) {
+// With the host's descriptors used up, a send to a card already held needs none of its
+// own, and a card that connects meanwhile is turned away at once (it can dial another
+// host) instead of waiting in the backlog.
+TEST_F(CardServerTest, HeldCardsAreServedAndNewOnesTurnedAwayWithTheDescriptorsUsedUp) {
 #ifdef TAVEX_SANITIZED_BUILD
     GTEST_SKIP() << "the sanitizers' checks themselves open files (/proc/self/maps) on a call";
 #endif
@@ -367,6 +369,10 @@ TEST_F(CardServerTest, SendsToAHeldCardWorkWithTheDescriptorsUsedUp) {
     ASSERT_TRUE(Registered(card.Ip()));
     card.AnswerFrames(0);
     SetTimeOut(1000, 1000);
+    // The newcomer's own socket is made while there are descriptors.
+    const std::uint32_t newcomerAddress = *ParseDottedIpv4(TestAddress(1));
+    platform::Socket newcomer = platform::open_tcp_socket();
+    ASSERT_TRUE(platform::bind_socket(newcomer.get(), {newcomerAddress, 0}));
 
     rlimit limit{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
@@ -385,11 +391,41 @@ TEST_F(CardServerTest, SendsToAHeldCardWorkWithTheDescriptorsUsedUp) {
     }
     std::vector<int> results;
     for (int call = 0; call < 10; ++call) results.push_back(StartPlay_Net(card.Ip().c_str(), kNetModeViaServer));
+    const bool connected = platform::connect_socket(newcomer, {newcomerAddress, TestServerPort(0)}, kWaitMs) ==
+                           platform::ConnectOutcome::Connected;
+    std::uint8_t first[64];
+    const auto seen = platform::receive_bytes(newcomer.get(), first, sizeof first, kWaitMs);
     for (int fd : filling) close(fd);
     setrlimit(RLIMIT_NOFILE, &saved);
     for (std::size_t call = 0; call < results.size(); ++call) EXPECT_EQ(results[call], 0) << "call " << call;
     card.StopAnswering();
     EXPECT_EQ(card.Frames().size(), 10u);
+    ASSERT_TRUE(connected);
+    EXPECT_TRUE(seen.status == platform::ReceiveStatus::Closed || seen.status == platform::ReceiveStatus::Failed)
+        << "the newcomer was not turned away";
+    EXPECT_EQ(CardRegistry::Instance().FindCard(TestAddress(1)), nullptr);
+}
+
+TEST_F(CardServerTest, DropServerCardClosesOneCardsConnection) {
+    ASSERT_EQ(OpenServer(TestServerPort(0)), 0);
+    ConnectingCard dropped(0), kept(1);
+    ASSERT_EQ(dropped.Join(TestServerPort(0)).size(), kGreetingSize);
+    ASSERT_EQ(kept.Join(TestServerPort(0)).size(), kGreetingSize);
+    ASSERT_TRUE(Registered(dropped.Ip()));
+    ASSERT_TRUE(Registered(kept.Ip()));
+
+    EXPECT_EQ(DropServerCard(dropped.Ip().c_str()), 0);
+    EXPECT_TRUE(dropped.SeesEndOfConnection());
+    EXPECT_EQ(CardRegistry::Instance().Addresses(), std::vector<std::string>{kept.Ip()});
+    EXPECT_EQ(StartPlay_Net(dropped.Ip().c_str(), kNetModeViaServer), 1);
+    for (const char* none : {"", "127.000.0.1", "not an address"}) EXPECT_EQ(DropServerCard(none), 1) << none;
+    EXPECT_EQ(DropServerCard(dropped.Ip().c_str()), 1) << "already gone";
+    EXPECT_EQ(DropServerCard(nullptr), 1);
+
+    // It may come back.
+    ConnectingCard again(0);
+    ASSERT_EQ(again.Join(TestServerPort(0)).size(), kGreetingSize);
+    EXPECT_TRUE(Registered(again.Ip()));
 }
 
 TEST_F(CardServerTest, CloseServerStopsEverythingAndTheSamePortOpensAgain) {

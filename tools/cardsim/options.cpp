@@ -3,25 +3,18 @@
 
 #include <arpa/inet.h>
 
+#include <CLI/CLI.hpp>
+
 #include <cstdlib>
+#include <functional>
+
+#include "command_line.h"
 
 namespace cardsim {
 namespace {
 
-bool ParsePort(const std::string& text, int& port) {
-    if (text.empty() || text.size() > 5) return false;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-    }
-    port = std::atoi(text.c_str());
-    return port >= 1 && port <= 65535;
-}
-
-bool ParseNumber(const std::string& text, int low, int high, int& value) {
-    if (text.empty() || text.size() > 9) return false;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-    }
+bool Whole(const std::string& text, int low, int high, int& value) {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
     value = std::atoi(text.c_str());
     return value >= low && value <= high;
 }
@@ -30,6 +23,54 @@ bool IsIpv4(const std::string& text) {
     in_addr a{};
     return inet_pton(AF_INET, text.c_str(), &a) == 1;
 }
+
+// Several servers, as a card with a backup host: the next one when a connection drops.
+bool IsServerList(const std::string& text) {
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = text.find(',', start);
+        const std::string server = text.substr(start, comma - start);
+        const std::size_t colon = server.rfind(':');
+        int port = 0;
+        if (colon == std::string::npos || !IsIpv4(server.substr(0, colon)) ||
+            !Whole(server.substr(colon + 1), 1, 65535, port)) {
+            return false;
+        }
+        if (comma == std::string::npos) return true;
+        start = comma + 1;
+    }
+}
+
+// Read by the panel's and the link's own parsers, value by value.
+const char* const kPanelOptions[] = {"--panel",    "--colour", "--panel-scale", "--panel-png",
+                                     "--panel-json", "--http",  "--panel-font"};
+const char* const kLinkFaultOptions[] = {"--drop", "--delay", "--duplicate", "--reorder", "--corrupt", "--seed"};
+
+// An option whose value `take` checks and keeps; it returns why not, or "".
+using Take = std::function<std::string(const std::string&)>;
+
+class Reader {
+public:
+    explicit Reader(CLI::App& app, std::string& error) : app_(app), error_(error) {}
+
+    void Value(const std::string& name, Take take) {
+        app_.add_option_function<std::string>(name, [this, name, take](const std::string& value) {
+            const std::string why = take(value);
+            if (why.empty()) return;
+            error_ = why;
+            throw CLI::ValidationError(name, why);
+        });
+    }
+    void Text(const std::string& name, std::string& out) {
+        Value(name, [&out](const std::string& v) {
+            out = v;
+            return std::string();
+        });
+    }
+
+private:
+    CLI::App& app_;
+    std::string& error_;
+};
 
 }  // namespace
 
@@ -89,94 +130,74 @@ const char* UsageText() {
 
 bool ParseOptions(int argc, char** argv, Options& o, bool& help, std::string& error) {
     help = false;
-    bool anyLine = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= argc) {
-                error = arg + " needs a value";
-                return false;
-            }
-            out = argv[++i];
-            return true;
-        };
-        std::string v;
-        if (arg == "-h" || arg == "--help") {
-            help = true;
-            return true;
-        } else if (arg == "--listen") {
-            o.listen = anyLine = true;
-        } else if (arg == "--address") {
-            if (!value(o.address)) return false;
-            if (!IsIpv4(o.address)) {
-                error = "--address " + o.address + " is not an IPv4 address";
-                return false;
-            }
-        } else if (arg == "--udp-port" || arg == "--tcp-port") {
-            if (!value(v)) return false;
-            if (!ParsePort(v, arg == "--udp-port" ? o.udpPort : o.tcpPort)) {
-                error = arg + " " + v + " is not a port number";
-                return false;
-            }
-        } else if (arg == "--connect") {
-            if (!value(o.connect)) return false;
-            // Several servers, as a card with a backup host: the next one when a connection drops.
-            std::size_t start = 0;
-            for (;;) {
-                const std::size_t comma = o.connect.find(',', start);
-                const std::string server = o.connect.substr(start, comma - start);
-                const std::size_t colon = server.rfind(':');
-                int port = 0;
-                if (colon == std::string::npos || !IsIpv4(server.substr(0, colon)) ||
-                    !ParsePort(server.substr(colon + 1), port)) {
-                    error = "--connect " + o.connect + " is not IPv4:PORT[,IPv4:PORT...]";
-                    return false;
-                }
-                if (comma == std::string::npos) break;
-                start = comma + 1;
-            }
-            anyLine = true;
-        } else if (arg == "--serial") {
-            o.serial = anyLine = true;
-        } else if (arg == "--link") {
-            if (!value(o.link)) return false;
-        } else if (arg == "--rs485-address") {
-            if (!value(o.rs485Address)) return false;
-        } else if (arg == "--any-address") {
-            o.anyAddress = true;
-        } else if (arg == "--reply") {
-            if (!value(o.replyText)) return false;
-        } else if (arg == "--no-greeting") {
-            o.greet = false;
-        } else if (arg == "--idle-ms") {
-            if (!value(v)) return false;
-            if (!ParseNumber(v, 1, 600000, o.idleMs)) {
-                error = "--idle-ms " + v + " is not a number of milliseconds (1 to 600000)";
-                return false;
-            }
-        } else if (IsLinkFaultOption(arg)) {
-            if (!value(v) || !ParseLinkFaultOption(arg, v, o.faults, error)) return false;
-        } else if (arg == "--events") {
-            if (!value(o.eventsPath)) return false;
-        } else if (arg == "--log") {
-            if (!value(o.logPath)) return false;
-        } else if (arg == "--state") {
-            if (!value(o.statePath)) return false;
-        } else if (arg == "--pcap") {
-            if (!value(o.pcapPath)) return false;
-        } else if (const int taken = panel::ParsePanelOption(argc, argv, i, o.panel, error); taken != 0) {
-            if (taken < 0) return false;
-        } else {
-            error = "unknown option " + arg;
-            return false;
-        }
+    CLI::App app{"", "tavex-cardsim"};
+    app.set_help_flag("-h,--help");
+    app.allow_extras();
+    // As before CLI11: an option given again replaces its value.
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    Reader read(app, error);
+
+    app.add_flag("--listen", o.listen);
+    read.Value("--address", [&](const std::string& v) {
+        o.address = v;
+        return IsIpv4(v) ? "" : "--address " + v + " is not an IPv4 address";
+    });
+    const std::pair<const char*, int*> ports[] = {{"--udp-port", &o.udpPort}, {"--tcp-port", &o.tcpPort}};
+    for (const auto& [option, port] : ports) {
+        read.Value(option, [name = std::string(option), port = port](const std::string& v) {
+            return Whole(v, 1, 65535, *port) ? "" : name + " " + v + " is not a port number";
+        });
     }
+    read.Value("--connect", [&](const std::string& v) {
+        o.connect = v;
+        return IsServerList(v) ? "" : "--connect " + v + " is not IPv4:PORT[,IPv4:PORT...]";
+    });
+    app.add_flag("--serial", o.serial);
+    read.Text("--link", o.link);
+    read.Text("--rs485-address", o.rs485Address);
+    app.add_flag("--any-address", o.anyAddress);
+    read.Text("--reply", o.replyText);
+    app.add_flag_callback("--no-greeting", [&] { o.greet = false; });
+    read.Value("--idle-ms", [&](const std::string& v) {
+        return Whole(v, 1, 600000, o.idleMs) ? "" : "--idle-ms " + v + " is not a number of milliseconds (1 to 600000)";
+    });
+    for (const char* name : kLinkFaultOptions) {
+        read.Value(name, [&, name = std::string(name)](const std::string& v) {
+            std::string why;
+            return ParseLinkFaultOption(name, v, o.faults, why) ? "" : why;
+        });
+    }
+    read.Text("--events", o.eventsPath);
+    read.Text("--log", o.logPath);
+    read.Text("--state", o.statePath);
+    read.Text("--pcap", o.pcapPath);
+    for (const char* name : kPanelOptions) {
+        read.Value(name, [&, name = std::string(name)](const std::string& v) {
+            std::string option = name, value = v, why;
+            char* words[] = {nullptr, option.data(), value.data()};
+            int at = 1;
+            return panel::ParsePanelOption(3, words, at, o.panel, why) < 0 ? why : "";
+        });
+    }
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        help = true;
+        return true;
+    } catch (const CLI::ParseError& e) {
+        if (error.empty()) error = tavextools::RefusalOf(e);
+        return false;
+    }
+    error = tavextools::LeftOverOf(app);
+    if (!error.empty()) return false;
     if (!ParseReplyPolicies(o.replyText, o.reply, error)) return false;
     if (!o.link.empty() && !o.serial) {
         error = "--link needs --serial";
         return false;
     }
-    if (!anyLine) o.listen = true;
+    // --listen is the line when no other is named.
+    if (!o.serial && o.connect.empty()) o.listen = true;
     return true;
 }
 

@@ -1,17 +1,32 @@
 // SPDX-License-Identifier: Apache-2.0
-// How a program reaches the broker: address, TLS files, credentials, client id and
-// keep-alive. The gateway and the tavex-mqtt client take the same options for it.
+// How a program reaches the broker: one or more broker addresses (the nodes of a
+// cluster, tried in turn), TLS files, credentials, client id, keep-alive, protocol and
+// topic names. The gateway and the tavex-mqtt client take the same options for it.
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "topics.h"
+
+namespace CLI {
+class App;
+}
 
 namespace tavexgw {
 
-struct BrokerSettings {
+struct BrokerAddress {
     std::string url;
-    bool tls = false;
     std::string host;
     int port = 0;
+};
+
+enum class MqttVersion { Auto, V311, V5 };
+
+struct BrokerSettings {
+    std::vector<std::string> urls;        // as given; --broker may be repeated or comma-separated
+    std::vector<BrokerAddress> brokers;   // parsed from `urls`
+    bool tls = false;
     std::string clientId;
     int keepaliveSeconds = 30;
     std::string caFile;
@@ -20,20 +35,25 @@ struct BrokerSettings {
     std::string username;
     std::string passwordFile;  // the password is read from here, never from the command line
     std::string topicPrefix = "tavex";
+    TopicNames topicNames = TopicNames::Dotted;
+    MqttVersion version = MqttVersion::Auto;
+    // Kept by the broker across connections (commands for this client wait while it is
+    // away); the gateway's, not a one-shot client's.
+    bool persistentSession = false;
+
+    Topics MakeTopics() const { return Topics{topicPrefix, topicNames}; }
+    std::string Describe() const;  // "127.0.0.1:1883, 127.0.0.2:1883"
 };
 
 // "mqtt://HOST[:PORT]" (port 1883 by default) or "mqtts://HOST[:PORT]" (TLS, 8883).
-bool ParseBrokerUrl(const std::string& url, BrokerSettings& settings, std::string& error);
+bool ParseBrokerUrl(const std::string& url, BrokerAddress& address, bool& tls, std::string& error);
 
-// Consumes one broker option at argv[i] (and its value); false when argv[i] is not one.
-// `error` is set when it is one but its value is missing or wrong.
-bool TakeBrokerOption(int argc, char** argv, int& i, BrokerSettings& settings, std::string& error);
+// Adds the broker options to a program's command line (and its config file).
+void AddBrokerOptions(CLI::App& app, BrokerSettings& settings);
 
-// Checks the combination once all options are read (a URL given, TLS files only with
-// mqtts, the password file readable, a client certificate with its key).
+// Checks the combination once all options are read (brokers given and all of one
+// scheme, TLS files only with mqtts, the password file readable, a client certificate
+// with its key) and fills `brokers`.
 bool CheckBrokerSettings(BrokerSettings& settings, std::string& error);
-
-// Help lines for the options above.
-const char* BrokerOptionsHelp();
 
 }  // namespace tavexgw

@@ -1,35 +1,57 @@
 // SPDX-License-Identifier: Apache-2.0
-// The commands a gateway has taken on, by card and id, so that a command the broker
-// delivers again (QoS 1 after a lost acknowledgement, or a client repeating itself)
-// is answered with its first result instead of being sent to the card twice.
+// The commands a gateway has taken on, by card, client and id, so that a command the
+// broker delivers again (QoS 1 after a lost acknowledgement, a client repeating itself,
+// a card's earlier holder that carried it out) is answered with its first result instead
+// of being sent to the card twice. Bounded: the oldest are forgotten first.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
-#include <map>
 #include <mutex>
 #include <string>
-#include <utility>
+#include <unordered_map>
+
+#include <nlohmann/json.hpp>
 
 namespace tavexgw {
 
 class CommandJournal {
 public:
-    explicit CommandJournal(std::size_t capacity = 10000) : capacity_(capacity) {}
+    explicit CommandJournal(std::size_t capacity = 20000) : capacity_(capacity) {}
 
-    enum class Seen { New, Running, Done };
+    enum class Seen {
+        New,      // recorded as running now
+        Running,  // its result is on the way
+        Done,     // `result` is the result it was answered with
+        Reused,   // the id was used for another command: nothing is run
+    };
 
-    // Records the command as running when it is new. For a finished one, `result` is
-    // the result it was answered with.
-    Seen Begin(const std::string& card, const std::string& id, std::string& result);
-    void Finish(const std::string& card, const std::string& id, const std::string& result);
+    Seen Begin(const std::string& card, const std::string& client, const std::string& id, std::uint64_t fingerprint,
+               nlohmann::json& result);
+    void Finish(const std::string& card, const std::string& client, const std::string& id,
+                const nlohmann::json& result);
+    // A command not carried out after all (busy, expired, moved): forgotten, so that
+    // sending it again runs it.
+    void Forget(const std::string& card, const std::string& client, const std::string& id);
+    // What another gateway did: `result` null means it was running when that gateway let
+    // go of the card. Entries already known are kept.
+    void Learn(const std::string& card, const std::string& client, const std::string& id, std::uint64_t fingerprint,
+               const nlohmann::json& result);
 
 private:
-    using Key = std::pair<std::string, std::string>;
+    struct Entry {
+        std::uint64_t fingerprint = 0;
+        bool done = false;
+        nlohmann::json result;
+    };
+    static std::string Key(const std::string& card, const std::string& client, const std::string& id);
+    void Add(std::string key, Entry entry);
+
     std::mutex lock_;
     std::size_t capacity_;
-    std::map<Key, std::string> entries_;  // empty text: still running
-    std::deque<Key> order_;               // oldest first, forgotten beyond capacity
+    std::unordered_map<std::string, Entry> entries_;
+    std::deque<std::string> order_;  // oldest first
 };
 
 }  // namespace tavexgw

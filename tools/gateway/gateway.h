@@ -1,11 +1,24 @@
 // SPDX-License-Identifier: Apache-2.0
 // The gateway: holds card connections (the card server's, and cards reached over UDP or
-// TCP), announces which cards it holds, takes commands for exactly those cards from
-// the broker and answers each with its result.
+// TCP), announces which cards it holds, takes commands for exactly those cards from the
+// broker, carries each out at most once and answers it.
+//
+// Who holds a card: each gateway announces its own claim (retained, with the time the
+// card connected to it). When two claim one card the newer connection wins and the
+// older holder lets go at once. A gateway that hears nothing from the broker for longer
+// than its grace lets go of its dial-in cards (it closes its card server), so that they
+// dial their backup host; it opens the server again once the broker is back.
+//
+// At most once: the holder keeps a retained ledger of each card's last commands, written
+// before a command goes to the card; the next holder reads it before it runs anything,
+// answers commands already carried out with their result and those cut short "lost".
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,10 +28,14 @@
 
 #include "broker_link.h"
 #include "broker_settings.h"
+#include "card_queues.h"
 #include "command_journal.h"
 #include "command_message.h"
+#include "command_result.h"
+#include "file_sandbox.h"
+#include "gateway_log.h"
+#include "gateway_metrics.h"
 #include "topics.h"
-#include "worker_pool.h"
 
 namespace tavexgw {
 
@@ -32,10 +49,18 @@ struct GatewayConfig {
     std::string id;
     int serverPort = 0;  // 0: no card server
     std::vector<DirectCard> cards;
-    int workers = 4;
-    int timeoutMs = 0;   // 0: the library's default
-    int retries = -1;    // -1: the library's default
+    int workers = 256;
+    int queueLimit = 100;      // commands waiting per card
+    int expiryMs = 30000;      // a command not carried out by then is answered "expired"
+    int brokerGraceMs = 10000; // cards are let go after this long without the broker
+    int timeoutMs = 0;         // 0: the library's default
+    int retries = -1;          // -1: the library's default
+    std::string filesDir;      // empty: no file commands
+    LogLevel logLevel = LogLevel::Info;
 };
+
+// Exit status of a gateway that stops because another runs with its --id.
+inline constexpr int kExitTwin = 75;
 
 class Gateway {
 public:
@@ -43,48 +68,93 @@ public:
     ~Gateway();
 
     // Opens the card server and connects to the broker; false with `error` when either
-    // cannot be done.
+    // cannot be done, or another gateway with this id is online.
     bool Start(std::string& error);
-    // Follows the card server's connections until Stop.
-    void Run();
+    // Follows the card server, the broker and the queues until Stop; returns the exit status.
+    int Run();
     // From any thread; Run then says goodbye (cards and gateway offline) and returns.
-    void Stop();
+    void Stop(int status = 0);
+
+    const GatewayMetrics& metrics() const { return metrics_; }
+    // Cards held, commands waiting, the longest queue, whether the broker is there.
+    nlohmann::json Status() const;
 
 private:
+    struct LedgerEntry {
+        std::string client;
+        std::string id;
+        std::uint64_t fingerprint = 0;
+        bool done = false;
+        std::string name;
+        int result = 0;
+    };
     struct Held {
         int netMode = 3;
-        std::string since;
+        long long sinceMs = 0;
+        std::deque<LedgerEntry> ledger;  // newest last
     };
-    struct Presence {
-        std::string gateway;
+    struct Claim {
         bool online = false;
+        long long sinceMs = 0;
+        long long started = 0;
+        long long seq = 0;
+    };
+    struct GatewaySeen {
+        bool online = false;
+        std::string instance;
+        long long started = 0;
+        long long seq = 0;
     };
 
     void OnConnect();
-    void OnMessage(const std::string& topic, const std::string& payload);
-    void Dispatch(const std::string& topic, const std::string& payload);
-    void OnCommand(const std::string& ip, const std::string& payload);
-    void OnCardPresence(const std::string& ip, const std::string& payload);
+    void OnMessage(const std::string& topic, const std::string& payload, const MessageProperties& props);
+    void OnCommand(const std::string& ip, const std::string& payload, const MessageProperties& props);
+    void OnCardClaim(const std::string& ip, const std::string& gateway, const std::string& payload);
+    void OnLedger(const std::string& ip, const std::string& gateway, const std::string& payload);
     void OnGatewayPresence(const std::string& gateway, const std::string& payload);
+
+    void Execute(const std::string& ip, QueuedCommand& command);
+    void NotCarriedOut(const std::string& ip, QueuedCommand& command, const char* name);
+    void Answer(const std::string& ip, const ReplyRoute& reply, const nlohmann::json& result,
+                std::chrono::steady_clock::time_point received);
+    bool WriteLedger(const std::string& ip, bool wait);
+
     void FollowServerCards();
     void Take(const std::string& ip, int netMode);
-    void Release(const std::string& ip);
-    void Execute(const std::string& ip, int netMode, const CommandMessage& message);
-    void Answer(const std::string& ip, const std::string& result);
-    std::string CardPresence(const std::string& ip, bool online, const std::string& since) const;
-    std::string GatewayPresence(bool online) const;
-    void Log(const std::string& line) const;
+    void Release(const std::string& ip, const std::string& why, bool letGo);
+    void WatchBroker();
+    void WatchDescriptors();
+    void OpenPendingCards();
+    void PublishInfo();
+
+    std::string CardPresence(const std::string& ip, bool online, long long sinceMs);
+    std::string GatewayPresence(bool online);
+    ResultHeader HeaderFor(const std::string& ip, const CommandMessage& m) const;
+    void Log(LogLevel level, const std::string& line) const { log_.Write(level, line); }
 
     const GatewayConfig config_;
     const Topics topics_;
-    const std::string started_;
+    const GatewayLog log_;
+    const std::string instance_;
+    const long long started_;
+    std::atomic<long long> seq_{0};
     BrokerLink link_;
     CommandJournal journal_;
-    std::unique_ptr<WorkerPool> pool_;
+    const FileSandbox files_;
+    GatewayMetrics metrics_;
+    std::unique_ptr<CardQueues> queues_;
 
-    std::mutex lock_;  // held_ and presence_
+    mutable std::mutex lock_;  // everything below up to stopLock_
     std::map<std::string, Held> held_;
-    std::map<std::string, Presence> presence_;  // the last retained presence seen per card
+    std::set<std::string> released_;  // let go while still connected: not taken again until they reconnect
+    std::map<std::string, std::map<std::string, Claim>> claims_;  // card -> gateway -> its last claim
+    std::map<std::string, GatewaySeen> gateways_;
+    std::map<std::string, std::chrono::steady_clock::time_point> learning_;  // cards awaiting our ledger fence
+    bool serverOpen_ = false;
+    bool lettingGoForBroker_ = false;
+    bool descriptorsExhausted_ = false;
+    std::chrono::steady_clock::time_point lastProbe_;
+    std::chrono::steady_clock::time_point lastInfo_;
 
     // The library's program builder and image group collect across calls: one such
     // command at a time.
@@ -93,7 +163,8 @@ private:
     std::mutex stopLock_;
     std::condition_variable stopChanged_;
     bool stopping_ = false;
-    std::atomic<bool> closing_{false};  // saying goodbye: new commands are not taken
+    int exitStatus_ = 0;
+    std::atomic<bool> closing_{false};  // saying goodbye: commands are answered "shutting-down"
 };
 
 }  // namespace tavexgw

@@ -1,29 +1,21 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "gateway_options.h"
 
+#include <arpa/inet.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <string>
-
-#include "transport/ipv4_text.h"
+#include <CLI/CLI.hpp>
 
 namespace tavexgw {
 namespace {
 
-bool Number(const std::string& name, const std::string& text, int low, int high, int& out, std::string& error) {
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || value < low || value > high) {
-        error = name + " must be " + std::to_string(low) + ".." + std::to_string(high) + ", not \"" + text + "\"";
-        return false;
-    }
-    out = static_cast<int>(value);
-    return true;
+bool IsIpv4(const std::string& text) {
+    in_addr a{};
+    return inet_pton(AF_INET, text.c_str(), &a) == 1;
 }
 
 // "IP" (UDP), "udp:IP" or "tcp:IP".
-bool Card(const std::string& text, DirectCard& card, std::string& error) {
+std::string ReadCard(const std::string& text, DirectCard& card) {
     std::string ip = text;
     card.netMode = 1;
     if (text.rfind("tcp:", 0) == 0) {
@@ -32,60 +24,81 @@ bool Card(const std::string& text, DirectCard& card, std::string& error) {
     } else if (text.rfind("udp:", 0) == 0) {
         ip = text.substr(4);
     }
-    if (!tavex::ParseDottedIpv4(ip)) {
-        error = "--card " + text + " is not IP, udp:IP or tcp:IP";
-        return false;
-    }
+    if (!IsIpv4(ip)) return "--card " + text + " is not IP, udp:IP or tcp:IP";
     card.ip = ip;
-    return true;
+    return {};
 }
+
+const char* kTopicsHelp =
+    "Topics (P is the prefix, GW a gateway's id):\n"
+    "  P/cards/IP/command       {\"id\": ID, \"command\": SUBCOMMAND, \"args\": [...], OPTION: VALUE...}\n"
+    "  P/cards/IP/result/GW     the tavex --json object with the id, \"name\", \"ms\" and \"gateway\"\n"
+    "  P/cards/IP/online/GW     retained {\"gateway\", \"online\", \"since\", ...}\n"
+    "  P/gateways/GW/online     retained, with a will saying offline\n"
+    "  P/gateways/GW/info       retained: version, cards held, queue depths, results\n"
+    "Exit status: 0 after SIGINT/SIGTERM, 64 bad options, 69 broker or server port unusable,\n"
+    "75 another gateway runs with this --id.\n";
 
 }  // namespace
 
-bool ParseGatewayOptions(int argc, char** argv, GatewayConfig& config, bool& help, std::string& error) {
-    help = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string name = argv[i];
-        if (name == "-h" || name == "--help") {
-            help = true;
-            return true;
-        }
-        if (TakeBrokerOption(argc, argv, i, config.broker, error)) {
-            if (!error.empty()) return false;
-            continue;
-        }
-        if (name != "--server-port" && name != "--id" && name != "--card" && name != "--workers" &&
-            name != "--timeout" && name != "--retries") {
-            error = "unknown option " + name;
-            return false;
-        }
-        if (i + 1 >= argc) {
-            error = name + " needs a value";
-            return false;
-        }
-        const std::string value = argv[++i];
-        bool ok = true;
-        if (name == "--server-port") {
-            ok = Number(name, value, 1, 65535, config.serverPort, error);
-        } else if (name == "--id") {
-            config.id = value;
-            if (value.empty() || value.find_first_of("/+#") != std::string::npos) {
-                error = "--id must be a name without /, + or #";
-                ok = false;
-            }
-        } else if (name == "--card") {
-            DirectCard card;
-            ok = Card(value, card, error);
-            if (ok) config.cards.push_back(card);
-        } else if (name == "--workers") {
-            ok = Number(name, value, 1, 256, config.workers, error);
-        } else if (name == "--timeout") {
-            ok = Number(name, value, 10, 600000, config.timeoutMs, error);
-        } else {
-            ok = Number(name, value, 0, 100, config.retries, error);
-        }
-        if (!ok) return false;
+bool ParseGatewayOptions(int argc, char** argv, GatewayRun& run, std::string& help, std::string& error) {
+    GatewayConfig& config = run.config;
+    CLI::App app("Holds LED controller cards and carries out the commands an MQTT broker routes to them.",
+                 "tavex-gateway");
+    app.footer(kTopicsHelp);
+    app.set_config("--config", "", "read options from FILE first (TOML: name = value, the options' long names)");
+    std::vector<std::string> cards;
+    std::string logLevel = "info";
+    app.add_option("--server-port", config.serverPort, "open the card server on N; cards that connect to it are held")
+        ->check(CLI::Range(1, 65535))
+        ->group("Cards");
+    app.add_option("--card", cards, "also hold the card at IP, over UDP (udp:IP) or TCP (tcp:IP)")->group("Cards");
+    app.add_option("--files", config.filesDir,
+                   "the directory whose files images and program commands may name (none without it)")
+        ->check(CLI::ExistingDirectory)
+        ->group("Cards");
+    app.add_option("--id", config.id, "this gateway's name in the topics (default: the user name, else HOST-PORT)")
+        ->group("Gateway");
+    app.add_option("--workers", config.workers, "commands carried out at the same time, each for another card (default 256)")
+        ->check(CLI::Range(1, 4096))
+        ->group("Gateway");
+    app.add_option("--queue-limit", config.queueLimit, "commands waiting per card before \"busy\" (default 100)")
+        ->check(CLI::Range(1, 100000))
+        ->group("Gateway");
+    app.add_option("--expiry", config.expiryMs,
+                   "ms after which a command not yet carried out is answered \"expired\" (default 30000)")
+        ->check(CLI::Range(1, 86400000))
+        ->group("Gateway");
+    app.add_option("--broker-grace", config.brokerGraceMs,
+                   "ms without the broker after which the cards are let go to their backup host (default 10000)")
+        ->check(CLI::Range(1000, 3600000))
+        ->group("Gateway");
+    app.add_option("--timeout", config.timeoutMs, "the library's send and receive time-out (default 100)")
+        ->check(CLI::Range(10, 600000))
+        ->group("Gateway");
+    app.add_option("--retries", config.retries, "re-sends after the first attempt (default 0)")
+        ->check(CLI::Range(0, 100))
+        ->group("Gateway");
+    app.add_option("--log-level", logLevel, "error, warning, info (default) or debug")
+        ->check(CLI::IsMember({"error", "warning", "info", "debug"}))
+        ->group("Gateway");
+    AddBrokerOptions(app, config.broker);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        help = app.help();
+        return true;
+    } catch (const CLI::ParseError& e) {
+        error = e.what();
+        return false;
     }
+    for (const auto& text : cards) {
+        DirectCard card;
+        error = ReadCard(text, card);
+        if (!error.empty()) return false;
+        config.cards.push_back(card);
+    }
+    ParseLogLevel(logLevel, config.logLevel);
     if (config.serverPort == 0 && config.cards.empty()) {
         error = "no cards: give --server-port N for cards that connect, or --card IP";
         return false;
@@ -93,32 +106,22 @@ bool ParseGatewayOptions(int argc, char** argv, GatewayConfig& config, bool& hel
     if (config.id.empty()) {
         char host[256] = {};
         gethostname(host, sizeof host - 1);
-        config.id = std::string(host) + "-" + std::to_string(config.serverPort);
+        config.id = !config.broker.username.empty() ? config.broker.username
+                                                    : std::string(host) + "-" + std::to_string(config.serverPort);
+    }
+    if (config.id.find_first_of("/+#") != std::string::npos ||
+        (config.broker.topicNames == TopicNames::Underscored && config.id.find('.') != std::string::npos)) {
+        error = "--id must be a name without /, + or # (and without . for --topic-names underscored)";
+        return false;
+    }
+    if (!run.metrics.empty() && run.metrics.rfind(':') == std::string::npos) {
+        error = "--metrics takes ADDR:PORT";
+        return false;
     }
     if (config.broker.clientId.empty()) config.broker.clientId = "tavex-gateway-" + config.id;
+    // The broker keeps the gateway's subscriptions and its commands while it moves.
+    config.broker.persistentSession = true;
     return CheckBrokerSettings(config.broker, error);
-}
-
-const char* GatewayUsage() {
-    static const std::string text = std::string(
-        "usage: tavex-gateway --broker URL [--server-port N] [--card IP]... [options]\n"
-        "Holds LED controller cards and carries out the commands an MQTT broker routes to them.\n"
-        "Cards:\n"
-        "  --server-port N      open the card server on N; cards that connect to it are held\n"
-        "  --card IP            also hold the card at IP, over UDP (udp:IP) or TCP (tcp:IP)\n"
-        "Gateway:\n"
-        "  --id NAME            this gateway's name in the topics (default HOST-PORT)\n"
-        "  --workers N          commands carried out at the same time (default 4)\n"
-        "  --timeout MS         the library's send and receive time-out (default 100)\n"
-        "  --retries N          re-sends after the first attempt (default 0)\n") +
-        BrokerOptionsHelp() +
-        "Topics (P is the prefix):\n"
-        "  P/cards/IP/command   {\"id\": ID, \"command\": SUBCOMMAND, \"args\": [...], OPTION: VALUE...}\n"
-        "  P/cards/IP/result    the tavex --json object with the id, \"name\", \"ms\" and \"gateway\"\n"
-        "  P/cards/IP/online    retained {\"gateway\", \"online\", \"since\"}\n"
-        "  P/gateways/ID/online retained, with a will saying offline\n"
-        "Exit status: 0 after SIGINT/SIGTERM, 64 bad options, 69 broker or server port unusable.\n";
-    return text.c_str();
 }
 
 }  // namespace tavexgw

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// Command line of tavex-gateway.
+// Command line (and config file) of tavex-gateway.
 #pragma once
 
 #include <string>
@@ -11,9 +11,12 @@ namespace tavexgw {
 inline constexpr int kExitUsage = 64;
 inline constexpr int kExitUnavailable = 69;  // the broker or the card server port
 
-// Fills `config`; false with `error` set on a mistake. `help` is set for --help.
-bool ParseGatewayOptions(int argc, char** argv, GatewayConfig& config, bool& help, std::string& error);
+struct GatewayRun {
+    GatewayConfig config;
+    std::string metrics;  // ADDR:PORT for /health and /metrics, empty: none
+};
 
-const char* GatewayUsage();
+// Fills `run`; false with `error` set on a mistake. `help` is set, with the text, for --help.
+bool ParseGatewayOptions(int argc, char** argv, GatewayRun& run, std::string& help, std::string& error);
 
 }  // namespace tavexgw

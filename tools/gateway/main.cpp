@@ -14,15 +14,15 @@
 int main(int argc, char** argv) {
     using namespace tavexgw;
     tavexcli::UseLocaleEncoding();
-    GatewayConfig config;
-    bool help = false;
+    GatewayRun run;
+    std::string help;
     std::string error;
-    if (!ParseGatewayOptions(argc, argv, config, help, error)) {
-        std::fprintf(stderr, "tavex-gateway: %s\n\n%s", error.c_str(), GatewayUsage());
+    if (!ParseGatewayOptions(argc, argv, run, help, error)) {
+        std::fprintf(stderr, "tavex-gateway: %s (tavex-gateway --help lists the options)\n", error.c_str());
         return kExitUsage;
     }
-    if (help) {
-        std::fputs(GatewayUsage(), stdout);
+    if (!help.empty()) {
+        std::fputs(help.c_str(), stdout);
         return 0;
     }
     // Signals are taken by one thread of ours; every other thread is started with them blocked.
@@ -30,10 +30,11 @@ int main(int argc, char** argv) {
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGUSR1);  // our own wake-up, when Run ends by itself
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
-    Gateway gateway(config);
+    Gateway gateway(run.config);
     if (!gateway.Start(error)) {
         std::fprintf(stderr, "tavex-gateway: %s\n", error.c_str());
         return kExitUnavailable;
@@ -43,9 +44,10 @@ int main(int argc, char** argv) {
         sigwait(&stopSignals, &which);
         gateway.Stop();
     });
-    std::printf("tavex-gateway %s: ready (pid %ld)\n", config.id.c_str(), static_cast<long>(getpid()));
+    std::printf("tavex-gateway %s: ready (pid %ld)\n", run.config.id.c_str(), static_cast<long>(getpid()));
     std::fflush(stdout);
-    gateway.Run();
-    signals.join();  // Run returns only once the signal thread has asked it to
-    return 0;
+    const int status = gateway.Run();
+    pthread_kill(signals.native_handle(), SIGUSR1);
+    signals.join();
+    return status;
 }

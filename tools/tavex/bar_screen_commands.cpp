@@ -19,19 +19,19 @@ int BarColour(const std::string& name) {
 Send BarText(const Arguments& args, const Line& line) {
     args.ExpectPositionals(1, 1, "TEXT");
     const std::string text = ToGbk(args.Positionals()[0], "TEXT");
-    const int address = args.Int("address", 0, 0, 255);
+    const int address = args.Int("address", 0, RangeOf("SendContent2BarScreen_Com", "address"));
     const int colour = BarColour(args.Text("colour", "red"));
-    const int chars = args.Int("chars", 4, 1, 127);
+    const int chars = args.Int("chars", 4, RangeOf("SendContent2BarScreen_Com", "charsPerScreen"));
     // The frame's length field is 16 bits: count blocks of 4 * (chars + 3) bytes.
     const std::size_t screens = (text.size() + 2 * chars - 1) / (2 * chars) + 1;
     if (19 + screens * 4 * (chars + 3) > 2900) throw UsageError("TEXT is too long for one bar-screen frame");
-    const int loops = args.Int("loops", 0, 0, 65535);
-    const int moveIn = args.Int("move-in", 0, 0, 8);
-    const int moveOut = args.Int("move-out", 0, 0, 8);
-    const int stopTime = args.Int("stop-time", 1, 0, 255);
-    const int speed = args.Int("speed", 1, 0, 7);
-    const int flashStart = args.Int("flash-start", 0, 0, 255);
-    const int flashLength = args.Int("flash-length", 0, 0, 255);
+    const int loops = args.Int("loops", 0, RangeOf("SendContent2BarScreen_Com", "loopTimes"));
+    const int moveIn = args.Int("move-in", 0, RangeOf("SendContent2BarScreen_Com", "moveIn"));
+    const int moveOut = args.Int("move-out", 0, RangeOf("SendContent2BarScreen_Com", "moveOut"));
+    const int stopTime = args.Int("stop-time", 1, RangeOf("SendContent2BarScreen_Com", "stopTime"));
+    const int speed = args.Int("speed", 1, RangeOf("SendContent2BarScreen_Com", "speed"));
+    const int flashStart = args.Int("flash-start", 0, RangeOf("SendContent2BarScreen_Com", "flashStart"));
+    const int flashLength = args.Int("flash-length", 0, RangeOf("SendContent2BarScreen_Com", "flashLength"));
     const int keep = args.Has("keep") ? 1 : 0;
     return [=] {
         return SendContent2BarScreen_Com(text.c_str(), line.lineType, line.comPort, line.baudRate, address, colour,
@@ -43,12 +43,12 @@ Send BarText(const Arguments& args, const Line& line) {
 Send BarSettings(const Arguments& args, const Line& line) {
     args.ExpectPositionals(0, 0, "");
     if (!args.Has("address")) throw UsageError("missing --address N");
-    const int address = args.Int("address", 0, 0, 255);
-    const int value1 = args.Int("value1", 0, 0, 255);
-    const int value2 = args.Int("value2", 0, 0, 255);
-    const int choice = args.Int("choice", 0, 0, 1);
-    const int level = args.Int("level", 0, 0, 7);
-    const int switchValue = args.Int("switch", 0, 0, 1);
+    const int address = args.Int("address", 0, RangeOf("SetParams4BarScreen_Com", "address"));
+    const int value1 = args.Int("value1", 0, RangeOf("SetParams4BarScreen_Com", "value1"));
+    const int value2 = args.Int("value2", 0, RangeOf("SetParams4BarScreen_Com", "value2"));
+    const int choice = args.Int("choice", 0, RangeOf("SetParams4BarScreen_Com", "choice"));
+    const int level = args.Int("level", 0, RangeOf("SetParams4BarScreen_Com", "level"));
+    const int switchValue = args.Int("switch", 0, RangeOf("SetParams4BarScreen_Com", "switchValue"));
     return [=] {
         return SetParams4BarScreen_Com(line.lineType, line.comPort, line.baudRate, address, value1, value2, choice,
                                        level, switchValue);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // Play control, pages, brightness, relays and the card's clock.
 #include <string>
+#include <vector>
 
 #include "subcommand.h"
 #include "tavex.h"
@@ -22,15 +23,15 @@ Send Play(const Arguments& args, const Line& line, bool start) {
 
 Send Page(const Arguments& args, const Line& line) {
     args.ExpectPositionals(1, 1, "PAGE");
-    const int page = ParseInt(args.Positionals()[0], 0, 255, "PAGE");
+    const int page = ParseInt(args.Positionals()[0], CommandRangeOf("PlayShowPage", "page"), "PAGE");
     if (line.network()) return [=] { return PlayShowPage_Net(line.ip.c_str(), line.netMode, page); };
     return [=] { return PlayShowPage_Com(line.rs485Address.c_str(), line.lineType, line.comPort, line.baudRate, page); };
 }
 
 Send Brightness(const Arguments& args, const Line& line) {
     args.ExpectPositionals(1, 1, "LEVEL");
-    const int level = ParseInt(args.Positionals()[0], 0, 255, "LEVEL");
-    const int option = args.Int("option", 0, 0, 255);
+    const int level = ParseInt(args.Positionals()[0], CommandRangeOf("SetBright", "level"), "LEVEL");
+    const int option = args.Int("option", 0, CommandRangeOf("SetBright", "option"));
     if (line.network()) return [=] { return SetBright_Net(line.ip.c_str(), line.netMode, option, level); };
     return [=] { return SetBright_Com(line.rs485Address.c_str(), line.lineType, line.comPort, line.baudRate, option, level); };
 }
@@ -38,14 +39,16 @@ Send Brightness(const Arguments& args, const Line& line) {
 Send Relay(const Arguments& args, const Line& line) {
     const bool delay = args.Has("delay");
     args.ExpectPositionals(delay ? 1 : 2, delay ? 1 : 2, delay ? "RELAY" : "RELAY and STATE");
-    const int relay = ParseInt(args.Positionals()[0], 1, 8, "RELAY");
+    const int relay = ParseInt(args.Positionals()[0],
+                               delay ? CommandRangeOf("RelayDelay", "relayNo") : CommandRangeOf("RelaySwitch", "relayNo"),
+                               "RELAY");
     const std::string& a = line.rs485Address;
     if (delay) {
-        const int d = args.Int("delay", 0, 0, 16);
+        const int d = args.Int("delay", 0, CommandRangeOf("RelayDelay", "delay"));
         if (line.network()) return [=] { return RelayDelay_Net(line.ip.c_str(), line.netMode, relay, d); };
         return [=] { return RelayDelay_Com(a.c_str(), line.lineType, line.comPort, line.baudRate, relay, d); };
     }
-    const int state = ParseInt(args.Positionals()[1], 1, 2, "STATE");
+    const int state = ParseInt(args.Positionals()[1], CommandRangeOf("RelaySwitch", "state"), "STATE");
     if (line.network()) return [=] { return RelaySwitch_Net(line.ip.c_str(), line.netMode, relay, state); };
     return [=] { return RelaySwitch_Com(a.c_str(), line.lineType, line.comPort, line.baudRate, relay, state); };
 }
@@ -57,12 +60,17 @@ Send Clock(const Arguments& args, const Line& line) {
 }
 
 Send DateTime(const Arguments& args, const Line& line) {
+    static const std::vector<ArgumentRange> kLayoutRanges = {
+        CommandRangeOf("SendDateTime", "d1"), CommandRangeOf("SendDateTime", "d2"), CommandRangeOf("SendDateTime", "d3"),
+        CommandRangeOf("SendDateTime", "d4"), CommandRangeOf("SendDateTime", "d5"), CommandRangeOf("SendDateTime", "d6"),
+        CommandRangeOf("SendDateTime", "d7"), CommandRangeOf("SendDateTime", "d8"), CommandRangeOf("SendDateTime", "d9"),
+        CommandRangeOf("SendDateTime", "d10")};
     args.ExpectPositionals(0, 0, "");
-    const int uid = args.Int("uid", 1, 0, 999999999);
-    const int colourMode = args.Int("colour-mode", 0, 0, 2);
-    const auto d = args.IntList("layout", {1, 1, 1, 1, 1, 1, 0, 1, 1, 1}, 0, 255);
-    const int head3 = args.Int("head3", 0, 0, 255);
-    const int raw = args.Int("raw", 0, 0, 255);
+    const int uid = args.Int("uid", 1, CommandRangeOf("SendDateTime", "uid"));
+    const int colourMode = args.Int("colour-mode", 0, CommandRangeOf("SendDateTime", "colourMode"));
+    const auto d = args.IntList("layout", {1, 1, 1, 1, 1, 1, 0, 1, 1, 1}, kLayoutRanges);
+    const int head3 = args.Int("head3", 0, CommandRangeOf("SendDateTime", "head3"));
+    const int raw = args.Int("raw", 0, CommandRangeOf("SendDateTime", "rawByte"));
     if (line.network()) {
         return [=] {
             return SendDateTime_Net(line.ip.c_str(), line.netMode, uid, colourMode, d[0], d[1], d[2], d[3], d[4], d[5],

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "line_selection.h"
 
+#include <algorithm>
 #include <chrono>
-#include <thread>
+#include <string>
+#include <vector>
 
+#include "failure_report.h"
+#include "ipv4_address.h"
+#include "server_card_list.h"
 #include "tavex.h"
-#include "transport/card_registry.h"
-#include "transport/ipv4_text.h"
 
 namespace tavexcli {
 namespace {
@@ -40,6 +43,39 @@ const char* LineName(LineKind kind) {
     return "?";
 }
 
+// The command's own bounds on its settings and waits (not the card's: the library takes
+// any value).
+constexpr int kMaxWaitMs = 3600000;
+constexpr int kMaxCardCount = 1000000;
+constexpr int kMinTimeoutMs = 10;
+constexpr int kMaxTimeoutMs = 600000;
+constexpr int kMaxRetries = 100;
+constexpr int kMaxComPort = 255;
+constexpr int kMaxBaudRate = 4000000;
+
+// The dotted address of `option`'s value, a dotted address or a host name.
+std::string AddressOf(const std::string& option, const std::string& text) {
+    const tavextools::ResolvedIpv4 r = tavextools::ResolveIpv4(text);
+    if (!r.ip.empty()) return r.ip;
+    const std::string why = r.lookedUp ? "--" + option + " " + text + ": no IPv4 address for this host name (" +
+                                              r.error + ")"
+                                        : "--" + option + " " + text + " is not an IPv4 address";
+    if (r.temporary) throw LineFailure(why);
+    throw UsageError(why);
+}
+
+void SelectSettings(const Arguments& args, Line& line) {
+    line.timeoutMs = args.Int("timeout", -1, kMinTimeoutMs, kMaxTimeoutMs);
+    line.retries = args.Int("retries", -1, 0, kMaxRetries);
+    if (!args.Has("local")) return;
+    const std::string local = args.Text("local", "");
+    const std::size_t colon = local.find(':');
+    line.localIp = AddressOf("local", local.substr(0, colon));
+    line.localPort = colon == std::string::npos
+                         ? TAVEX_DEFAULT_LOCAL_PORT
+                         : ParseInt(local.substr(colon + 1), RangeOf("BindNetworkCard", "port"), "--local port");
+}
+
 }  // namespace
 
 std::string Line::Describe() const {
@@ -56,14 +92,15 @@ const std::vector<OptionSpec>& LineOptionSpecs() {
     static const std::vector<OptionSpec> specs = {
         {"ip", true},     {"udp", false},    {"tcp", false},   {"server", true}, {"wait", true},
         {"com", true},    {"device", true},  {"baud", true},   {"rs485", true},  {"timeout", true},
-        {"retries", true}, {"local", true},  {"json", false},  {"help", false},
+        {"retries", true}, {"local", true},  {"json", false},  {"quiet", false},
     };
     return specs;
 }
 
 const char* LineOptionsHelp() {
     return "Line (one of --ip or --com/--device):\n"
-           "  --ip ADDR            the card's IPv4 address, over UDP to port 8800 (--udp, the default)\n"
+           "  --ip ADDR            the card's IPv4 address or host name, over UDP to port 8800\n"
+           "                       (--udp, the default)\n"
            "  --tcp                over a TCP connection to the card's port 8900\n"
            "  --server PORT        open the card server on PORT, wait for the card at ADDR to\n"
            "                       connect (--wait MS, default 10000), send over its connection\n"
@@ -75,9 +112,12 @@ const char* LineOptionsHelp() {
            "Settings:\n"
            "  --timeout MS         send and receive time-out (library default 100)\n"
            "  --retries N          re-sends after the first attempt (default 0)\n"
-           "  --local ADDR[:PORT]  local address and port of UDP sends (default any, 8801)\n"
+           "  --local ADDR[:PORT]  local address and port of UDP sends (default any, 8801; port 0\n"
+           "                       lets the system choose one for this call)\n"
            "Output:\n"
-           "  --json               print the outcome as one JSON object on standard output\n";
+           "  --json               print the outcome as one JSON object on standard output\n"
+           "  --quiet              no progress bar on standard error\n"
+           "  -h, --help           this help\n";
 }
 
 Line SelectLine(const Arguments& args, const std::string& subcommand, unsigned offered) {
@@ -90,9 +130,10 @@ Line SelectLine(const Arguments& args, const std::string& subcommand, unsigned o
         if (!args.Has("server")) throw UsageError("no server: give --server PORT");
         line.kind = LineKind::Server;
         line.netMode = 3;
-        line.serverPort = args.Int("server", 0, 1, 65535);
-        line.waitMs = args.Int("wait", 10000, 0, 3600000);
-        line.cardCount = args.Int("count", 0, 1, 1000000);
+        line.serverPort = args.Int("server", 0, RangeOf("OpenServer", "port"));
+        line.waitMs = args.Int("wait", 10000, 0, kMaxWaitMs);
+        line.cardCount = args.Int("count", 0, 1, kMaxCardCount);
+        SelectSettings(args, line);
         return line;
     }
     const bool network = args.Has("ip");
@@ -103,8 +144,6 @@ Line SelectLine(const Arguments& args, const std::string& subcommand, unsigned o
         for (const char* o : {"baud", "rs485"}) {
             if (args.Has(o)) throw UsageError(std::string("--") + o + " is for serial lines");
         }
-        line.ip = args.Text("ip", "");
-        if (!tavex::ParseDottedIpv4(line.ip)) throw UsageError("--ip " + line.ip + " is not an IPv4 address");
         const int ways = int(args.Has("udp")) + int(args.Has("tcp")) + int(args.Has("server"));
         if (ways > 1) throw UsageError("give one of --udp, --tcp, --server");
         if (args.Has("tcp")) {
@@ -113,20 +152,24 @@ Line SelectLine(const Arguments& args, const std::string& subcommand, unsigned o
         } else if (args.Has("server")) {
             line.kind = LineKind::Server;
             line.netMode = 3;
-            line.serverPort = args.Int("server", 0, 1, 65535);
-            line.waitMs = args.Int("wait", 10000, 0, 3600000);
+            line.serverPort = args.Int("server", 0, RangeOf("OpenServer", "port"));
+            line.waitMs = args.Int("wait", 10000, 0, kMaxWaitMs);
         }
         if (args.Has("wait") && line.kind != LineKind::Server) throw UsageError("--wait goes with --server");
         if (!(offered & kNetwork)) throw UsageError(subcommand + " is not offered over the network; use --com");
+        SelectSettings(args, line);
+        // Names are resolved last, once every other argument is known to be right.
+        line.ip = AddressOf("ip", args.Text("ip", ""));
         return line;
     }
     for (const char* o : {"udp", "tcp", "server", "wait", "local"}) {
         if (args.Has(o)) throw UsageError(std::string("--") + o + " is for network lines");
     }
-    line.comPort = args.Int("com", 1, 1, 255);
+    line.comPort = args.Int("com", 1, 1, kMaxComPort);
     line.device = args.Text("device", "");
     if (args.Has("device") && line.device.empty()) throw UsageError("--device needs a path");
-    line.baudRate = args.Int("baud", 9600, 1, 4000000);
+    line.baudRate = args.Int("baud", 9600, 1, kMaxBaudRate);
+    SelectSettings(args, line);
     if (args.Has("rs485")) {
         line.kind = LineKind::Rs485;
         line.lineType = 2;
@@ -145,50 +188,44 @@ Line SelectLine(const Arguments& args, const std::string& subcommand, unsigned o
     return line;
 }
 
-int PrepareLine(const Arguments& args, const Line& line, std::string& message) {
-    if (args.Has("timeout")) SetReceiveTimeOut(args.Int("timeout", 100, 10, 600000));
-    if (args.Has("retries")) SetReSendTimes(args.Int("retries", 0, 0, 100));
-    if (args.Has("local")) {
-        const std::string local = args.Text("local", "");
-        const std::size_t colon = local.find(':');
-        const std::string address = local.substr(0, colon);
-        const int port = colon == std::string::npos ? 8801 : ParseInt(local.substr(colon + 1), 1, 65535, "--local port");
-        if (!tavex::ParseDottedIpv4(address)) throw UsageError("--local " + local + " is not ADDR[:PORT]");
-        BindNetworkCard(address.c_str(), port);
-    }
+int PrepareLine(const Line& line, std::string& message) {
+    if (line.timeoutMs >= 0) SetReceiveTimeOut(line.timeoutMs);
+    if (line.retries >= 0) SetReSendTimes(line.retries);
+    if (!line.localIp.empty()) BindNetworkCard(line.localIp.c_str(), line.localPort);
     if (!line.network() && !line.device.empty()) MapComPort(line.comPort, line.device.c_str());
     if (line.kind != LineKind::Server) return TAVEX_RESULT_CONFIRMED;
 
     if (OpenServer(line.serverPort) != 0) {
+        const std::string why = ListenError(line.serverPort);
         message = "the card server cannot listen on port " + std::to_string(line.serverPort) +
-                  " (another program has it)";
+                  (why.empty() ? " (another program has it)" : ": " + why);
         return TAVEX_RESULT_FAILED;
     }
     // The library sends over the connection only once the card has connected and been
-    // greeted; cards connect on their own schedule, so wait for it here.
+    // greeted; cards connect on their own schedule, so wait for the list to say so.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(line.waitMs);
-    if (line.ip.empty()) {
-        const auto wanted = static_cast<std::size_t>(line.cardCount);
-        std::size_t connected = 0;
-        while ((connected = tavex::CardRegistry::Instance().Size()) < wanted || wanted == 0) {
-            if (std::chrono::steady_clock::now() >= deadline) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        if (connected >= wanted) return TAVEX_RESULT_CONFIRMED;
-        message = std::to_string(connected) + " of " + std::to_string(wanted) +
-                  " cards connected to the server on port " + std::to_string(line.serverPort) + " within " +
-                  std::to_string(line.waitMs) + " ms";
-        return TAVEX_RESULT_FAILED;
-    }
-    while (!tavex::CardRegistry::Instance().FindCard(line.ip)) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            message = "the card " + line.ip + " did not connect to the server on port " +
-                      std::to_string(line.serverPort) + " within " + std::to_string(line.waitMs) + " ms";
+    const auto wanted = static_cast<std::size_t>(line.cardCount);
+    const auto arrived = [&](const std::vector<std::string>& cards) {
+        if (!line.ip.empty()) return std::find(cards.begin(), cards.end(), line.ip) != cards.end();
+        return wanted != 0 && cards.size() >= wanted;
+    };
+    // Any number but the list's own returns its number at once.
+    int seen = WaitServerCardsChange(-1, 0);
+    for (;;) {
+        const auto cards = tavextools::ServerCards();
+        if (arrived(cards)) return TAVEX_RESULT_CONFIRMED;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            // On the server alone without --count, the whole wait is the point.
+            if (line.ip.empty() && wanted == 0) return TAVEX_RESULT_CONFIRMED;
+            message = line.ip.empty() ? std::to_string(cards.size()) + " of " + std::to_string(wanted) + " cards"
+                                      : "the card " + line.ip + " did not";
+            message += std::string(line.ip.empty() ? " connected" : " connect") + " to the server on port " +
+                       std::to_string(line.serverPort) + " within " + std::to_string(line.waitMs) + " ms";
             return TAVEX_RESULT_FAILED;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        seen = WaitServerCardsChange(seen, static_cast<int>(std::min<long long>(left.count(), 60000)));
     }
-    return TAVEX_RESULT_CONFIRMED;
 }
 
 }  // namespace tavexcli

@@ -4,6 +4,7 @@
 // (RS232, or RS485 with the card's address); plus the time-out and attempt settings.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,12 @@ struct Line {
     int baudRate = 9600;
     std::string rs485Address = "1";
     int lineType = 1;            // the exports' line type: 2 RS485, 1 RS232
+    // Settings the command line gives (--timeout, --retries, --local); unset ones keep
+    // the library's values.
+    int timeoutMs = -1;
+    int retries = -1;
+    std::string localIp;         // dotted; empty without --local
+    int localPort = -1;
 
     bool network() const { return kind == LineKind::Udp || kind == LineKind::Tcp || kind == LineKind::Server; }
     // "udp 192.168.0.231", "server 8901 192.168.0.231", "rs485 1 COM2 /dev/ttyUSB0 9600", ...
@@ -46,14 +53,20 @@ struct Line {
 const std::vector<OptionSpec>& LineOptionSpecs();
 const char* LineOptionsHelp();
 
-// Reads the line options; refuses a line the subcommand does not offer.
+// The line cannot be used although the arguments are right: a host name the resolver
+// cannot answer for now. The command ends with 1, nothing sent.
+struct LineFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Reads the line options and settings, resolving host names to IPv4 addresses; refuses
+// a line the subcommand does not offer.
 Line SelectLine(const Arguments& args, const std::string& subcommand, unsigned offered);
 
-// Applies --timeout, --retries and --local, maps the serial device, and for the server
-// line opens the server and waits for the card (on the server alone: for --count cards,
-// or the whole wait without it). Returns 0, or the library's failure result 1 (with
-// `message` set) when the server cannot listen on its port or the cards did not connect
-// in time.
-int PrepareLine(const Arguments& args, const Line& line, std::string& message);
+// Applies the settings, maps the serial device, and for the server line opens the server
+// and waits for the card (on the server alone: for --count cards, or the whole wait
+// without it). Returns 0, or the library's failure result 1 (with `message` set) when the
+// server cannot listen on its port or the cards did not connect in time.
+int PrepareLine(const Line& line, std::string& message);
 
 }  // namespace tavexcli

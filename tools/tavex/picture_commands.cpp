@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_plan.h"
 #include "input_file.h"
 #include "program_file.h"
 #include "subcommand.h"
@@ -18,14 +19,15 @@ Send Images(const Arguments& args, const Line& line) {
         CheckReadableFile(f, "the image");
     }
     if (!args.Has("width") || !args.Has("height")) throw UsageError("missing --width W --height H (the area's size)");
-    const int width = args.Int("width", 0, 8, 8000);
-    const int height = args.Int("height", 0, 1, 1000);
-    const int uid = args.Int("uid", 1, 0, 999999999);
-    const int colourMode = args.Int("colour-mode", 0, 0, 2);
-    const auto h = args.IntList("head", {9, 1, 1}, 0, 255);
-    const int optionDigit = args.Int("option-digit", 1, 1, 3);
-    const int switchFlag = args.Int("switch", 1, 0, 1);
-    return [=] {
+    const int width = args.Int("width", 0, CommandRangeOf("SendImageGroup", "width"));
+    const int height = args.Int("height", 0, CommandRangeOf("SendImageGroup", "height"));
+    const int uid = args.Int("uid", 1, CommandRangeOf("SendImageGroup", "uid"));
+    const int colourMode = args.Int("colour-mode", 0, CommandRangeOf("SendImageGroup", "colourMode"));
+    const auto h = args.IntList("head", {9, 1, 1}, {CommandRangeOf("SendImageGroup", "b10"), CommandRangeOf("SendImageGroup", "b11"), CommandRangeOf("SendImageGroup", "b12")});
+    const int optionDigit = args.Int("option-digit", 1, CommandRangeOf("SendImageGroup", "sel35"));
+    const int switchFlag = args.Int("switch", 1, CommandRangeOf("SendImageGroup", "flag34"));
+    const FramePlan plan = ImageGroupPlan(colourMode, files.size(), width, height);
+    return Send([=] {
         const int count = static_cast<int>(files.size());
         int result = TAVEX_RESULT_CONFIRMED;
         // The library collects the images and sends the group with the last one.
@@ -39,13 +41,13 @@ Send Images(const Arguments& args, const Line& line) {
                                               optionDigit, switchFlag, i + 1, count);
         }
         return result;
-    };
+    }, plan);
 }
 
 Send Program(const Arguments& args, const Line& line) {
     args.ExpectPositionals(1, 1, "FILE");
     const ProgramDescription program = ReadProgramFile(args.Positionals()[0]);
-    return [=] { return SendProgram(program, line.ip, line.netMode); };
+    return Send([=] { return SendProgram(program, line.ip, line.netMode); }, ProgramPlan(program));
 }
 
 }  // namespace

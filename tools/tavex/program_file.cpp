@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "program_file.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -8,6 +9,7 @@
 #include "arguments.h"
 #include "gbk_text.h"
 #include "input_file.h"
+#include "tavex.h"
 
 namespace tavexcli {
 namespace {
@@ -59,18 +61,21 @@ public:
         }
     }
     bool Has(const std::string& key) const { return values_.count(key) != 0; }
-    int Int(const std::string& key, int fallback, int low, int high) const {
+    int Int(const std::string& key, int fallback, const ArgumentRange& range) const {
         const auto it = values_.find(key);
-        return it == values_.end() ? fallback : Number(it->second, low, high, key);
+        return it == values_.end() ? fallback : Number(it->second, range, key);
     }
-    std::vector<int> List(const std::string& key, const std::vector<int>& fallback, int low, int high) const {
+    // One range for each number, in order.
+    std::vector<int> List(const std::string& key, const std::vector<int>& fallback,
+                          const std::vector<ArgumentRange>& ranges) const {
         const auto it = values_.find(key);
         if (it == values_.end()) return fallback;
         std::vector<int> out;
         std::size_t start = 0;
         for (;;) {
             const std::size_t comma = it->second.find(',', start);
-            out.push_back(Number(it->second.substr(start, comma - start), low, high, key));
+            const std::size_t n = std::min(out.size(), ranges.size() - 1);
+            out.push_back(Number(it->second.substr(start, comma - start), ranges[n], key));
             if (comma == std::string::npos) break;
             start = comma + 1;
         }
@@ -80,9 +85,9 @@ public:
         return out;
     }
 
-    static int Number(const std::string& text, int low, int high, const std::string& what) {
+    static int Number(const std::string& text, const ArgumentRange& range, const std::string& what) {
         try {
-            return ParseInt(text, low, high, what);
+            return ParseInt(text, range, what);
         } catch (const UsageError& e) {
             throw LineError(e.what());
         }
@@ -113,27 +118,41 @@ ProgramTemplate ParseTemplate(const std::vector<std::string>& w, const std::file
         t.kind = ProgramTemplate::Kind::Text;
         t.text = Gbk(w[1]);
         if (t.text.empty()) throw LineError("the text is empty");
-        if (t.text.size() > 2916) throw LineError("the text is longer than 2916 bytes in GBK");
-        t.uid = s.Int("uid", 1, 0, 999999999);
-        t.colourMode = s.Int("colour-mode", 0, 0, 2);
-        t.head = s.List("head", {9, 1, 1}, 0, 255);
-        t.extra = s.List("extra", {3, 1, 3}, 0, 255);
+        if (t.text.size() > TAVEX_PROGRAM_TEXT_MAX_BYTES) {
+            throw LineError("the text is longer than " + std::to_string(TAVEX_PROGRAM_TEXT_MAX_BYTES) + " bytes in GBK");
+        }
+        t.uid = s.Int("uid", 1, RangeOf("AddTemplate_InternalText", "uid"));
+        t.colourMode = s.Int("colour-mode", 0, RangeOf("AddTemplate_InternalText", "colourMode"));
+        t.head = s.List("head", {9, 1, 1},
+                        {RangeOf("AddTemplate_InternalText", "p1"), RangeOf("AddTemplate_InternalText", "p2"),
+                         RangeOf("AddTemplate_InternalText", "p3")});
+        t.extra = s.List("extra", {3, 1, 3},
+                         {RangeOf("AddTemplate_InternalText", "p4"), RangeOf("AddTemplate_InternalText", "p5"),
+                          RangeOf("AddTemplate_InternalText", "p6")});
     } else if (kind == "value") {
         Expect(w, 2, "value \"NAME\" type=N [colour-mode=N extra=A,B,C]");
         const Settings s(w, 2, {"type", "colour-mode", "extra"});
         if (!s.Has("type")) throw LineError("value needs type=N");
         t.kind = ProgramTemplate::Kind::Value;
         t.text = Gbk(w[1]);
-        t.typeNo = s.Int("type", 0, 0, 255);
-        t.colourMode = s.Int("colour-mode", 0, 0, 2);
-        t.extra = s.List("extra", {1, 1, 1}, 0, 15);
+        t.typeNo = s.Int("type", 0, RangeOf("AddTemplate_CollectData", "typeNo"));
+        t.colourMode = s.Int("colour-mode", 0, RangeOf("AddTemplate_CollectData", "colourMode"));
+        t.extra = s.List("extra", {1, 1, 1},
+                         {RangeOf("AddTemplate_CollectData", "c1"), RangeOf("AddTemplate_CollectData", "c2"),
+                          RangeOf("AddTemplate_CollectData", "c3")});
     } else if (kind == "datetime") {
         const Settings s(w, 1, {"uid", "colour-mode", "layout", "head3"});
         t.kind = ProgramTemplate::Kind::DateTime;
-        t.uid = s.Int("uid", 1, 0, 999999999);
-        t.colourMode = s.Int("colour-mode", 0, 0, 2);
-        t.layout = s.List("layout", t.layout, 0, 255);
-        t.head3 = s.Int("head3", 0, 0, 255);
+        t.uid = s.Int("uid", 1, RangeOf("AddTemplate_DateTime", "uid"));
+        t.colourMode = s.Int("colour-mode", 0, RangeOf("AddTemplate_DateTime", "colourMode"));
+        static const std::vector<ArgumentRange> kLayout = {
+            RangeOf("AddTemplate_DateTime", "d1"), RangeOf("AddTemplate_DateTime", "d2"),
+            RangeOf("AddTemplate_DateTime", "d3"), RangeOf("AddTemplate_DateTime", "d4"),
+            RangeOf("AddTemplate_DateTime", "d5"), RangeOf("AddTemplate_DateTime", "d6"),
+            RangeOf("AddTemplate_DateTime", "d7"), RangeOf("AddTemplate_DateTime", "d8"),
+            RangeOf("AddTemplate_DateTime", "d9"), RangeOf("AddTemplate_DateTime", "d10")};
+        t.layout = s.List("layout", t.layout, kLayout);
+        t.head3 = s.Int("head3", 0, RangeOf("AddTemplate_DateTime", "d11"));
     } else if (kind == "images") {
         Expect(w, 2, "images FILE[,FILE...] [uid=N colour-mode=N head=A,B,C]");
         const Settings s(w, 2, {"uid", "colour-mode", "head"});
@@ -151,17 +170,21 @@ ProgramTemplate ParseTemplate(const std::vector<std::string>& w, const std::file
             if (comma == std::string::npos) break;
             start = comma + 1;
         }
-        t.uid = s.Int("uid", 1, 0, 999999999);
-        t.colourMode = s.Int("colour-mode", 0, 0, 2);
-        t.head = s.List("head", {9, 1, 1}, 0, 255);
+        t.uid = s.Int("uid", 1, RangeOf("AddTemplate_ImageGroup", "uid"));
+        t.colourMode = s.Int("colour-mode", 0, RangeOf("AddTemplate_ImageGroup", "colourMode"));
+        t.head = s.List("head", {9, 1, 1},
+                        {RangeOf("AddTemplate_ImageGroup", "p1"), RangeOf("AddTemplate_ImageGroup", "p2"),
+                         RangeOf("AddTemplate_ImageGroup", "p3")});
     } else if (kind == "line") {
         Expect(w, 2, "line \"TEXT\" [head3=N extra=A,B,C first=N]");
         const Settings s(w, 2, {"head3", "extra", "first"});
         t.kind = ProgramTemplate::Kind::Line;
         t.text = Gbk(w[1]);
-        t.head3 = s.Int("head3", 1, 0, 255);
-        t.extra = s.List("extra", {0, 1, 2}, 0, 255);
-        t.first = s.Int("first", 1, 0, 255);
+        t.head3 = s.Int("head3", 1, RangeOf("AddTemplate_LineUp", "a3"));
+        t.extra = s.List("extra", {0, 1, 2},
+                         {RangeOf("AddTemplate_LineUp", "a4"), RangeOf("AddTemplate_LineUp", "a5"),
+                          RangeOf("AddTemplate_LineUp", "a6")});
+        t.first = s.Int("first", 1, RangeOf("AddTemplate_LineUp", "a7"));
     } else {
         throw LineError("unknown line \"" + kind + "\" (page, area, text, value, datetime, images, line)");
     }
@@ -173,7 +196,7 @@ void ParseLine(const std::vector<std::string>& w, const std::filesystem::path& b
         Expect(w, 4, "page NUMBER START END, e.g. page 1 00:00 24:00");
         if (w.size() > 4) throw LineError("unexpected \"" + w[4] + "\"");
         ProgramPage page;
-        page.number = Settings::Number(w[1], 0, 999999, "the page number");
+        page.number = Settings::Number(w[1], RangeOf("AddShowPage", "pageNo"), "the page number");
         for (const auto& p : program.pages) {
             if (p.number == page.number) throw LineError("page " + w[1] + " is described twice");
         }
@@ -192,10 +215,10 @@ void ParseLine(const std::vector<std::string>& w, const std::filesystem::path& b
         }
         ProgramArea area;
         // The program index carries x and width in units of 8 pixels, three digits each.
-        area.x = Settings::Number(w[1], 0, 7999, "X");
-        area.y = Settings::Number(w[2], 0, 999, "Y");
-        area.width = Settings::Number(w[3], 0, 7999, "WIDTH");
-        area.height = Settings::Number(w[4], 0, 999, "HEIGHT");
+        area.x = Settings::Number(w[1], RangeOf("AddArea", "x"), "X");
+        area.y = Settings::Number(w[2], RangeOf("AddArea", "y"), "Y");
+        area.width = Settings::Number(w[3], RangeOf("AddArea", "width"), "WIDTH");
+        area.height = Settings::Number(w[4], RangeOf("AddArea", "height"), "HEIGHT");
         page.areas.push_back(area);
         return;
     }

@@ -1,33 +1,15 @@
 // SPDX-License-Identifier: Apache-2.0
 // Commands about the card server itself rather than one card on it.
-#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "server_card_list.h"
 #include "subcommand.h"
 #include "tavex.h"
 
 namespace tavexcli {
 
-std::vector<std::string> ConnectedCards() {
-    int size = -GetServerCards(nullptr, 0);
-    for (;;) {
-        std::string buffer(static_cast<std::size_t>(size > 1 ? size : 1), '\0');
-        const int count = GetServerCards(buffer.data(), static_cast<int>(buffer.size()));
-        if (count < 0) {
-            size = -count;  // a card connected between the two calls
-            continue;
-        }
-        buffer.resize(buffer.find('\0'));
-        std::vector<std::string> cards;
-        for (std::size_t start = 0; start < buffer.size();) {
-            const std::size_t comma = std::min(buffer.find(',', start), buffer.size());
-            cards.push_back(buffer.substr(start, comma - start));
-            start = comma + 1;
-        }
-        return cards;
-    }
-}
+std::vector<std::string> ConnectedCards() { return tavextools::ServerCards(); }
 
 void AddServerCommands(std::vector<Subcommand>& out) {
     // PrepareLine opens the server and waits; main lists the cards on it afterwards.
@@ -41,7 +23,8 @@ void AddServerCommands(std::vector<Subcommand>& out) {
                    "  --wait MS            how long to wait for cards (default 10000)\n"
                    "  --count N            stop waiting once N cards are connected\n"
                    "  --json               print the outcome as one JSON object on standard output,\n"
-                   "                       the addresses as its \"cards\" array\n",
+                   "                       the addresses as its \"cards\" array\n"
+                   "  -h, --help           this help\n",
                    {{"count", true}}, kCardServer,
                    [](const Arguments& a, const Line&) -> Send {
                        a.ExpectPositionals(0, 0, "");

@@ -3,8 +3,11 @@
 // offered on, and how it turns checked arguments into the library calls it makes.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "arguments.h"
@@ -12,9 +15,25 @@
 
 namespace tavexcli {
 
+// The frames a call sends, their sizes in bytes in sending order, as far as the command
+// can tell beforehand (for the progress bar); empty for a call of one frame.
+struct FramePlan {
+    std::vector<std::size_t> frameBytes;
+};
+
 // The library calls of one invocation, made after every argument has been checked;
 // returns the library's result.
-using Send = std::function<int()>;
+struct Send {
+    Send() = default;
+    template <typename Call>
+        requires(std::is_invocable_r_v<int, Call&> && !std::is_same_v<std::decay_t<Call>, Send>)
+    Send(Call call, FramePlan frames = {}) : call(std::move(call)), plan(std::move(frames)) {}
+
+    int operator()() const { return call(); }
+
+    std::function<int()> call;
+    FramePlan plan;
+};
 
 struct Subcommand {
     std::string name;

@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 // Texts the card draws itself: internal text, collected values, voice, queue-calling
 // lines and text at coordinates. Texts are converted to GBK before anything is sent.
+#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "commands/batch_buffer.h"
-#include "commands/internal_text.h"
 #include "gbk_text.h"
-#include "protocol/command_route.h"
 #include "subcommand.h"
 #include "tavex.h"
 
@@ -24,26 +22,16 @@ void CheckByteLength(const std::string& gbk, std::size_t limit, const std::strin
 
 // The texts must fit the one frame the library would send on this line; it would refuse
 // them with 1 after the line was prepared, while a text too long is the caller's mistake.
-void CheckTextsFit(const std::vector<std::string>& texts, const tavex::InternalTextValues& values, const Line& line) {
-    // The items as the library joins them: one alone, or a batch in its buffer.
-    tavex::FrameRecord payload;
+void CheckTextsFit(const std::vector<std::string>& texts, const Line& line) {
     std::size_t total = 0;
-    bool fits = true;
-    for (std::size_t i = 0; i < texts.size() && fits; ++i) {
-        tavex::InternalTextValues v = values;
-        v.uid += static_cast<int>(i);
-        const auto item = tavex::EncodeInternalTextItem(texts[i], v, texts.size() > 1 && i + 1 == texts.size());
-        total += texts[i].size();
-        fits = item && (texts.size() == 1 || payload.size() + item->size() <= tavex::BatchBuffer::kCapacity);
-        if (fits) payload.append(*item);
-    }
-    fits = fits && payload.ok() &&
-           (line.network() ? tavex::StandardFrame(tavex::kRouteInternalText, payload).has_value()
-                           : tavex::SerialFrame(tavex::kRouteInternalText, line.lineType, line.rs485Address, payload)
-                                 .has_value());
-    if (!fits) {
+    for (const auto& t : texts) total += t.size();
+    const long long limit = texts.size() > 1 ? TAVEX_INTERNAL_TEXT_BATCH_MAX_BYTES(static_cast<long long>(texts.size()))
+                            : line.kind == LineKind::Rs485 ? TAVEX_INTERNAL_TEXT_MAX_BYTES_RS485
+                                                           : TAVEX_INTERNAL_TEXT_MAX_BYTES;
+    if (static_cast<long long>(total) > limit) {
         throw UsageError(std::string(texts.size() == 1 ? "TEXT is " : "the TEXTs are ") + std::to_string(total) +
-                         " bytes in GBK, too long for one frame on this line");
+                         " bytes in GBK, too long for one frame on this line (at most " +
+                         std::to_string(limit < 0 ? 0 : limit) + ")");
     }
 }
 
@@ -51,17 +39,17 @@ Send Text(const Arguments& args, const Line& line) {
     args.ExpectPositionals(1, 64, "TEXT");
     std::vector<std::string> texts;
     for (const auto& t : args.Positionals()) texts.push_back(ToGbk(t, "TEXT"));
-    const int width = args.Int("width", 192, 0, 65535);
-    const int height = args.Int("height", 64, 0, 65535);
-    const int uid = args.Int("uid", 1, 0, 999999999 - static_cast<int>(texts.size()) + 1);
-    const int colourMode = args.Int("colour-mode", 0, 0, 2);
-    const auto h = args.IntList("head", {9, 1, 1}, 0, 255);
-    const auto e = args.IntList("extra", {3, 1, 3}, 0, 255);
-    const int optionDigit = args.Int("option-digit", 1, 1, 3);
-    const int switchFlag = args.Int("switch", 0, 0, 1);
-    const int raw = args.Int("raw", 0, 0, 255);
-    CheckTextsFit(texts, {width, height, uid, colourMode, h[0], h[1], h[2], e[0], e[1], e[2], optionDigit, switchFlag, raw},
-                  line);
+    constexpr ArgumentRange kUid = CommandRangeOf("SendInternalText", "uid");
+    const int width = args.Int("width", 192, CommandRangeOf("SendInternalText", "width"));
+    const int height = args.Int("height", 64, CommandRangeOf("SendInternalText", "height"));
+    const int uid = args.Int("uid", 1, kUid.low, kUid.high - static_cast<int>(texts.size()) + 1);
+    const int colourMode = args.Int("colour-mode", 0, CommandRangeOf("SendInternalText", "colourMode"));
+    const auto h = args.IntList("head", {9, 1, 1}, {CommandRangeOf("SendInternalText", "head1"), CommandRangeOf("SendInternalText", "head2"), CommandRangeOf("SendInternalText", "head3")});
+    const auto e = args.IntList("extra", {3, 1, 3}, {CommandRangeOf("SendInternalText", "extra1"), CommandRangeOf("SendInternalText", "extra2"), CommandRangeOf("SendInternalText", "extra3")});
+    const int optionDigit = args.Int("option-digit", 1, CommandRangeOf("SendInternalText", "optionDigit"));
+    const int switchFlag = args.Int("switch", 0, CommandRangeOf("SendInternalText", "switchFlag"));
+    const int raw = args.Int("raw", 0, CommandRangeOf("SendInternalText", "rawByte"));
+    CheckTextsFit(texts, line);
     return [=] {
         const int total = static_cast<int>(texts.size());
         int result = TAVEX_RESULT_CONFIRMED;
@@ -94,9 +82,9 @@ Send Value(const Arguments& args, const Line& line) {
     args.ExpectPositionals(1, 1, "VALUE");
     if (!args.Has("type")) throw UsageError("missing --type N");
     const std::string value = ToGbk(args.Positionals()[0], "VALUE");
-    CheckByteLength(value, 255, "VALUE");
-    const int type = args.Int("type", 0, 0, 255);
-    const auto e = args.IntList("extra", {1, 1, 1}, 0, 15);
+    CheckByteLength(value, TAVEX_COLLECTED_DATA_MAX_BYTES, "VALUE");
+    const int type = args.Int("type", 0, CommandRangeOf("SendCollectionData", "typeNo"));
+    const auto e = args.IntList("extra", {1, 1, 1}, {CommandRangeOf("SendCollectionData", "extra1"), CommandRangeOf("SendCollectionData", "extra2"), CommandRangeOf("SendCollectionData", "extra3")});
     if (line.network()) {
         return [=] { return SendCollectionData_Net(value.c_str(), line.ip.c_str(), line.netMode, type, e[0], e[1], e[2]); };
     }
@@ -109,11 +97,14 @@ Send Value(const Arguments& args, const Line& line) {
 Send Voice(const Arguments& args, const Line& line) {
     args.ExpectPositionals(1, 1, "TEXT");
     const std::string text = ToGbk(args.Positionals()[0], "TEXT");
-    const int volume = args.Int("volume", -1, 0, 99);
-    const int sound = args.Int("sound", -1, 1, 3);
-    const int voice = args.Int("voice", -1, 1, 2);
+    constexpr ArgumentRange kVolume = CommandRangeOf("PlayVoice2", "volume");
+    constexpr ArgumentRange kSound = CommandRangeOf("PlayVoice2", "soundPrefix");
+    constexpr ArgumentRange kVoice = CommandRangeOf("PlayVoice2", "voiceTag");
+    const int volume = args.Int("volume", kVolume.absent, kVolume);
+    const int sound = args.Int("sound", kSound.absent, kSound);
+    const int voice = args.Int("voice", kVoice.absent, kVoice);
     if (line.network()) {
-        const int port = args.Int("port", 1, 1, 3);
+        const int port = args.Int("port", 1, RangeOf("PlayVoice2_Net", "forwardPort"));
         return [=] {
             return PlayVoice2_Net(text.c_str(), line.ip.c_str(), "", line.netMode, port, volume, sound, voice);
         };
@@ -161,17 +152,19 @@ std::string LineText(const std::string& text) {
 Send QueueLine(const Arguments& args, const Line& line) {
     args.ExpectPositionals(1, 1, "TEXT");
     const std::string text = LineText(args.Positionals()[0]);
-    const int stopTime = args.Int("stop-time", 1, 0, 255);
+    const int stopTime = args.Int("stop-time", 1, CommandRangeOf("SendLineUp", "stopTime"));
     const int colour = ColourNumber(args.Text("colour", "red"));
-    const int window = args.Int("window", 1, 0, 255);
+    const int window = args.Int("window", 1, CommandRangeOf("SendLineUp", "windowNo"));
     const int flash = args.Has("flash") ? 1 : 0;
     // The length byte counts 9 + text + 2 flash brackets.
-    if (!args.Has("chars-per-page")) CheckByteLength(text, 246 - 2 * flash, "TEXT");
+    if (!args.Has("chars-per-page")) CheckByteLength(text, TAVEX_LINE_UP_MAX_BYTES - 2 * flash, "TEXT");
     if (args.Has("chars-per-page")) {
         if (!line.network()) throw UsageError("--chars-per-page is for network lines");
         if (text.empty()) throw UsageError("TEXT is empty");
         // The last page can take one byte more when a character straddles its start.
-        const int perPage = args.Int("chars-per-page", 0, 1, 122 - flash);
+        constexpr ArgumentRange kPerPage = RangeOf("SendLineUp2_Net", "charsPerPage");
+        const int perPage = args.Int("chars-per-page", 0, kPerPage.low,
+                                     std::min(kPerPage.high, (TAVEX_LINE_UP_MAX_BYTES - 2 * flash - 1) / 2));
         return [=] {
             return SendLineUp2_Net(text.c_str(), line.ip.c_str(), line.netMode, stopTime, colour, window, flash, perPage);
         };
@@ -188,10 +181,10 @@ Send QueueLine(const Arguments& args, const Line& line) {
 Send Coordinate(const Arguments& args, const Line& line) {
     args.ExpectPositionals(1, 1, "TEXT");
     const std::string text = ToGbk(args.Positionals()[0], "TEXT");
-    CheckByteLength(text, 255, "TEXT");
-    const int x = args.Int("x", 0, 0, 65535);
-    const int y = args.Int("y", 0, 0, 65535);
-    const auto e = args.IntList("extra", {0, 0, 0}, 0, 255);
+    CheckByteLength(text, TAVEX_COORDINATE_TEXT_MAX_BYTES, "TEXT");
+    const int x = args.Int("x", 0, RangeOf("SendCoordinateText_Net", "x"));
+    const int y = args.Int("y", 0, RangeOf("SendCoordinateText_Net", "y"));
+    const auto e = args.IntList("extra", {0, 0, 0}, {RangeOf("SendCoordinateText_Net", "extra1"), RangeOf("SendCoordinateText_Net", "extra2"), RangeOf("SendCoordinateText_Net", "extra3")});
     return [=] {
         return SendCoordinateText_Net(text.c_str(), line.ip.c_str(), line.netMode, x, y, e[0], e[1], e[2]);
     };

@@ -5,14 +5,13 @@ from __future__ import annotations
 
 from collections.abc import Iterable, Sequence
 from enum import IntEnum
-from typing import TYPE_CHECKING, Any
+from types import TracebackType
+from typing import Any
 
 from .library import Library, load_library
+from .ranges import check_arguments
 from .results import Result, error_for
 from .text import PathLike, Text, encode_path, encode_text
-
-if TYPE_CHECKING:
-    from .program import Program
 
 __all__ = ["NetMode", "LineType", "UDP", "TCP", "SERVER", "RS232", "RS485", "Card", "SerialLine"]
 
@@ -49,7 +48,10 @@ def _ascii(value: str, what: str) -> bytes:
 
 
 class _Line:
-    """The commands a card takes on every line; subclasses add the line's arguments."""
+    """The commands a card takes on every line; subclasses add the line's arguments.
+
+    A line is also a context manager: leaving the ``with`` block closes it (see
+    ``close``)."""
 
     _suffix = ""
 
@@ -57,18 +59,36 @@ class _Line:
         self.raise_errors = raise_errors
         """Raise a ``TavexError`` subclass instead of returning a failure result."""
         self.library = library or load_library()
+        self.closed = False
+
+    def __enter__(self) -> "_Line":
+        return self
+
+    def __exit__(self, kind: type[BaseException] | None, value: BaseException | None,
+                 traceback: TracebackType | None) -> None:
+        self.close()
+
+    def close(self) -> None:
+        """Ends this object's use: later commands raise ``RuntimeError``."""
+        self.closed = True
 
     # -- plumbing
     def _line_args(self) -> tuple[Any, ...]:
         raise NotImplementedError
 
+    def _where(self) -> str:
+        raise NotImplementedError
+
     def _finish(self, name: str, code: int) -> Result:
         result = Result(code)
         if self.raise_errors and result != Result.CONFIRMED:
-            raise error_for(result, name)
+            raise error_for(result, name, self._where())
         return result
 
     def _call(self, name: str, *args: Any) -> Result:
+        if self.closed:
+            raise RuntimeError(f"{self!r} is closed")
+        check_arguments(name, args)
         return self._finish(name, self.library.call(name, *args))
 
     def _send(self, stem: str, text: bytes | None, *values: Any) -> Result:
@@ -213,6 +233,13 @@ class Card(_Line):
     def _line_args(self) -> tuple[Any, ...]:
         return (self._ip, self.line)
 
+    def _where(self) -> str:
+        mode = NetMode(self.line).name if self.line in NetMode._value2member_map_ else f"net mode {self.line}"
+        return f"card {self.ip} over {mode}"
+
+    def __enter__(self) -> "Card":
+        return self
+
     def send_internal_text_custom(self, text: Text, *, width: int = 192, height: int = 64, uid: int = 1,
                                   colour_mode: int = 0, head1: int = 9, head2: int = 1, head3: int = 1,
                                   extra1: int = 3, extra2: int = 1, extra3: int = 3, option_digit: int = 1,
@@ -257,7 +284,7 @@ class Card(_Line):
         return self._send("SendMultimedia", encode_path(path, "image path"), int(long_form), x, y, width, height,
                           colour_mode, a10, a11)
 
-    def send_program(self, program: "Program") -> Result:
+    def send_program(self, program: Program) -> Result:
         """Sends a display program built with ``Program`` (``program.send(self)``)."""
         return program.send(self)
 
@@ -281,10 +308,34 @@ class SerialLine(_Line):
         self.line = int(line)
         self.address = address
         self._address = _ascii(address, "RS485 address")
+        self._mapped = False
         if device is not None:
             mapped = self.library.call("MapComPort", port, encode_path(device, "device path"))
             if mapped != 0:
                 raise ValueError(f"COM{port} cannot be mapped to {device!r}")
+            self._mapped = True
+
+    def __enter__(self) -> "SerialLine":
+        return self
+
+    def close(self) -> None:
+        """Lets the serial port go (the library holds it from the first command until
+        another port is named, so other programs could not open it) and removes the
+        mapping of ``device`` this line made; later commands raise ``RuntimeError``.
+        The port is the library's one serial port: a ``CallingService`` on it must open
+        again, another line's next command opens it afresh."""
+        if self.closed:
+            return
+        self.library.call("CloseConnection")
+        if self._mapped:
+            self.library.call("MapComPort", self.port, None)
+            self._mapped = False
+        super().close()
+
+    def _where(self) -> str:
+        if self.line == LineType.RS485:
+            return f"the card at RS485 address {self.address} on COM{self.port}"
+        return f"the card on COM{self.port}"
 
     def __repr__(self) -> str:
         kind = LineType(self.line).name if self.line in LineType._value2member_map_ else str(self.line)
@@ -322,3 +373,8 @@ class SerialLine(_Line):
         return self._call("SendContent2BarScreen_Com", encode_text(text), self.line, self.port, self.baud_rate,
                           address, colour, chars_per_screen, total_screens, sub_screen_no, loop_times, move_in,
                           move_out, stop_time, speed, flash_start, flash_length, int(power_off_save))
+
+
+# For the hints of Card.send_program; program imports this module's Card at its top, so
+# this import comes once Card exists.
+from .program import Program  # noqa: E402

@@ -39,10 +39,10 @@ def _broker(url: str) -> tuple[str, int, bool]:
     return parts.hostname, parts.port or (8883 if tls else 1883), tls
 
 
-def _why(presence: dict[str, Any] | None, card: str) -> str:
-    if presence is None:
+def _why(claims: dict[str, dict[str, Any]], card: str) -> str:
+    if not claims:
         return f"no gateway has ever announced the card {card}"
-    gateway = presence.get("gateway", "?")
+    gateway, presence = max(claims.items(), key=lambda c: (bool(c[1].get("online")), c[1].get("since", "")))
     if not presence.get("online"):
         return f"the card {card} is offline (last held by gateway {gateway}, since {presence.get('since', '?')})"
     return f"the card {card} is held by gateway {gateway}, which did not answer"
@@ -54,15 +54,17 @@ def send(broker: str, card: str, command: str, *args: str | int, id: str | None 
          topic_prefix: str = "tavex", **options: Any) -> dict[str, Any]:
     host, port, tls = _broker(broker)
     command_id = id or f"py-{uuid.uuid4().hex}"
-    message: dict[str, Any] = {"id": command_id, "command": command, "args": [str(a) for a in args]}
+    message: dict[str, Any] = {"id": command_id, "command": command, "args": [str(a) for a in args],
+                               "expires": int(timeout * 1000)}
     for name, value in options.items():
         message[name.replace("_", "-")] = value
-    result_topic = f"{topic_prefix}/cards/{card}/result"
-    online_topic = f"{topic_prefix}/cards/{card}/online"
+    # Each gateway writes results and claims under its own name (the last level).
+    result_topic = f"{topic_prefix}/cards/{card}/result/+"
+    online_topic = f"{topic_prefix}/cards/{card}/online/+"
 
     done = threading.Event()
     connected = threading.Event()
-    state: dict[str, Any] = {"result": None, "presence": None, "refused": None}
+    state: dict[str, Any] = {"result": None, "claims": {}, "refused": None}
 
     def on_connect(client: paho.Client, _userdata: Any, _flags: Any, rc: int) -> None:
         if rc != 0:
@@ -76,9 +78,11 @@ def send(broker: str, card: str, command: str, *args: str | int, id: str | None 
             payload = json.loads(msg.payload)
         except ValueError:
             return
-        if msg.topic == online_topic:
-            state["presence"] = payload
-        elif isinstance(payload, dict) and payload.get("id") == command_id:
+        gateway = msg.topic.rsplit("/", 1)[-1]
+        if msg.topic.startswith(online_topic[:-1]) and isinstance(payload, dict):
+            state["claims"][gateway] = payload
+        elif (isinstance(payload, dict) and payload.get("id") == command_id
+              and state["claims"].get(gateway, {}).get("online")):
             state["result"] = payload
             done.set()
 
@@ -107,7 +111,7 @@ def send(broker: str, card: str, command: str, *args: str | int, id: str | None 
         client.publish(f"{topic_prefix}/cards/{card}/command", json.dumps(message), qos=1)
         if not done.wait(timeout):
             raise TimeoutError(f"no result for command {command_id} within {timeout:g} s: "
-                               f"{_why(state['presence'], card)}")
+                               f"{_why(state['claims'], card)}")
         return state["result"]
     finally:
         client.disconnect()

@@ -5,14 +5,13 @@ from __future__ import annotations
 
 from collections.abc import Sequence
 from dataclasses import dataclass, field
-from typing import TYPE_CHECKING, Any
+from typing import Any
 
 from .library import Library, load_library
+from .lines import Card
+from .ranges import check_arguments
 from .results import Result, error_for
 from .text import PathLike, Text, encode_path, encode_text
-
-if TYPE_CHECKING:
-    from .lines import Card
 
 __all__ = ["Program"]
 
@@ -57,6 +56,7 @@ class Program:
         page = self._page(page_no, what)
         if not page.areas:
             raise ValueError(f"{what}: page {page_no} has no area yet")
+        check_arguments(name, (page_no,) + args)
         page.areas[-1] += 1
         self._steps.append((name, (page_no,) + args))
         return self
@@ -64,8 +64,10 @@ class Program:
     def add_page(self, page_no: int, start: Text = "00:00", end: Text = "24:00", param: int = 0) -> "Program":
         """Adds page ``page_no``, shown daily from ``start`` to ``end``; adding an
         existing page number again empties that page."""
+        step = (page_no, encode_text(start, "start"), encode_text(end, "end"), param)
+        check_arguments("AddShowPage", step)
         self._pages[page_no] = _Page()
-        self._steps.append(("AddShowPage", (page_no, encode_text(start, "start"), encode_text(end, "end"), param)))
+        self._steps.append(("AddShowPage", step))
         return self
 
     def add_area(self, page_no: int, x: int, y: int, width: int, height: int) -> "Program":
@@ -73,6 +75,7 @@ class Program:
         page = self._page(page_no, "add_area")
         if page.areas and page.areas[-1] == 0:
             raise ValueError(f"add_area: the last area of page {page_no} has no template yet")
+        check_arguments("AddArea", (page_no, x, y, width, height))
         page.areas.append(0)
         self._steps.append(("AddArea", (page_no, x, y, width, height)))
         return self
@@ -114,7 +117,7 @@ class Program:
         return self._template(page_no, "add_line_up", "AddTemplate_LineUp", encode_text(text), head3, a4, a5, a6,
                               first, a8)
 
-    def send(self, card: "Card", *, raise_errors: bool | None = None) -> Result:
+    def send(self, card: Card, *, raise_errors: bool | None = None) -> Result:
         """Builds the program in the library and sends it to ``card`` (index frame, then
         one frame per template). ``raise_errors`` defaults to the card's setting."""
         library: Library = card.library or load_library()
@@ -131,5 +134,5 @@ class Program:
         if result == Result.CONFIRMED:
             _held_pages.clear()
         if (card.raise_errors if raise_errors is None else raise_errors) and result != Result.CONFIRMED:
-            raise error_for(result, "SendTemplateData_Net")
+            raise error_for(result, "SendTemplateData_Net", card._where())
         return result

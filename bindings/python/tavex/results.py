@@ -7,7 +7,13 @@ from enum import IntEnum
 
 
 class Result(IntEnum):
-    """What a sending export returned."""
+    """What a sending export returned.
+
+    A result is true when the card confirmed, so ``if card.start_play():`` reads the way
+    it is meant. This differs from the int it equals (``Result.CONFIRMED == 0`` still
+    holds, ``bool(0)`` is False): test ``result.ok``, or compare with ``==``, where the
+    intent should be plain to a C reader.
+    """
 
     CONFIRMED = 0
     """The card confirmed the command."""
@@ -26,6 +32,19 @@ class Result(IntEnum):
     NOT_SENT = 201
     """Calling-service family: not sent."""
 
+    @property
+    def ok(self) -> bool:
+        """True when the card confirmed the command."""
+        return self.value == 0
+
+    def __bool__(self) -> bool:
+        return self.ok
+
+    @property
+    def meaning(self) -> str:
+        """One line of English for the result (as ``TavexResultText`` in tavex.h)."""
+        return _MEANINGS.get(self.value, "not a Tavex result")
+
     @classmethod
     def _missing_(cls, value: object) -> "Result | None":
         # A code the library does not document (the voice module's own results pass
@@ -38,16 +57,31 @@ class Result(IntEnum):
         return member
 
 
+_MEANINGS = {
+    0: "the card confirmed the command",
+    1: "failed without a usable answer (bad arguments, no connection or port, no recognised reply, or not "
+       "offered on this line)",
+    2: "no reply from the card within the time-out (or the serial read failed)",
+    3: "the card refused the command (status 2)",
+    4: "the card refused the command (status 3)",
+    102: "the serial line is not open",
+    201: "not sent",
+}
+
+
 class TavexError(Exception):
-    """A sending export did not return CONFIRMED; ``result`` holds what it returned."""
+    """A sending export did not return CONFIRMED: ``result`` holds what it returned,
+    ``call`` the export, ``card`` the card or line it went to ("" when none)."""
 
     result: Result
 
-    def __init__(self, result: int, call: str = "") -> None:
+    def __init__(self, result: int, call: str = "", card: str = "") -> None:
         self.result = Result(result)
         self.call = call
-        where = f"{call}: " if call else ""
-        super().__init__(f"{where}{self.result.name} ({int(self.result)})")
+        self.card = card
+        where = " ".join(filter(None, (call, f"to {card}" if card else "")))
+        super().__init__(f"{where + ': ' if where else ''}{self.result.meaning} ({self.result.name}, "
+                         f"{int(self.result)})")
 
 
 class SendFailed(TavexError):
@@ -84,13 +118,13 @@ _ERRORS: dict[int, type[TavexError]] = {
 }
 
 
-def error_for(result: int, call: str = "") -> TavexError:
+def error_for(result: int, call: str = "", card: str = "") -> TavexError:
     """The exception for a failure code (``TavexError`` itself for undocumented codes)."""
-    return _ERRORS.get(int(result), TavexError)(result, call)
+    return _ERRORS.get(int(result), TavexError)(result, call, card)
 
 
-def check(result: int, call: str = "") -> Result:
+def check(result: int, call: str = "", card: str = "") -> Result:
     """Returns ``Result.CONFIRMED`` for 0 and raises the matching ``TavexError`` otherwise."""
     if result != 0:
-        raise error_for(result, call)
+        raise error_for(result, call, card)
     return Result.CONFIRMED

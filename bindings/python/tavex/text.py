@@ -9,7 +9,7 @@ import unicodedata
 from typing import Union
 
 Text = Union[str, bytes]
-PathLike = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
+PathLike = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]
 
 __all__ = ["Text", "PathLike", "encode_text", "encode_path"]
 

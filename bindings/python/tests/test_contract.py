@@ -54,7 +54,8 @@ def test_every_export_of_the_header_is_declared_with_its_types(library):
     (lambda c: c.send_line_up("A\0B"), ValueError, r"NUL byte at position 1"),
     (lambda c: c.send_coordinate_text(b"\xb0\xa1\0"), ValueError, r"NUL byte at position 2"),
     (lambda c: c.send_internal_text_batch(["ok", "ÿ"]), ValueError, r"'ÿ'.*position 0"),
-    (lambda c: c.play_show_page(2**31), ValueError, r"PlayShowPage_Net: argument 3 \(2147483648\)"),
+    (lambda c: tavex.load_library().call("PlayShowPage_Net", c._ip, 1, 2**31), ValueError,
+     r"PlayShowPage_Net: argument 3 \(2147483648\)"),
     (lambda c: c.play_show_page("3"), TypeError, r"must be an int, not str"),
     (lambda c: tavex.Card("127.202.0.é"), ValueError, r"not plain ASCII"),
     # bytes are immutable: the library must not write into one.

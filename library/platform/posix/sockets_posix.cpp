@@ -286,6 +286,24 @@ std::optional<Accepted> accept_connection(const Socket& listener, int timeoutMs)
     }
 }
 
+SpareDescriptor::SpareDescriptor() : spare_(open("/dev/null", O_RDONLY | O_CLOEXEC)) {}
+
+SpareDescriptor::~SpareDescriptor() {
+    if (spare_ >= 0) close(spare_);
+}
+
+bool SpareDescriptor::turn_away_pending(const Socket& listener) {
+    if (spare_ < 0) spare_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (spare_ < 0) return false;
+    close(spare_);
+    const int accepted = accept4(fd_of(listener.get()), nullptr, nullptr, SOCK_CLOEXEC);
+    if (accepted >= 0) close(accepted);
+    // Another thread may have taken the number meanwhile: then the next shortage finds
+    // no spare until one is free again.
+    spare_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    return accepted >= 0;
+}
+
 // ---------------------------------------------------------------- watched sockets
 
 struct WatchedSockets::State {

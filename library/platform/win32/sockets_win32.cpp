@@ -475,4 +475,9 @@ void WakeSignal::clear() {
     }
 }
 
+// Winsock has no per-process descriptor limit to run into.
+SpareDescriptor::SpareDescriptor() = default;
+SpareDescriptor::~SpareDescriptor() = default;
+bool SpareDescriptor::turn_away_pending(const Socket&) { return false; }
+
 }  // namespace tavex::platform

@@ -1,0 +1,86 @@
+# SPDX-License-Identifier: Apache-2.0
+# CPack post-build step for the Debian packages, on each built .deb and .ddeb:
+#  - takes out the postinst and postrm CPack writes into a library package (they only call
+#    ldconfig, which the package's ldconfig trigger already does);
+#  - writes "Multi-Arch: same" into the packages CPACK_TAVEX_MULTIARCH_SAME names (CPack
+#    has no setting for the field);
+#  - drops the .comment section (compiler versions) from the stripped binaries, as
+#    Debian's own strip step does;
+#  - gives a -dbgsym package what Debian's have: its documentation folder as a link to
+#    the package it serves, debug files that are not executable, and an md5sums file of
+#    paths inside the package (CPack writes its own build paths there);
+# and packs the package again.
+find_program(DPKG_DEB dpkg-deb REQUIRED)
+find_program(OBJCOPY objcopy REQUIRED)
+
+function(tavex_write_md5sums tree)
+  file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${tree} ${tree}/*)
+  list(FILTER files EXCLUDE REGEX "^DEBIAN/")
+  list(SORT files)
+  set(sums "")
+  foreach(file IN LISTS files)
+    if(NOT IS_SYMLINK ${tree}/${file})
+      file(MD5 ${tree}/${file} sum)
+      string(APPEND sums "${sum}  ${file}\n")
+    endif()
+  endforeach()
+  file(WRITE ${tree}/DEBIAN/md5sums "${sums}")
+endfunction()
+
+foreach(deb IN LISTS CPACK_PACKAGE_FILES)
+  if(NOT deb MATCHES "\\.d?deb$")
+    continue()
+  endif()
+  set(tree ${deb}.tree)
+  file(REMOVE_RECURSE ${tree})
+  execute_process(COMMAND ${DPKG_DEB} -R ${deb} ${tree} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "dpkg-deb -R ${deb} failed")
+  endif()
+  foreach(script postinst postrm)
+    if(EXISTS ${tree}/DEBIAN/${script})
+      file(STRINGS ${tree}/DEBIAN/${script} lines)
+      list(FILTER lines EXCLUDE REGEX "^(#!/bin/sh|set -e|if \\[ \"\\$1\" = \"(configure|remove)\" \\]; then|[ \t]*ldconfig|fi|)$")
+      if(NOT lines STREQUAL "")
+        message(FATAL_ERROR "${deb}: ${script} does more than call ldconfig: ${lines}")
+      endif()
+      file(REMOVE ${tree}/DEBIAN/${script})
+    endif()
+  endforeach()
+  file(READ ${tree}/DEBIAN/control control)
+  string(REGEX MATCH "(^|\n)Package: ([^\n]+)" ignored "${control}")
+  set(package ${CMAKE_MATCH_2})
+  if(package IN_LIST CPACK_TAVEX_MULTIARCH_SAME AND NOT control MATCHES "\nMulti-Arch:")
+    # After the Architecture field, where dpkg's own tools put it.
+    string(REGEX REPLACE "((^|\n)Architecture: [^\n]+)" "\\1\nMulti-Arch: same" control "${control}")
+    file(WRITE ${tree}/DEBIAN/control "${control}")
+  endif()
+  file(GLOB_RECURSE files LIST_DIRECTORIES false ${tree}/usr/*)
+  foreach(file IN LISTS files)
+    if(IS_SYMLINK ${file})
+      continue()
+    endif()
+    file(READ ${file} magic LIMIT 4 HEX)
+    if(magic STREQUAL "7f454c46")
+      if(deb MATCHES "\\.ddeb$")
+        file(CHMOD ${file} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+      else()
+        execute_process(COMMAND ${OBJCOPY} --remove-section=.comment ${file} RESULT_VARIABLE rc)
+        if(NOT rc EQUAL 0)
+          message(FATAL_ERROR "objcopy --remove-section=.comment ${file} failed")
+        endif()
+      endif()
+    endif()
+  endforeach()
+  if(deb MATCHES "\\.ddeb$" AND package MATCHES "^(.+)-dbgsym$")
+    file(MAKE_DIRECTORY ${tree}/usr/share/doc)
+    file(CREATE_LINK ${CMAKE_MATCH_1} ${tree}/usr/share/doc/${package} SYMBOLIC)
+  endif()
+  tavex_write_md5sums(${tree})
+  execute_process(COMMAND ${DPKG_DEB} --root-owner-group -Zxz -b ${tree} ${deb}
+                  OUTPUT_QUIET RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "dpkg-deb -b ${deb} failed")
+  endif()
+  file(REMOVE_RECURSE ${tree})
+endforeach()
