@@ -288,9 +288,10 @@ TAVEX_API int TAVEX_CALL DropServerCard(const char* ip);
  * Threads: the callback runs on the thread that made the call, inside it (the call
  * waits for it and may hold the serial line or the card's connection meanwhile), and on
  * several threads at once when the host calls from several. It must not call Tavex's
- * exports (SetTraceCallback included). Once SetTraceCallback returns, no call of the callback it replaced
- * is running or will start, so its context may be freed. Frames the card server writes
- * on its own thread (its greeting to a card that connects) are not traced. Returns 0. */
+ * exports (SetTraceCallback included). Once SetTraceCallback returns, no call of the
+ * callback it replaced is running or will start, so its context may be freed. Frames the
+ * card server writes on its own thread (its greeting to a card that connects) are not
+ * traced. Returns 0. */
 #define TAVEX_TRACE_ATTEMPT 1
 #define TAVEX_TRACE_WRITTEN 2
 #define TAVEX_TRACE_READ 3

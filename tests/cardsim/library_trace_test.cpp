@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
-// The trace callback on every line: what it is told was written is what the virtual card
-// read, frame for frame and value for value; what it is told was read is the card's
-// answer, judged as the call judged it; attempts, time-outs and the result come with it.
+// The library's trace callback on every line: what it is told was written is what the
+// virtual card read, frame for frame and value for value; what it is told was read is the
+// card's answer, judged as the call judged it; attempts, time-outs and the result come
+// with it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
