@@ -11,7 +11,6 @@ namespace {
 
 constexpr int kReceiveBufferOption = 1024;
 constexpr int kSendBufferOption = 8192;
-constexpr int kPauseAfterFrameMs = 40;
 
 class TcpClientExchange final : public NetExchange {
 public:
@@ -39,8 +38,12 @@ public:
 
         for (const FrameRecord& frame : frames) {
             platform::send_bytes(socket_.get(), frame.begin(), frame.size(), SendTimeOut());
+<<<<<<< HEAD
             trace::Written(frame.begin(), frame.size());
             platform::sleep_ms(kPauseAfterFrameMs);
+=======
+            platform::sleep_ms(kTcpClientFramePauseMs);
+>>>>>>> main
         }
         return ReceiveStreamReply(socket_.get(), reply, ReceiveTimeOut()) ? ExchangeOutcome::Judge
                                                                       : ExchangeOutcome::NoReply;
