@@ -38,12 +38,8 @@ public:
 
         for (const FrameRecord& frame : frames) {
             platform::send_bytes(socket_.get(), frame.begin(), frame.size(), SendTimeOut());
-<<<<<<< HEAD
             trace::Written(frame.begin(), frame.size());
-            platform::sleep_ms(kPauseAfterFrameMs);
-=======
             platform::sleep_ms(kTcpClientFramePauseMs);
->>>>>>> main
         }
         return ReceiveStreamReply(socket_.get(), reply, ReceiveTimeOut()) ? ExchangeOutcome::Judge
                                                                       : ExchangeOutcome::NoReply;

@@ -51,12 +51,8 @@ private:
             answers.RoundSent(platform::monotonic_ms());
             for (const FrameRecord& frame : frames) {
                 platform::send_bytes(socket, frame.begin(), frame.size(), SendTimeOut());
-<<<<<<< HEAD
                 trace::Written(frame.begin(), frame.size());
-                platform::sleep_ms(kPauseAfterFrameMs);
-=======
                 platform::sleep_ms(kViaServerFramePauseMs);
->>>>>>> main
             }
             const std::int64_t deadline = platform::monotonic_ms() + ReceiveTimeOut();
             while (answers.NextAnswer(socket, deadline, reply)) {
