@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "transport/card_registry.h"
 #include "transport/net_exchange.h"
+#include "transport/trace.h"
 
 namespace tavex {
 namespace {
@@ -23,7 +24,10 @@ public:
 
     ExchangeOutcome Run(FrameSpan frames, NetReplyBuffer& reply) override {
         const std::shared_ptr<CardRecord> card = CardRegistry::Instance().FindCard(ip_);
-        if (!card) return ExchangeOutcome::NextAttempt;
+        if (!card) {
+            trace::Note("no card of that address is connected to the card server");
+            return ExchangeOutcome::NextAttempt;
+        }
         const ExchangeOutcome outcome = RunOn(*card, frames, reply);
         // The server may have dropped the card under the exchange (it hung up, or
         // connected again); its connection is closed once nobody uses it.
@@ -47,11 +51,13 @@ private:
             answers.RoundSent(platform::monotonic_ms());
             for (const FrameRecord& frame : frames) {
                 platform::send_bytes(socket, frame.begin(), frame.size(), SendTimeOut());
+                trace::Written(frame.begin(), frame.size());
                 platform::sleep_ms(kViaServerFramePauseMs);
             }
             const std::int64_t deadline = platform::monotonic_ms() + ReceiveTimeOut();
             while (answers.NextAnswer(socket, deadline, reply)) {
                 if (notOurs == 0) return ExchangeOutcome::Judge;
+                trace::Note("that answer was owed to an earlier call: left aside");
                 --notOurs;
             }
         }

@@ -97,7 +97,7 @@ bool NetListener::Start(std::string& error, int& exitCode) {
     event["udp"] = options_.address + ":" + std::to_string(options_.udpPort);
     event["tcp"] = options_.address + ":" + std::to_string(options_.tcpPort);
     event["udp_receive_buffer"] = receiveBuffer;
-    log_.Status(event, "listening on UDP " + event["udp"].str() + " and TCP " + event["tcp"].str() +
+    log_.Status(event, "listening on UDP " + event["udp"].get<std::string>() + " and TCP " + event["tcp"].get<std::string>() +
                            (receiveBuffer < kUdpReceiveNeeded
                                 ? " (UDP receive buffer " + std::to_string(receiveBuffer) +
                                       " bytes: large image groups may lose fragments; raise net.core.rmem_max)"

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 // Playing a stored image group (command 0x67, RS485 code 0x35).
-#include "cardsim/card_state.h"
-#include "cardsim/decode/decoders.h"
+#include "framereader/payload_reader.h"
 
-namespace cardsim {
+namespace framereader {
 
-void DecodePlayImageGroup(std::span<const std::uint8_t> payload, Decoded& d) {
+void ReadPlayImageGroup(std::span<const std::uint8_t> payload, FrameReading& d) {
     d.name = "play image group";
     Reader r(payload);
     const std::uint8_t group = r.u8();
@@ -27,8 +26,6 @@ void DecodePlayImageGroup(std::span<const std::uint8_t> payload, Decoded& d) {
     Check(d, "payload", r.done(), "play payload longer than 13 bytes");
     Check(d, "play", flag <= 1 && (mode == 0x00 || mode == 0x05 || mode == 0x50), "flag or mode byte out of range");
     d.summary = "play image group " + std::to_string(group) + " (mode " + HexByte(mode) + ")";
-    Json stored = f;
-    d.effects.push_back([stored](CardState& s) { s.imagePlay = stored; });
 }
 
-}  // namespace cardsim
+}  // namespace framereader

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // Queue-calling lines (command 0x64): window, stop time, colours and flashing, with a
 // two-byte XOR check at the end.
-#include "cardsim/card_state.h"
-#include "cardsim/decode/decoders.h"
+#include "framereader/payload_reader.h"
 
-namespace cardsim {
+namespace framereader {
 namespace {
 
 const char* ColourName(std::uint8_t code) {
@@ -18,7 +17,7 @@ const char* ColourName(std::uint8_t code) {
 
 }  // namespace
 
-void DecodeLineUp(std::span<const std::uint8_t> payload, Decoded& d) {
+void ReadLineUp(std::span<const std::uint8_t> payload, FrameReading& d) {
     d.name = "queue-calling line";
     Reader r(payload);
     const int window = r.u8();
@@ -66,7 +65,7 @@ void DecodeLineUp(std::span<const std::uint8_t> payload, Decoded& d) {
                 piece["colour"] = current;
                 PutText(piece, "text", body.subspan(start, i - start));
                 shown += "{" + current + "}" + TextOf(body.subspan(start, i - start));
-                pieces.push(std::move(piece));
+                pieces.push_back(std::move(piece));
             }
             if (i < body.size()) current = ColourName(body[i]);
             start = i + 1;
@@ -79,8 +78,6 @@ void DecodeLineUp(std::span<const std::uint8_t> payload, Decoded& d) {
     PutText(d.fields, "text", body.subspan(1));
     d.fields["pieces"] = std::move(pieces);
     d.summary = "line to window " + std::to_string(window) + (flash ? " (flashing)" : "") + ": " + shown;
-    Json stored = d.fields;
-    d.effects.push_back([window, stored](CardState& st) { st.lines[window] = stored; });
 }
 
-}  // namespace cardsim
+}  // namespace framereader

@@ -5,11 +5,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "cardsim/card_state.h"
-#include "cardsim/command_table.h"
-#include "cardsim/decode/decoders.h"
+#include "framereader/command_table.h"
+#include "framereader/payload_reader.h"
 
-namespace cardsim {
+namespace framereader {
 namespace {
 
 const char* KindName(std::uint8_t kind) {
@@ -33,27 +32,27 @@ bool AllDigits(const std::string& text) {
 
 int Digit(std::uint8_t c) { return c >= '0' && c <= '9' ? c - '0' : -1; }
 
-void DecodeDateTimeBlock(std::span<const std::uint8_t> block, Json& item, Decoded& d) {
+void ReadDateTimeBlock(std::span<const std::uint8_t> block, Json& item, FrameReading& d) {
     Check(d, "date-time block", block.size() == 7,
           "date-time block of " + std::to_string(block.size()) + " bytes, 7 expected");
     if (block.size() != 7) return;
     Json v = Json::array();
-    v.push(block[4] >> 4);          // d1
-    v.push(block[4] & 0xF);         // d2
-    v.push(block[5] >> 4);          // d3
-    v.push(block[5] & 0xF);         // d4
-    v.push(block[6] & 0xF);         // d5
-    v.push(block[0]);               // d6
-    v.push(block[1]);               // d7
-    v.push(block[2] >> 7);          // d8
-    v.push(block[2] & 0x7F);        // d9
-    v.push(block[3] & 0x7F);        // d10
+    v.push_back(block[4] >> 4);          // d1
+    v.push_back(block[4] & 0xF);         // d2
+    v.push_back(block[5] >> 4);          // d3
+    v.push_back(block[5] & 0xF);         // d4
+    v.push_back(block[6] & 0xF);         // d5
+    v.push_back(block[0]);               // d6
+    v.push_back(block[1]);               // d7
+    v.push_back(block[2] >> 7);          // d8
+    v.push_back(block[2] & 0x7F);        // d9
+    v.push_back(block[3] & 0x7F);        // d10
     item["layout"] = std::move(v);
     Check(d, "date-time flags", (block[2] >> 7) == (block[3] >> 7) && (block[6] >> 4) == 0,
           "date-time block bytes 2/3 disagree on d8, or byte 6 has a high half");
 }
 
-void DecodeCollectedTemplate(std::span<const std::uint8_t> block, Json& item, Decoded& d) {
+void ReadCollectedTemplate(std::span<const std::uint8_t> block, Json& item, FrameReading& d) {
     Check(d, "template block", block.size() == 17,
           "collected-data template block of " + std::to_string(block.size()) + " bytes, 17 expected");
     if (block.size() != 17) return;
@@ -64,7 +63,7 @@ void DecodeCollectedTemplate(std::span<const std::uint8_t> block, Json& item, De
     Check(d, "template block", zeros, "collected-data template block has unexpected fixed bytes");
 }
 
-void DecodeLineUpTemplate(std::span<const std::uint8_t> block, Json& item, Decoded& d) {
+void ReadLineUpTemplate(std::span<const std::uint8_t> block, Json& item, FrameReading& d) {
     Check(d, "template block", block.size() == 8,
           "line-up template block of " + std::to_string(block.size()) + " bytes, 8 expected");
     if (block.size() != 8) return;
@@ -76,7 +75,7 @@ void DecodeLineUpTemplate(std::span<const std::uint8_t> block, Json& item, Decod
 }
 
 // One record; true when it ended with "-1,".
-bool DecodeRecord(Reader& r, Decoded& d, Json& records, std::string& summary) {
+bool ReadRecord(Reader& r, FrameReading& d, Json& records, std::string& summary) {
     const std::size_t begin = r.pos();
     Json item = Json::object();
     const std::string uid = r.text(9);
@@ -125,9 +124,9 @@ bool DecodeRecord(Reader& r, Decoded& d, Json& records, std::string& summary) {
         item["height"] = height;
         const std::uint8_t e1 = r.u8(), e23 = r.u8();
         item["extra"] = Json::array();
-        item["extra"].push(e1);
-        item["extra"].push(e23 >> 4);
-        item["extra"].push(e23 & 0xF);
+        item["extra"].push_back(e1);
+        item["extra"].push_back(e23 >> 4);
+        item["extra"].push_back(e23 & 0xF);
         Check(d, "record", r.u8() == 0, "byte 47 is not zero");
     } else {
         Check(d, "record", r.u8() == 0 && r.u8() == 0, "bytes 41..42 are not zero");
@@ -158,15 +157,15 @@ bool DecodeRecord(Reader& r, Decoded& d, Json& records, std::string& summary) {
         line += " \"" + TextOf(data) + "\"";
         break;
     case content_kinds::kDateTime:
-        DecodeDateTimeBlock(data, item, d);
+        ReadDateTimeBlock(data, item, d);
         item["sequence_no"] = t2;
         break;
     case content_kinds::kCollectedTemplate:
-        DecodeCollectedTemplate(data, item, d);
+        ReadCollectedTemplate(data, item, d);
         item["sequence_no"] = t2;
         break;
     case content_kinds::kLineUpTemplate:
-        DecodeLineUpTemplate(data, item, d);
+        ReadLineUpTemplate(data, item, d);
         item["sequence_no"] = t2;
         break;
     case content_kinds::kImageFragment:
@@ -190,43 +189,28 @@ bool DecodeRecord(Reader& r, Decoded& d, Json& records, std::string& summary) {
     if (!summary.empty()) summary += "; ";
     summary += line;
 
-    const Json stored = item;
-    if (kind == content_kinds::kImageFragment) {
-        const unsigned fragmentNo = t6, fragmentCount = t4;
-        Json header = Json::object();
-        for (const char* key : {"head", "switch_flag", "option_digit", "colour_mode", "image_count"}) {
-            header[key] = *item.find(key);
-        }
-        std::vector<std::uint8_t> bytes(data.begin(), data.end());
-        d.effects.push_back([uid, fragmentNo, fragmentCount, header, bytes](CardState& s) {
-            s.imageGroups[uid].Add(fragmentNo, 1, fragmentCount, header, bytes);
-        });
-        // The card answers an image group once its last fragment is in.
-        if (!last) d.reply.kind = ReplyShape::Kind::None;
-    } else {
-        d.effects.push_back([uid, stored](CardState& s) { s.contents[uid] = stored; });
-    }
-    records.push(item);
+    if (kind == content_kinds::kImageFragment) d.planes.emplace_back(data.begin(), data.end());
+    records.push_back(item);
     return last;
 }
 
 }  // namespace
 
-void DecodeContentRecords(std::span<const std::uint8_t> payload, Decoded& d) {
+void ReadContentRecords(std::span<const std::uint8_t> payload, FrameReading& d) {
     Reader r(payload);
     Json records = Json::array();
     std::string summary;
     Check(d, "payload", !payload.empty(), "empty content payload");
     while (!r.done() && d.ok()) {
-        if (DecodeRecord(r, d, records, summary) && !r.done()) {
+        if (ReadRecord(r, d, records, summary) && !r.done()) {
             Check(d, "batch", false, "record " + std::to_string(records.size()) +
                                          " ends with \"-1,\" but more bytes follow");
         }
     }
     const std::size_t count = records.size();
-    d.name = count == 1 ? records.items()[0].find("what")->str() : "content batch";
+    d.name = count == 1 ? records[0]["what"].get<std::string>() : "content batch";
     d.fields["records"] = std::move(records);
     d.summary = count > 1 ? "batch of " + std::to_string(count) + ": " + summary : summary;
 }
 
-}  // namespace cardsim
+}  // namespace framereader

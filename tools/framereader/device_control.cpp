@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 // Play and device control: start/stop playing, show page, relays, brightness.
 // Every value byte travels with its complement.
-#include "cardsim/card_state.h"
-#include "cardsim/command_table.h"
-#include "cardsim/decode/decoders.h"
+#include "framereader/command_table.h"
+#include "framereader/payload_reader.h"
 
-namespace cardsim {
+namespace framereader {
 namespace {
 
 // Reads a value and its complement; a broken pair is a failed check.
-int Pair(Reader& r, Decoded& d, const std::string& what) {
+int Pair(Reader& r, FrameReading& d, const std::string& what) {
     const std::uint8_t v = r.u8();
     const std::uint8_t c = r.u8();
     if ((v ^ 0xFF) != c) {
@@ -19,7 +18,7 @@ int Pair(Reader& r, Decoded& d, const std::string& what) {
     return v;
 }
 
-void DecodeRelays(std::span<const std::uint8_t> payload, Decoded& d) {
+void ReadRelays(std::span<const std::uint8_t> payload, FrameReading& d) {
     Reader r(payload);
     Json changes = Json::array();
     bool anySwitch = false, anyDelay = false;
@@ -35,19 +34,17 @@ void DecodeRelays(std::span<const std::uint8_t> payload, Decoded& d) {
             change["state"] = state;
             anySwitch = true;
             summary += " relay " + std::to_string(relay) + " state " + std::to_string(state);
-            d.effects.push_back([relay, state](CardState& s) { s.relays[relay - 1].state = state; });
         } else if (v >= 0xB0 && v <= 0xBF) {
             const int delay = v - 0xAF;
             change["delay"] = delay;
             anyDelay = true;
             summary += " relay " + std::to_string(relay) + " delay " + std::to_string(delay);
-            d.effects.push_back([relay, delay](CardState& s) { s.relays[relay - 1].delay = delay; });
         } else {
             Check(d, "relay value", false,
                   "relay " + std::to_string(relay) + " value " + HexByte(static_cast<unsigned>(v)) +
                       " is neither a switch nor a delay");
         }
-        changes.push(std::move(change));
+        changes.push_back(std::move(change));
     }
     Check(d, "payload", r.done(), "relay payload longer than 16 bytes");
     d.fields["relays"] = std::move(changes);
@@ -60,16 +57,14 @@ void DecodeRelays(std::span<const std::uint8_t> payload, Decoded& d) {
 
 }  // namespace
 
-void DecodeDeviceControl(std::uint8_t command, std::span<const std::uint8_t> payload, Decoded& d) {
+void ReadDeviceControl(std::uint8_t command, std::span<const std::uint8_t> payload, FrameReading& d) {
     Reader r(payload);
     switch (command) {
     case commands::kStartPlay:
         d.name = d.summary = "start playing";
-        d.effects.push_back([](CardState& s) { s.screenOn = true; });
         break;
     case commands::kStopPlay:
         d.name = d.summary = "stop playing";
-        d.effects.push_back([](CardState& s) { s.screenOn = false; });
         break;
     case commands::kPlayShowPage: {
         d.name = "play show page";
@@ -77,11 +72,10 @@ void DecodeDeviceControl(std::uint8_t command, std::span<const std::uint8_t> pay
         Check(d, "payload", r.done(), "show page payload longer than 2 bytes");
         d.fields["page"] = page;
         d.summary = "play show page " + std::to_string(page);
-        d.effects.push_back([page](CardState& s) { s.page = page; });
         break;
     }
     case commands::kRelay:
-        DecodeRelays(payload, d);
+        ReadRelays(payload, d);
         break;
     case commands::kBrightness: {
         d.name = "brightness";
@@ -91,10 +85,6 @@ void DecodeDeviceControl(std::uint8_t command, std::span<const std::uint8_t> pay
         d.fields["option"] = option;
         d.fields["level"] = level;
         d.summary = "brightness: option " + std::to_string(option) + ", level " + std::to_string(level);
-        d.effects.push_back([option, level](CardState& s) {
-            s.brightnessOption = option;
-            s.brightnessLevel = level;
-        });
         break;
     }
     default:
@@ -102,4 +92,4 @@ void DecodeDeviceControl(std::uint8_t command, std::span<const std::uint8_t> pay
     }
 }
 
-}  // namespace cardsim
+}  // namespace framereader

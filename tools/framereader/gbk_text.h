@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace cardsim {
+namespace framereader {
 
 // Converts GBK bytes to UTF-8. Bytes that are not valid GBK become U+FFFD, one per
 // byte, so a broken text still shows where it broke.
@@ -16,4 +16,4 @@ std::string GbkToUtf8(std::string_view bytes);
 // For tests and the example values: UTF-8 to GBK (empty on failure).
 std::string Utf8ToGbk(std::string_view text);
 
-}  // namespace cardsim
+}  // namespace framereader

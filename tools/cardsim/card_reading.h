@@ -1,20 +1,35 @@
 // SPDX-License-Identifier: Apache-2.0
-// Turns one frame into a readable event: what the command is, its fields (texts as
-// UTF-8), which checks held, what it changes on the card and how the card answers.
+// What the card makes of one frame: the shared frame reader says what the frame is; the
+// card adds whether it is meant for this card, how it answers, and what it changes.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <span>
-#include <string>
 #include <vector>
 
-#include "cardsim/command_table.h"
-#include "cardsim/decode/frame_splitter.h"
-#include "cardsim/json.h"
+#include "framereader/command_table.h"
+#include "framereader/frame_reading.h"
+#include "framereader/frame_splitter.h"
+#include "framereader/json.h"
 #include "protocol/rs485_frame.h"
 
 namespace cardsim {
+
+// The card speaks the reader's vocabulary.
+using framereader::FormName;
+using framereader::FrameForm;
+using framereader::FrameSplitter;
+using framereader::Hex;
+using framereader::HexByte;
+using framereader::Json;
+using framereader::Member;
+using framereader::SplitItem;
+namespace commands = framereader::commands;
+namespace replies = framereader::replies;
+namespace rs485_codes = framereader::rs485_codes;
+namespace bar_screen_codes = framereader::bar_screen_codes;
+namespace content_kinds = framereader::content_kinds;
 
 struct CardState;
 
@@ -33,19 +48,12 @@ struct ReplyShape {
     bool acceptWithO = false;     // accepted as "O" rather than "1" (voice)
 };
 
-struct Decoded {
-    FrameForm form = FrameForm::Standard;
-    int command = -1;         // command byte, RS485 code, or -1
-    std::string name;         // "start playing", "internal text", ...
-    Json fields = Json::object();
-    Json checks = Json::object();
-    std::vector<std::string> errors;
-    std::string summary;      // one readable line
+struct Decoded : framereader::FrameReading {
     ReplyShape reply;
-    bool ignored = false;     // a bus frame for another card: no answer, no effect
+    bool ignored = false;  // a bus frame for another card: no answer, no effect
+    // The last fragment of an image group: the card answers once it holds them all.
+    std::string completesImageGroup;  // its UID
     std::vector<std::function<void(CardState&)>> effects;
-
-    bool ok() const { return errors.empty(); }
 };
 
 struct DecodeOptions {
@@ -53,6 +61,8 @@ struct DecodeOptions {
     bool anyAddress = false;  // answer RS485 frames whatever their address
 };
 
+// A frame the reader finds broken gets no answer and changes nothing: a card drops a
+// frame it cannot trust.
 Decoded DecodeFrame(FrameForm form, std::span<const std::uint8_t> frame, const DecodeOptions& options);
 
 }  // namespace cardsim

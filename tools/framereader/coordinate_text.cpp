@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 // Coordinate text (command 0x60): a text at x, y.
-#include "cardsim/card_state.h"
-#include "cardsim/decode/decoders.h"
+#include "framereader/payload_reader.h"
 
-namespace cardsim {
+namespace framereader {
 
-void DecodeCoordinateText(std::span<const std::uint8_t> payload, Decoded& d) {
+void ReadCoordinateText(std::span<const std::uint8_t> payload, FrameReading& d) {
     d.name = "coordinate text";
     Reader r(payload);
     Check(d, "coordinate", r.u8() == 0x80, "coordinate text does not start with 80");
@@ -20,20 +19,11 @@ void DecodeCoordinateText(std::span<const std::uint8_t> payload, Decoded& d) {
     d.fields["x"] = x;
     d.fields["y"] = y;
     d.fields["extra"] = Json::array();
-    d.fields["extra"].push(e1);
-    d.fields["extra"].push(e23 >> 4);
-    d.fields["extra"].push(e23 & 0xF);
+    d.fields["extra"].push_back(e1);
+    d.fields["extra"].push_back(e23 >> 4);
+    d.fields["extra"].push_back(e23 & 0xF);
     PutText(d.fields, "text", text);
     d.summary = "coordinate text at " + std::to_string(x) + "," + std::to_string(y) + ": \"" + TextOf(text) + "\"";
-    Json stored = d.fields;
-    d.effects.push_back([stored](CardState& s) {
-        s.coordinateTexts.push(stored);
-        if (s.coordinateTexts.size() > 20) {
-            Json kept = Json::array();
-            for (std::size_t i = 1; i < s.coordinateTexts.size(); ++i) kept.push(s.coordinateTexts.items()[i]);
-            s.coordinateTexts = std::move(kept);
-        }
-    });
 }
 
-}  // namespace cardsim
+}  // namespace framereader

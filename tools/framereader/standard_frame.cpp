@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 // The standard frame: header and trailer checks, then the command's payload decoder.
-#include "cardsim/command_table.h"
-#include "cardsim/decode/decoders.h"
+#include "framereader/command_table.h"
+#include "framereader/payload_reader.h"
 
-namespace cardsim {
+namespace framereader {
 
-void DecodeStandardFrame(std::span<const std::uint8_t> frame, Decoded& d) {
+void ReadStandardFrame(std::span<const std::uint8_t> frame, FrameReading& d) {
     Reader r(frame);
     r.take(4);  // the splitter only hands over frames that start with the magic
     const std::uint32_t total = r.le32();
@@ -37,40 +37,34 @@ void DecodeStandardFrame(std::span<const std::uint8_t> frame, Decoded& d) {
     }
     if (!d.ok()) return;
 
-    d.reply.kind = ReplyShape::Kind::Standard;
-    d.reply.command = replies::kAcknowledge;
     switch (command) {
     case commands::kStartPlay:
     case commands::kStopPlay:
     case commands::kRelay:
     case commands::kPlayShowPage:
     case commands::kBrightness:
-        DecodeDeviceControl(command, payload, d);
+        ReadDeviceControl(command, payload, d);
         if (command == commands::kStartPlay || command == commands::kStopPlay) {
             Check(d, "payload", payload.empty(), "unexpected payload of " + std::to_string(payload.size()) + " bytes");
         }
         break;
     case commands::kContent:
-        d.reply.command = replies::kContent;
-        DecodeContentRecords(payload, d);
+        ReadContentRecords(payload, d);
         break;
-    case commands::kProgramIndex: DecodeProgramIndex(payload, d); break;
-    case commands::kCoordinateText: DecodeCoordinateText(payload, d); break;
-    case commands::kGreeting: DecodeGreeting(payload, d); break;
-    case commands::kTimeCheck: DecodeClockCheck(payload, d); break;
-    case commands::kLineUp: DecodeLineUp(payload, d); break;
-    case commands::kCollectedData: DecodeCollectedData(payload, d); break;
-    case commands::kPlayImageGroup: DecodePlayImageGroup(payload, d); break;
+    case commands::kProgramIndex: ReadProgramIndex(payload, d); break;
+    case commands::kCoordinateText: ReadCoordinateText(payload, d); break;
+    case commands::kGreeting: ReadGreeting(payload, d); break;
+    case commands::kTimeCheck: ReadClockCheck(payload, d); break;
+    case commands::kLineUp: ReadLineUp(payload, d); break;
+    case commands::kCollectedData: ReadCollectedData(payload, d); break;
+    case commands::kPlayImageGroup: ReadPlayImageGroup(payload, d); break;
     case commands::kVoice:
-        d.reply.command = replies::kVoice;
-        d.reply.acceptWithO = true;
         d.fields["forward_port"] = sub;
-        DecodeVoice(payload, true, d);
+        ReadVoice(payload, true, d);
         break;
     case commands::kMultimediaShort:
     case commands::kMultimediaLong:
-        d.reply.command = command == commands::kMultimediaLong ? replies::kMultimediaLong : replies::kMultimediaShort;
-        DecodeMultimedia(command, payload, d);
+        ReadMultimedia(command, payload, d);
         break;
     default:
         d.name = "unknown command";
@@ -80,4 +74,4 @@ void DecodeStandardFrame(std::span<const std::uint8_t> frame, Decoded& d) {
     if (!d.summary.empty()) d.summary = HexByte(command) + " " + d.summary;
 }
 
-}  // namespace cardsim
+}  // namespace framereader

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "cardsim/decode/frame_splitter.h"
+#include "framereader/frame_splitter.h"
 
 #include <algorithm>
 
-#include "cardsim/command_table.h"
+#include "framereader/command_table.h"
 
-namespace cardsim {
+namespace framereader {
 
 const char* FormName(FrameForm form) {
     switch (form) {
@@ -151,4 +151,4 @@ void FrameSplitter::Compact() {
     start_ = 0;
 }
 
-}  // namespace cardsim
+}  // namespace framereader

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace cardsim {
+namespace framereader {
 
 enum class FrameForm {
     Standard,     // FE 5C 4B 89, length 32-bit LE at 4
@@ -55,4 +55,4 @@ private:
     bool skipQuietly_ = false;            // the run follows a reported bad length
 };
 
-}  // namespace cardsim
+}  // namespace framereader

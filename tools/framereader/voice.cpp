@@ -3,11 +3,9 @@
 // volume, prompt-sound and voice tags.
 #include <cstdlib>
 
-#include "cardsim/card_state.h"
-#include "cardsim/decode/decoders.h"
-#include "cardsim/decode/gbk_text.h"
+#include "framereader/payload_reader.h"
 
-namespace cardsim {
+namespace framereader {
 namespace {
 
 bool StartsWith(const std::string& text, std::size_t at, const char* prefix) {
@@ -16,7 +14,7 @@ bool StartsWith(const std::string& text, std::size_t at, const char* prefix) {
 
 }  // namespace
 
-void DecodeVoice(std::span<const std::uint8_t> payload, bool withTrailer, Decoded& d) {
+void ReadVoice(std::span<const std::uint8_t> payload, bool withTrailer, FrameReading& d) {
     Reader r(payload);
     d.name = "voice";
     Check(d, "voice", r.u8() == 0xFD, "voice payload does not start with fd");
@@ -60,20 +58,11 @@ void DecodeVoice(std::span<const std::uint8_t> payload, bool withTrailer, Decode
     }
     PutText(d.fields, "text", speech.subspan(at));
     PutText(d.fields, "speech", speech);
-    const std::string spoken = GbkToUtf8(speech.data() + at, speech.size() - at);
     std::string tags;
-    if (const Json* v = d.fields.find("volume")) tags += " volume " + std::to_string(v->num());
-    if (const Json* p = d.fields.find("sound_prefix")) tags += " sound " + std::to_string(p->num());
-    if (const Json* t = d.fields.find("voice_tag")) tags += " voice " + std::to_string(t->num());
+    if (const Json* v = Member(d.fields, "volume")) tags += " volume " + std::to_string(v->get<int>());
+    if (const Json* p = Member(d.fields, "sound_prefix")) tags += " sound " + std::to_string(p->get<int>());
+    if (const Json* t = Member(d.fields, "voice_tag")) tags += " voice " + std::to_string(t->get<int>());
     d.summary = "voice \"" + TextOf(speech.subspan(at)) + "\"" + (tags.empty() ? "" : " (" + tags.substr(1) + ")");
-    d.effects.push_back([spoken](CardState& s) {
-        s.voice.push(spoken);
-        if (s.voice.size() > 20) {
-            Json kept = Json::array();
-            for (std::size_t i = s.voice.size() - 20; i < s.voice.size(); ++i) kept.push(s.voice.items()[i]);
-            s.voice = std::move(kept);
-        }
-    });
 }
 
-}  // namespace cardsim
+}  // namespace framereader

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace cardsim {
+namespace framereader {
 
 // Byte 8 of a standard frame.
 namespace commands {
@@ -66,4 +66,4 @@ inline constexpr std::uint8_t kInternalText = '7';
 inline constexpr std::uint8_t kImageFragment = '8';
 }  // namespace content_kinds
 
-}  // namespace cardsim
+}  // namespace framereader

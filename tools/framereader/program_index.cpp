@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // The display program index (command 0x22): program number, then per page its start
 // and end time and one 39-character record per template.
-#include "cardsim/card_state.h"
-#include "cardsim/decode/decoders.h"
+#include "framereader/payload_reader.h"
 
-namespace cardsim {
+namespace framereader {
 namespace {
 
 bool Digits(const std::string& text) {
@@ -16,7 +15,7 @@ bool Digits(const std::string& text) {
 
 }  // namespace
 
-void DecodeProgramIndex(std::span<const std::uint8_t> payload, Decoded& d) {
+void ReadProgramIndex(std::span<const std::uint8_t> payload, FrameReading& d) {
     d.name = "program index";
     const std::string text(payload.begin(), payload.end());
     if (text.size() < 9 || !Digits(text.substr(0, 9))) {
@@ -63,19 +62,18 @@ void DecodeProgramIndex(std::span<const std::uint8_t> payload, Decoded& d) {
             t["y"] = std::stoi(record.substr(13, 3));
             t["width"] = std::stoi(record.substr(16, 3)) * 8;
             t["height"] = std::stoi(record.substr(19, 3));
-            templates.push(std::move(t));
+            templates.push_back(std::move(t));
             ++templateCount;
             at += 39;
         }
         page["templates"] = std::move(templates);
-        pages.push(std::move(page));
+        pages.push_back(std::move(page));
     }
     Check(d, "program", pages.size() > 0, "program index lists no page");
     program["pages"] = std::move(pages);
-    d.summary = "program index " + program["number"].str() + ": " + std::to_string(program["pages"].size()) +
+    d.summary = "program index " + program["number"].get<std::string>() + ": " + std::to_string(program["pages"].size()) +
                 " page(s), " + std::to_string(templateCount) + " template(s)";
     d.fields["program"] = program;
-    d.effects.push_back([program](CardState& s) { s.program = program; });
 }
 
-}  // namespace cardsim
+}  // namespace framereader

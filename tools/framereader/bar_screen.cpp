@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 // Bar screens: the content frame (screens of text cells, each cell a byte and its
 // colour) and the 19-byte settings frame. Both end with an XOR check.
-#include "cardsim/card_state.h"
-#include "cardsim/command_table.h"
-#include "cardsim/decode/decoders.h"
-#include "cardsim/decode/gbk_text.h"
+#include "framereader/command_table.h"
+#include "framereader/payload_reader.h"
+#include "framereader/gbk_text.h"
 
-namespace cardsim {
+namespace framereader {
 namespace {
 
-void CheckXor(std::span<const std::uint8_t> frame, Decoded& d) {
+void CheckXor(std::span<const std::uint8_t> frame, FrameReading& d) {
     std::uint8_t want = 0;
     for (std::size_t i = 1; i + 1 < frame.size(); ++i) want ^= frame[i];
     const std::uint8_t got = frame.back();
@@ -29,7 +28,7 @@ int MoveChoice(std::uint8_t code) {
 
 }  // namespace
 
-void DecodeBarContentFrame(std::span<const std::uint8_t> frame, Decoded& d) {
+void ReadBarContentFrame(std::span<const std::uint8_t> frame, FrameReading& d) {
     d.name = "bar-screen text";
     CheckXor(frame, d);
     Reader r(frame.first(frame.size() - 1));
@@ -96,7 +95,7 @@ void DecodeBarContentFrame(std::span<const std::uint8_t> frame, Decoded& d) {
         const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
         PutText(screen, "text", bytes);
         allText += text;
-        screens.push(std::move(screen));
+        screens.push_back(std::move(screen));
     }
     Check(d, "length", r.done(),
           "frame holds " + std::to_string(r.left()) + " bytes after the " + std::to_string(count) + " screen(s)");
@@ -110,20 +109,9 @@ void DecodeBarContentFrame(std::span<const std::uint8_t> frame, Decoded& d) {
                 TextOf(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(allText.data()),
                                                      allText.size())) +
                 "\" in " + std::to_string(count) + " screen(s)";
-    d.reply.kind = ReplyShape::Kind::Short;
-    d.reply.formByte = bar_screen_codes::kContent;
-    d.reply.command = static_cast<std::uint8_t>(address);
-    Json stored = f;
-    d.effects.push_back([address, stored](CardState& s) {
-        Json& bar = s.barScreens[address];
-        const Json* settings = bar.find("settings");
-        Json kept = settings ? *settings : Json();
-        bar = stored;
-        if (!kept.is_null()) bar["settings"] = kept;
-    });
 }
 
-void DecodeBarSettingsFrame(std::span<const std::uint8_t> frame, Decoded& d) {
+void ReadBarSettingsFrame(std::span<const std::uint8_t> frame, FrameReading& d) {
     d.name = "bar-screen settings";
     CheckXor(frame, d);
     Reader r(frame);
@@ -146,11 +134,6 @@ void DecodeBarSettingsFrame(std::span<const std::uint8_t> frame, Decoded& d) {
     f["switch"] = sw == 0 ? 1 : 0;
     d.summary = "bar-screen settings for " + std::to_string(address) + ": level " + std::to_string(level) +
                 ", choice " + std::to_string(choice - 1);
-    d.reply.kind = ReplyShape::Kind::Short;
-    d.reply.formByte = bar_screen_codes::kSettings;
-    d.reply.command = static_cast<std::uint8_t>(address);
-    Json stored = f;
-    d.effects.push_back([address, stored](CardState& s) { s.barScreens[address]["settings"] = stored; });
 }
 
-}  // namespace cardsim
+}  // namespace framereader

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 // Collected data (command 0x65, RS485 code 0x37): one or more values back to back,
 // each tagged with its type number.
-#include "cardsim/card_state.h"
-#include "cardsim/decode/decoders.h"
+#include "framereader/payload_reader.h"
 
-namespace cardsim {
+namespace framereader {
 
-void DecodeCollectedData(std::span<const std::uint8_t> payload, Decoded& d) {
+void ReadCollectedData(std::span<const std::uint8_t> payload, FrameReading& d) {
     Reader r(payload);
     Json values = Json::array();
     std::string summary;
@@ -22,21 +21,19 @@ void DecodeCollectedData(std::span<const std::uint8_t> payload, Decoded& d) {
         Check(d, "value", zero == 0, "byte 1 of a value is not zero");
         value["type_no"] = type;
         value["extra"] = Json::array();
-        value["extra"].push(e1 & 0xF);
-        value["extra"].push(e23 >> 4);
-        value["extra"].push(e23 & 0xF);
+        value["extra"].push_back(e1 & 0xF);
+        value["extra"].push_back(e23 >> 4);
+        value["extra"].push_back(e23 & 0xF);
         if ((e1 >> 4) != (e1 & 0xF)) value["extra1_byte"] = HexByte(e1);
         PutText(value, "text", text);
         const std::string display = TextOf(text);
         if (!summary.empty()) summary += ", ";
         summary += "type " + std::to_string(type) + " = \"" + display + "\"";
-        const Json stored = value;
-        d.effects.push_back([type, stored](CardState& s) { s.collected[type] = stored; });
-        values.push(std::move(value));
+        values.push_back(std::move(value));
     }
     d.name = values.size() > 1 ? "collected data batch" : "collected data";
     d.summary = d.name + ": " + summary;
     d.fields["values"] = std::move(values);
 }
 
-}  // namespace cardsim
+}  // namespace framereader

@@ -3,10 +3,9 @@
 // RS485 clock check, and the server greeting (0x62, "1#" + 16 digits + "#050#").
 #include <cstdio>
 
-#include "cardsim/card_state.h"
-#include "cardsim/decode/decoders.h"
+#include "framereader/payload_reader.h"
 
-namespace cardsim {
+namespace framereader {
 namespace {
 
 const char* const kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
@@ -23,7 +22,7 @@ std::string Format(const Clock& c) {
 }
 
 // Checks the ranges and that the day of the week fits the date.
-void CheckClock(const Clock& c, Decoded& d) {
+void CheckClock(const Clock& c, FrameReading& d) {
     const bool ranges = c.month >= 1 && c.month <= 12 && c.day >= 1 && c.day <= 31 && c.weekday >= 0 &&
                         c.weekday <= 6 && c.hour <= 23 && c.minute <= 59 && c.second <= 59;
     Check(d, "clock", ranges, "clock value out of range: " + Format(c));
@@ -38,7 +37,7 @@ void CheckClock(const Clock& c, Decoded& d) {
 }
 
 // "1#" + 16 digits, then `ending`.
-bool ReadClockText(std::span<const std::uint8_t> payload, const std::string& ending, Clock& c, Decoded& d) {
+bool ReadClockText(std::span<const std::uint8_t> payload, const std::string& ending, Clock& c, FrameReading& d) {
     const std::string text(payload.begin(), payload.end());
     const bool shape = text.size() == 18 + ending.size() && text.compare(0, 2, "1#") == 0 &&
                        text.compare(18, std::string::npos, ending) == 0;
@@ -58,16 +57,15 @@ bool ReadClockText(std::span<const std::uint8_t> payload, const std::string& end
 
 }  // namespace
 
-void DecodeClockCheck(std::span<const std::uint8_t> payload, Decoded& d) {
+void ReadClockCheck(std::span<const std::uint8_t> payload, FrameReading& d) {
     d.name = "clock check";
     Clock c{};
     if (!ReadClockText(payload, "#", c, d)) return;
     const std::string clock = Format(c);
     d.summary = "clock check: " + clock + " (" + kWeekdays[c.weekday] + ")";
-    d.effects.push_back([clock](CardState& s) { s.clock = clock; });
 }
 
-void DecodeBinaryClock(std::span<const std::uint8_t> payload, Decoded& d) {
+void ReadBinaryClock(std::span<const std::uint8_t> payload, FrameReading& d) {
     d.name = "clock check";
     Reader r(payload);
     Clock c{};
@@ -84,14 +82,13 @@ void DecodeBinaryClock(std::span<const std::uint8_t> payload, Decoded& d) {
     CheckClock(c, d);
     const std::string clock = Format(c);
     d.summary = "clock check: " + clock + (c.weekday >= 0 && c.weekday <= 6 ? std::string(" (") + kWeekdays[c.weekday] + ")" : "");
-    d.effects.push_back([clock](CardState& s) { s.clock = clock; });
 }
 
-void DecodeGreeting(std::span<const std::uint8_t> payload, Decoded& d) {
+void ReadGreeting(std::span<const std::uint8_t> payload, FrameReading& d) {
     d.name = "server greeting";
     Clock c{};
     if (!ReadClockText(payload, "#050#", c, d)) return;
     d.summary = "server greeting: host clock " + Format(c) + " (" + kWeekdays[c.weekday] + ")";
 }
 
-}  // namespace cardsim
+}  // namespace framereader

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "cardsim/decode/gbk_text.h"
+#include "framereader/gbk_text.h"
 
 #include <iconv.h>
 
 #include <cerrno>
 
-namespace cardsim {
+namespace framereader {
 namespace {
 
 class Converter {
@@ -80,4 +80,4 @@ std::string Utf8ToGbk(std::string_view text) {
     return out;
 }
 
-}  // namespace cardsim
+}  // namespace framereader

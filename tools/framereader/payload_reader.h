@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// Helpers the payload decoders share: a bounds-checked reader and text display.
+// Helpers the payload readers share: a bounds-checked reader and text display.
 #pragma once
 
 #include <cstdint>
@@ -7,11 +7,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "cardsim/decode/decoder.h"
+#include "framereader/frame_reading.h"
 
-namespace cardsim {
+namespace framereader {
 
-// Raised when a payload ends before a field; turned into a decode error.
+// Raised when a payload ends before a field; turned into an error of the reading.
 struct PayloadError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
@@ -73,28 +73,28 @@ private:
 void PutText(Json& fields, const char* key, std::span<const std::uint8_t> bytes);
 std::string TextOf(std::span<const std::uint8_t> bytes);  // UTF-8 for summaries
 
-// Records a check; a failed one becomes a decode error.
-void Check(Decoded& d, const char* name, bool held, const std::string& failure);
+// Records a check; a failed one becomes an error of the reading.
+void Check(FrameReading& d, const char* name, bool held, const std::string& failure);
 
-// The payload decoders, one per command family. Each reads `payload` into `d`.
-void DecodeDeviceControl(std::uint8_t command, std::span<const std::uint8_t> payload, Decoded& d);
-void DecodeContentRecords(std::span<const std::uint8_t> payload, Decoded& d);
-void DecodeCollectedData(std::span<const std::uint8_t> payload, Decoded& d);
-void DecodeVoice(std::span<const std::uint8_t> payload, bool withTrailer, Decoded& d);
-void DecodeLineUp(std::span<const std::uint8_t> payload, Decoded& d);
-void DecodeClockCheck(std::span<const std::uint8_t> payload, Decoded& d);
-void DecodeBinaryClock(std::span<const std::uint8_t> payload, Decoded& d);
-void DecodeGreeting(std::span<const std::uint8_t> payload, Decoded& d);
-void DecodeCoordinateText(std::span<const std::uint8_t> payload, Decoded& d);
-void DecodeProgramIndex(std::span<const std::uint8_t> payload, Decoded& d);
-void DecodePlayImageGroup(std::span<const std::uint8_t> payload, Decoded& d);
-void DecodeMultimedia(std::uint8_t command, std::span<const std::uint8_t> payload, Decoded& d);
+// The payload readers, one per command family. Each reads `payload` into `d`.
+void ReadDeviceControl(std::uint8_t command, std::span<const std::uint8_t> payload, FrameReading& d);
+void ReadContentRecords(std::span<const std::uint8_t> payload, FrameReading& d);
+void ReadCollectedData(std::span<const std::uint8_t> payload, FrameReading& d);
+void ReadVoice(std::span<const std::uint8_t> payload, bool withTrailer, FrameReading& d);
+void ReadLineUp(std::span<const std::uint8_t> payload, FrameReading& d);
+void ReadClockCheck(std::span<const std::uint8_t> payload, FrameReading& d);
+void ReadBinaryClock(std::span<const std::uint8_t> payload, FrameReading& d);
+void ReadGreeting(std::span<const std::uint8_t> payload, FrameReading& d);
+void ReadCoordinateText(std::span<const std::uint8_t> payload, FrameReading& d);
+void ReadProgramIndex(std::span<const std::uint8_t> payload, FrameReading& d);
+void ReadPlayImageGroup(std::span<const std::uint8_t> payload, FrameReading& d);
+void ReadMultimedia(std::uint8_t command, std::span<const std::uint8_t> payload, FrameReading& d);
 
 // Frame forms.
-void DecodeStandardFrame(std::span<const std::uint8_t> frame, Decoded& d);
-void DecodeRs485Frame(std::span<const std::uint8_t> frame, const DecodeOptions& options, Decoded& d);
-void DecodeRs485VoiceFrame(std::span<const std::uint8_t> frame, const DecodeOptions& options, Decoded& d);
-void DecodeBarContentFrame(std::span<const std::uint8_t> frame, Decoded& d);
-void DecodeBarSettingsFrame(std::span<const std::uint8_t> frame, Decoded& d);
+void ReadStandardFrame(std::span<const std::uint8_t> frame, FrameReading& d);
+void ReadRs485Frame(std::span<const std::uint8_t> frame, FrameReading& d);
+void ReadRs485VoiceFrame(std::span<const std::uint8_t> frame, FrameReading& d);
+void ReadBarContentFrame(std::span<const std::uint8_t> frame, FrameReading& d);
+void ReadBarSettingsFrame(std::span<const std::uint8_t> frame, FrameReading& d);
 
-}  // namespace cardsim
+}  // namespace framereader

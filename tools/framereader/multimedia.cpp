@@ -3,13 +3,12 @@
 // number and count, and a piece of pixel planes.
 #include <vector>
 
-#include "cardsim/card_state.h"
-#include "cardsim/command_table.h"
-#include "cardsim/decode/decoders.h"
+#include "framereader/command_table.h"
+#include "framereader/payload_reader.h"
 
-namespace cardsim {
+namespace framereader {
 
-void DecodeMultimedia(std::uint8_t command, std::span<const std::uint8_t> payload, Decoded& d) {
+void ReadMultimedia(std::uint8_t command, std::span<const std::uint8_t> payload, FrameReading& d) {
     const bool longForm = command == commands::kMultimediaLong;
     d.name = longForm ? "multimedia (long form)" : "multimedia (short form)";
     Reader r(payload);
@@ -35,18 +34,8 @@ void DecodeMultimedia(std::uint8_t command, std::span<const std::uint8_t> payloa
           "fragment " + std::to_string(number) + " of " + std::to_string(count) + " (numbered from 0)");
     d.summary = d.name + ": fragment " + std::to_string(number + 1) + "/" + std::to_string(count) + " (" +
                 std::to_string(bytes) + " bytes)";
-    Json header = f;
-    header.erase("fragment_no");
-    header.erase("fragment_bytes");
-    header.erase("fragment_count");
-    header.erase("sub_command");
-    header["form"] = longForm ? "long" : "short";
     const auto data = r.rest();
-    std::vector<std::uint8_t> planes(data.begin(), data.end());
-    d.effects.push_back([header, number, count, planes](CardState& s) {
-        if (!s.multimedia) s.multimedia.emplace();
-        s.multimedia->Add(number, 0, count, header, planes);
-    });
+    d.planes.emplace_back(data.begin(), data.end());
 }
 
-}  // namespace cardsim
+}  // namespace framereader
