@@ -16,7 +16,13 @@ QStringList CallLogEntry::lines() const {
 }
 
 void CallLog::addCall(const QString& line, const QString& call, const QString& result, const QStringList& details) {
-    add({CallLogEntry::Kind::Call, QTime::currentTime(), line, call, result, details});
+    QStringList kept = details;
+    if (kept.size() > kMaxDetails) {
+        const qsizetype left = kept.size() - kMaxDetails;
+        kept = details.mid(0, kMaxDetails / 2) + QStringList{QStringLiteral("…(省略%1行)…").arg(left)} +
+               details.mid(details.size() - kMaxDetails / 2);
+    }
+    add({CallLogEntry::Kind::Call, QTime::currentTime(), line, call, result, kept});
 }
 
 void CallLog::addNote(const QString& text) { add({CallLogEntry::Kind::Note, QTime::currentTime(), {}, text, {}, {}}); }

@@ -27,6 +27,9 @@ class CallLog : public QObject {
     Q_OBJECT
 public:
     static constexpr int kMaxEntries = 5000;
+    // Lines under one call: a large image group writes hundreds of frames; the first and
+    // the last half are kept.
+    static constexpr int kMaxDetails = 200;
 
     void addCall(const QString& line, const QString& call, const QString& result, const QStringList& details = {});
     void addNote(const QString& text);

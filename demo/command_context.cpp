@@ -45,12 +45,30 @@ QString ArgumentText(const FileName8Bit& path) {
 
 CommandContext::CommandContext(QWidget* window, const QString& libraryPath, bool allTabs)
     : binding_(libraryPath),
+      trace_(std::make_unique<CallTrace>()),
       log_(std::make_unique<CallLog>()),
       runner_(std::make_unique<CallRunner>()),
       presenter_(window, *log_),
       unreachable_(allTabs ? nullptr : std::make_unique<QWidget>()) {}
 
-CommandContext::~CommandContext() = default;
+// The worker goes first: no call, and so no trace callback, runs once the trace stops.
+CommandContext::~CommandContext() {
+    runner_.reset();
+    trace_->detach();
+}
+
+bool CommandContext::load() {
+    const bool loaded = binding_.load();
+    if (loaded && !trace_->attach(binding_)) {
+        log_->addNote(QStringLiteral("当前动态库未提供SetTraceCallback：调用记录中没有帧和应答"));
+    }
+    return loaded;
+}
+
+void CommandContext::release() {
+    trace_->detach();
+    binding_.release();
+}
 
 void CommandContext::keepOutOfReach(QWidget* widget) const {
     // Reparenting takes it out of its layout as well.
@@ -123,9 +141,11 @@ int CommandContext::run(const char* name, const CallLine& line, const QString& c
             log_->addNote(QStringLiteral("叫号服务的调用日志写入 %1").arg(DisplayPath(CallingServiceLogFile())));
         }
     }
+    trace_->takeLines();  // nothing but this call's own events under it
+    trace_->takeFrames();
     const int result = runner_->run(QStringLiteral("%1，%2").arg(QString::fromLatin1(name), line.text), invoke);
     folder.reset();
-    log_->addCall(line.text, call, ResultWithMeaning(QString::fromLatin1(name), result));
+    log_->addCall(line.text, call, ResultWithMeaning(QString::fromLatin1(name), result), trace_->takeLines());
     explainFailure(line, result);
     return result;
 }

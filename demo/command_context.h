@@ -15,6 +15,7 @@
 #include "call_line.h"
 #include "call_log.h"
 #include "call_runner.h"
+#include "call_trace.h"
 #include "field_reader.h"
 #include "result_presenter.h"
 #include "tavex_binding.h"
@@ -42,6 +43,9 @@ public:
 
     TavexBinding& binding() { return binding_; }
     const TavexBinding& binding() const { return binding_; }
+    // Loads the library and starts its trace, when it offers one; release stops both.
+    bool load();
+    void release();
     const ResultPresenter& presenter() const { return presenter_; }
     CallLog& log() const { return *log_; }
     CallRunner& runner() const { return *runner_; }
@@ -92,6 +96,7 @@ private:
     void explainFailure(const CallLine& line, int result) const;
 
     TavexBinding binding_;
+    std::unique_ptr<CallTrace> trace_;
     std::unique_ptr<CallLog> log_;
     std::unique_ptr<CallRunner> runner_;
     ResultPresenter presenter_;

@@ -191,7 +191,7 @@ bool PixavoWindow::mapComPort(int comPort, const QString& device) {
 
 void PixavoWindow::onLoad() {
     try {
-        context_->binding().load();  // a failed load shows nothing; the status line says why
+        context_->load();  // a failed load shows nothing; the status line says why
     } catch (...) {
     }
     libraryStatus_->setFullText(context_->binding().status());
@@ -203,7 +203,7 @@ void PixavoWindow::onLoad() {
 
 void PixavoWindow::onRelease() {
     try {
-        context_->binding().release();
+        context_->release();
     } catch (...) {
     }
     libraryStatus_->setFullText(context_->binding().status());

@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QListWidget>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -65,7 +67,8 @@ private slots:
 
     void callLogLines() {
         // What the pane says for a card that answers, one that is silent, one that
-        // refuses, a silent serial line, and a click that sends nothing.
+        // refuses, a silent serial line, and a click that sends nothing: the call, the
+        // frames and answers under it (the frame as the card read it), then the box.
         CardProcess good;
         CardProcess silent;
         CardProcess refusing;
@@ -78,30 +81,40 @@ private slots:
         pointAtCard(15);
         QVERIFY(mapSerial(18, serial));
         const QString udpArgs = QStringLiteral("\"%1\", 1, 192, 64, 1, 0, 9, 1, 1, 3, 1, 3, 1, 0, 0)");
+        const QString udp = QStringLiteral("udp 127.200.0.%1:8800 ");
         const struct {
             const char* name;
             int card;
+            const CardProcess* process;
             const char* button;
-            QStringList lines;
+            QString call;
+            QStringList trace;  // pieces of the lines under the call, in order
+            QString box;
         } cases[] = {
-            {"good card", 15, "Button15",
-             {QStringLiteral("UDP 127.200.0.15:8800  ") + InternalTextCall("SendInternalText_Net", udpArgs.arg(CardIp(15))) +
-                  QStringLiteral("  → 返回0：控制卡已确认"),
-              QStringLiteral("提示框：「系统提示」发送成功")}},
-            {"silent card", 16, "Button15",
-             {QStringLiteral("UDP 127.200.0.16:8800  ") + InternalTextCall("SendInternalText_Net", udpArgs.arg(CardIp(16))) +
-                  QStringLiteral("  → 返回2：控制卡在超时时间内无应答"),
-              QStringLiteral("提示框：「系统提示」发送失败")}},
-            {"refusing card", 17, "Button15",
-             {QStringLiteral("UDP 127.200.0.17:8800  ") + InternalTextCall("SendInternalText_Net", udpArgs.arg(CardIp(17))) +
-                  QStringLiteral("  → 返回3：控制卡拒收该命令(状态2)"),
-              QStringLiteral("提示框：「系统提示」发送失败")}},
-            {"silent serial line", 18, "Button51",
-             {QStringLiteral("COM18 RS232 9600  ") +
-                  InternalTextCall("SendInternalText_Com", QStringLiteral("\"1\", 1, 18, 9600, 192, 64, 1, 0, 1, 1, 0, 3, 2, 3, 1, 0, 0)")) +
-                  QStringLiteral("  → 返回1：失败：串口无法打开、控制卡无应答或应答无法识别，或此线路不支持该命令"),
-              QStringLiteral("提示框：「系统提示」发送失败")}},
-            {"no card IP", 0, "Button15", {QStringLiteral("发送内码文字【UDP】：未发送：控制卡IP为空")}},
+            {"good card", 15, &good, "Button15",
+             QStringLiteral("UDP 127.200.0.15:8800  ") + InternalTextCall("SendInternalText_Net", udpArgs.arg(CardIp(15))) +
+                 QStringLiteral("  → 返回0：控制卡已确认"),
+             {udp.arg(15) + "attempt 1", udp.arg(15) + "> fe5c4b89", udp.arg(15) + "< fe5c4b89", "status \"1\": confirmed",
+              udp.arg(15) + "result 0: the card confirmed the command"},
+             QStringLiteral("提示框：「系统提示」发送成功")},
+            {"silent card", 16, &silent, "Button15",
+             QStringLiteral("UDP 127.200.0.16:8800  ") + InternalTextCall("SendInternalText_Net", udpArgs.arg(CardIp(16))) +
+                 QStringLiteral("  → 返回2：控制卡在超时时间内无应答"),
+             {udp.arg(16) + "attempt 1", udp.arg(16) + "> fe5c4b89", udp.arg(16) + "no answer within 400 ms", udp.arg(16) + "result 2"},
+             QStringLiteral("提示框：「系统提示」发送失败")},
+            {"refusing card", 17, &refusing, "Button15",
+             QStringLiteral("UDP 127.200.0.17:8800  ") + InternalTextCall("SendInternalText_Net", udpArgs.arg(CardIp(17))) +
+                 QStringLiteral("  → 返回3：控制卡拒收该命令(状态2)"),
+             {udp.arg(17) + "attempt 1", udp.arg(17) + "> fe5c4b89", udp.arg(17) + "< fe5c4b89", "status \"2\": refused (3)",
+              udp.arg(17) + "result 3"},
+             QStringLiteral("提示框：「系统提示」发送失败")},
+            {"silent serial line", 18, &serial, "Button51",
+             QStringLiteral("COM18 RS232 9600  ") +
+                 InternalTextCall("SendInternalText_Com", QStringLiteral("\"1\", 1, 18, 9600, 192, 64, 1, 0, 1, 1, 0, 3, 2, 3, 1, 0, 0)")) +
+                 QStringLiteral("  → 返回1：失败：串口无法打开、控制卡无应答或应答无法识别，或此线路不支持该命令"),
+             {"serial COM18 9600 > fe5c4b89", "serial COM18 9600 result 1"},
+             QStringLiteral("提示框：「系统提示」发送失败")},
+            {"no card IP", 0, nullptr, "Button15", QStringLiteral("发送内码文字【UDP】：未发送：控制卡IP为空"), {}, {}},
         };
         for (const auto& c : cases) {
             set("lbEditCardIP", c.card ? CardIp(c.card) : QString());
@@ -110,7 +123,29 @@ private slots:
             exportOf<decltype(&::SetTimeOut)>("SetTimeOut")(c.card == 18 ? 50 : 400, c.card == 18 ? 50 : 400);
             const qsizetype before = logSize();
             ClickAndCollect(find(c.button));
-            QCOMPARE(WithoutTimes(logLinesFrom(before)), c.lines);
+            const QStringList lines = WithoutTimes(logLinesFrom(before));
+            const QString all = QString::fromLatin1(c.name) + QStringLiteral(":\n") + lines.join(QLatin1Char('\n'));
+            QVERIFY2(!lines.isEmpty(), qPrintable(all));
+            QCOMPARE(lines.first(), c.call);
+            if (!c.process) {
+                QCOMPARE(lines.size(), 1);
+                continue;
+            }
+            QCOMPARE(lines.last(), c.box);
+            QStringList trace;
+            for (const QString& l : lines.mid(1, lines.size() - 2)) trace << l.trimmed().mid(13);  // without the event's time
+            qsizetype at = 0;
+            for (const QString& piece : c.trace) {
+                while (at < trace.size() && !trace[at].contains(piece)) ++at;
+                QVERIFY2(at < trace.size(), qPrintable(QStringLiteral("no \"%1\" in ").arg(piece) + all));
+            }
+            // The frame as the window's log reads it is the frame as the card read it.
+            const QStringList frames = c.process->eventsWith({"\"event\":\"frame\""});
+            QVERIFY(!frames.isEmpty());
+            const QString cardSummary = QJsonDocument::fromJson(frames.constLast().toUtf8()).object().value("summary").toString();
+            const QStringList written = trace.filter(QStringLiteral(" > "));
+            QCOMPARE(written.size(), 1);
+            QVERIFY2(written[0].endsWith(QStringLiteral("  ") + cardSummary), qPrintable(written[0] + "\n" + cardSummary));
         }
         // "复制" copies every line when none is chosen, and the chosen ones otherwise.
         CallLogPane* pane = window_->callLogPane();
@@ -408,14 +443,16 @@ private slots:
         open();
         pointAtCard(27);
         QVERIFY(mapSerial(27, card));
-        const qsizetype before = logSize();
+        const qsizetype before = window_->callLog().entries().size();
         expectBox(ClickAndCollect(find("btnTimeCheckRS485")), kSystemNotice, QStringLiteral("校验成功"),
                   QMessageBox::Information, nullptr);
-        const QStringList lines = WithoutTimes(logLinesFrom(before));
-        QCOMPARE(lines.size(), 3);
-        QCOMPARE(lines[0], QStringLiteral("校验时间【RS485】：动态库未提供SetComCallBack，跳过设置串口回调"));
-        QVERIFY(lines[1].startsWith(QStringLiteral("COM27 RS232 9600  TimeCheck_Com(\"1\", 1, 27, 9600)  → 返回0")));
-        QCOMPARE(card.eventsWith({"\"channel\":\"serial\""}).size() >= 1, true);
+        const QList<CallLogEntry> entries = window_->callLog().entries().mid(before);
+        QCOMPARE(entries.size(), 3);
+        QCOMPARE(entries[0].text, QStringLiteral("校验时间【RS485】：动态库未提供SetComCallBack，跳过设置串口回调"));
+        QCOMPARE(entries[1].text, QStringLiteral("TimeCheck_Com(\"1\", 1, 27, 9600)"));
+        QCOMPARE(entries[1].result, QStringLiteral("返回0：控制卡已确认"));
+        QCOMPARE(entries[2].kind, CallLogEntry::Kind::Box);
+        QVERIFY(!card.eventsWith({"\"channel\":\"serial\"", "\"event\":\"frame\""}).isEmpty());
     }
 
     void busySignAndCloseDuringSend() {
