@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "cardpanel/card_display.h"
+
+#include "framereader/frame_splitter.h"
+
+namespace cardpanel {
+
+CardDisplay::CardDisplay(PanelConfig config, const Unifont& font) : model_(config), font_(font) {
+    decode_.anyAddress = true;
+}
+
+void CardDisplay::Take(std::span<const std::uint8_t> bytes, Clock::time_point now) {
+    framereader::FrameSplitter splitter;
+    std::vector<framereader::SplitItem> items;
+    splitter.Feed(bytes.data(), bytes.size(), items);
+    splitter.Flush(items);
+    for (const framereader::SplitItem& item : items) {
+        if (item.isError) {
+            ++refused_;
+            continue;
+        }
+        Decoded d = DecodeFrame(item.form, item.bytes, decode_);
+        // As the virtual card: the effects first, then the panel, for what it took whole.
+        const bool taken = TakeFrame(d, state_);
+        if (taken && d.ok()) {
+            model_.Apply(d, state_, now);
+            ++taken_;
+        } else {
+            ++refused_;
+        }
+    }
+}
+
+Image CardDisplay::Picture(int scale, Clock::time_point now) const {
+    const PanelScene scene = model_.Compose(state_, now);
+    return Paint(DrawLeds(scene, font_), scale, scale == 1 ? std::vector<std::string>{} : scene.listed, font_);
+}
+
+std::vector<std::string> CardDisplay::Listed(Clock::time_point now) const { return model_.Compose(state_, now).listed; }
+
+}  // namespace cardpanel
