@@ -6,16 +6,29 @@
 
 CallTrace::~CallTrace() { detach(); }
 
+namespace {
+
+// The library keeps one callback for the process: the trace that set it last.
+const CallTrace* g_installed = nullptr;
+
+}  // namespace
+
 bool CallTrace::attach(const TavexBinding& binding) {
     detach();
     set_ = TAVEX_EXPORT(binding, SetTraceCallback);
-    if (set_) set_(&CallTrace::OnEvent, this);
-    return set_ != nullptr;
+    if (!set_) return false;
+    set_(&CallTrace::OnEvent, this);
+    g_installed = this;
+    return true;
 }
 
 void CallTrace::detach() {
-    // Once it returns no callback runs or will start: this object may go.
-    if (set_) set_(nullptr, nullptr);
+    // Once it returns no callback runs or will start: this object may go. A callback
+    // another window installed since stays.
+    if (set_ && g_installed == this) {
+        set_(nullptr, nullptr);
+        g_installed = nullptr;
+    }
     set_ = nullptr;
 }
 

@@ -30,7 +30,8 @@ public:
 
     // Starts tracing through the loaded library; false when it offers no trace.
     bool attach(const TavexBinding& binding);
-    // Stops it; call between calls only (the library waits for a callback under way).
+    // Stops it, unless another trace was started since (the library keeps one callback
+    // per process); call between calls only (the library waits for a callback under way).
     void detach();
     bool attached() const { return set_ != nullptr; }
 

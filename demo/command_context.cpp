@@ -146,6 +146,8 @@ int CommandContext::run(const char* name, const CallLine& line, const QString& c
     const int result = runner_->run(QStringLiteral("%1，%2").arg(QString::fromLatin1(name), line.text), invoke);
     folder.reset();
     log_->addCall(line.text, call, ResultWithMeaning(QString::fromLatin1(name), result), trace_->takeLines());
+    const std::vector<TracedFrame> frames = trace_->takeFrames();
+    if (framesWritten_ && !frames.empty()) framesWritten_(frames);
     explainFailure(line, result);
     return result;
 }

@@ -71,6 +71,10 @@ public:
     void note(const QString& reason) const;
     // Runs once a click is over (the window closes then if that was asked for meanwhile).
     void setAfterClick(std::function<void()> afterClick) { afterClick_ = std::move(afterClick); }
+    // Is told of the frames each call wrote, once it is over (the panel preview).
+    void setFramesWritten(std::function<void(const std::vector<TracedFrame>&)> framesWritten) {
+        framesWritten_ = std::move(framesWritten);
+    }
 
     // The cards the library's server has registered, in the order they connected.
     QStringList connectedCards() const;
@@ -104,6 +108,7 @@ private:
     std::unique_ptr<QWidget> unreachable_;
     std::vector<QPushButton*> serverButtons_;
     std::function<void()> afterClick_;
+    std::function<void(const std::vector<TracedFrame>&)> framesWritten_;
     mutable QString currentClick_;  // the caption of the button whose click is under way
     mutable bool callingServiceLogNamed_ = false;
 };

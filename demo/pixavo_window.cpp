@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -14,6 +15,8 @@
 #include <QVBoxLayout>
 
 #include "call_log_pane.h"
+#include "panel_preview.h"
+#include "panel_preview_pane.h"
 #include "elided_label.h"
 #include "remembered_fields.h"
 #include "settings_strip.h"
@@ -22,8 +25,9 @@
 
 namespace {
 
-// The call log's height below the form at start.
-constexpr int kCallLogHeight = 170;
+// The call log's height below the form at start, and the preview's width beside it.
+constexpr int kCallLogHeight = 210;
+constexpr int kPreviewWidth = 400;
 
 }  // namespace
 
@@ -62,8 +66,21 @@ PixavoWindow::PixavoWindow(const QString& libraryPath, bool allTabs, QWidget* pa
     // Above or below the form only: the form's width is the window's.
     callLogPane_->setAllowedAreas(Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
     addDockWidget(Qt::BottomDockWidgetArea, callLogPane_);
-    connect(callLogPane_, &QDockWidget::topLevelChanged, this, &PixavoWindow::fitHeight);
-    connect(callLogPane_->toggleViewAction(), &QAction::toggled, this, &PixavoWindow::fitHeight);
+    preview_ = std::make_unique<PanelPreview>();
+    previewPane_ = new PanelPreviewPane(*preview_, this);
+    previewPane_->setAllowedAreas(Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
+    addDockWidget(Qt::BottomDockWidgetArea, previewPane_);
+    splitDockWidget(callLogPane_, previewPane_, Qt::Horizontal);
+    resizeDocks({callLogPane_, previewPane_}, {kClientWidth - kPreviewWidth, kPreviewWidth}, Qt::Horizontal);
+    for (QDockWidget* dock : {static_cast<QDockWidget*>(callLogPane_), static_cast<QDockWidget*>(previewPane_)}) {
+        connect(dock, &QDockWidget::topLevelChanged, this, &PixavoWindow::fitHeight);
+        connect(dock->toggleViewAction(), &QAction::toggled, this, &PixavoWindow::fitHeight);
+    }
+    context_->setFramesWritten([this](const std::vector<TracedFrame>& frames) {
+        for (const TracedFrame& frame : frames) preview_->take(frame.bytes);
+        previewPane_->refresh();
+    });
+    connect(settings, &SettingsStrip::panelChanged, this, &PixavoWindow::followPanelFields);
 
     statusLine_ = new QLabel(QStringLiteral("就绪"));
     statusLine_->setObjectName(QStringLiteral("lblStatusLine"));
@@ -87,6 +104,7 @@ PixavoWindow::PixavoWindow(const QString& libraryPath, bool allTabs, QWidget* pa
 
     remembered_ = std::make_unique<RememberedFields>(this, tabs_);
     remembered_->restore();
+    followPanelFields();
     onLoad();
 }
 
@@ -136,6 +154,9 @@ void PixavoWindow::buildMenus() {
     QAction* showLog = callLogPane_->toggleViewAction();
     showLog->setObjectName(QStringLiteral("actShowCallLog"));
     view->addAction(showLog);
+    QAction* showPreview = previewPane_->toggleViewAction();
+    showPreview->setObjectName(QStringLiteral("actShowPreview"));
+    view->addAction(showPreview);
     QMenu* settings = menuBar()->addMenu(QStringLiteral("设置(&S)"));
     QAction* reset = settings->addAction(QStringLiteral("恢复默认值"));
     reset->setObjectName(QStringLiteral("actResetFields"));
@@ -174,13 +195,28 @@ void PixavoWindow::centre() {
 }
 
 void PixavoWindow::fitHeight() {
-    // Without a docked call log the window is the form alone; with it, the log gets room.
-    const bool docked = callLogPane_->isVisible() && !callLogPane_->isFloating();
+    // Without a docked pane the window is the form alone; with one, the panes get room.
+    QDockWidget* docked = nullptr;
+    for (QDockWidget* dock : {static_cast<QDockWidget*>(callLogPane_), static_cast<QDockWidget*>(previewPane_)}) {
+        if (dock->isVisible() && !dock->isFloating()) docked = dock;
+    }
     if (!docked) {
         resize(width(), minimumSizeHint().height());
-    } else if (callLogPane_->height() < kCallLogHeight / 2) {
+    } else if (docked->height() < kCallLogHeight / 2) {
         resize(width(), height() + kCallLogHeight);
     }
+}
+
+void PixavoWindow::followPanelFields() {
+    // The preview's panel is the area's size; while a field holds no fitting number it
+    // keeps the last one.
+    int width = 0;
+    int height = 0;
+    const SettingsStrip& s = context_->settings();
+    if (!ParseDecimal(s.areaWidth()->text(), width) || !ParseDecimal(s.areaHeight()->text(), height)) return;
+    if (width < 1 || height < 1 || width > PanelPreview::kMaxSide || height > PanelPreview::kMaxSide) return;
+    preview_->setPanel(width, height, s.pixelColour());
+    previewPane_->refresh();
 }
 
 bool PixavoWindow::mapComPort(int comPort, const QString& device) {

@@ -13,6 +13,8 @@
 #include "command_context.h"
 
 class CallLogPane;
+class PanelPreview;
+class PanelPreviewPane;
 class ElidedLabel;
 class QLabel;
 class QPushButton;
@@ -34,6 +36,9 @@ public:
     const TavexBinding& binding() const { return context_->binding(); }
     CallLog& callLog() const { return context_->log(); }
     CallLogPane* callLogPane() const { return callLogPane_; }
+    // What the card would show after the last send, and its pane.
+    const PanelPreview& preview() const { return *preview_; }
+    PanelPreviewPane* previewPane() const { return previewPane_; }
     // The hidden tabs and invisible controls while they are out of reach, outside the
     // window; nullptr with allTabs.
     QWidget* unreachable() const { return context_->unreachable(); }
@@ -54,6 +59,7 @@ private:
     void onLoad();
     void onRelease();
     void fitHeight();
+    void followPanelFields();
 
     // Declared first: the tabs' handlers use it, so it outlives every child widget.
     std::unique_ptr<CommandContext> context_;
@@ -64,6 +70,8 @@ private:
     QWidget* mainPanel_ = nullptr;
     QTabWidget* tabs_ = nullptr;
     CallLogPane* callLogPane_ = nullptr;
+    std::unique_ptr<PanelPreview> preview_;
+    PanelPreviewPane* previewPane_ = nullptr;
     QLabel* statusLine_ = nullptr;
     std::unique_ptr<RememberedFields> remembered_;
     bool closeAfterCall_ = false;

@@ -75,6 +75,9 @@ SettingsStrip::SettingsStrip(CommandContext& context) : context_(context) {
     rs485Address_ = AddLabeledEdit(comGrid, 3, 0, QStringLiteral("lbEditRS485Address"), QStringLiteral("地址(RS485)："),
                                    QStringLiteral("1"));
     row->addWidget(com, 3);
+
+    for (QLineEdit* edit : {areaWidth_, areaHeight_}) connect(edit, &QLineEdit::textChanged, this, &SettingsStrip::panelChanged);
+    for (QRadioButton* radio : pixelColours_) connect(radio, &QRadioButton::toggled, this, &SettingsStrip::panelChanged);
 }
 
 int SettingsStrip::pixelColour() const {

@@ -61,6 +61,10 @@ public:
     // without a number.
     SerialSettings readSerial() const;
 
+signals:
+    // The area's size or the pixel colour was changed.
+    void panelChanged();
+
 private:
     void onOpenServer();
     void onCloseServer();

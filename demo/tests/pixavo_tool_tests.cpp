@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QSet>
 #include <QSettings>
 #include <QTabBar>
 #include <QTabWidget>
@@ -27,6 +28,7 @@
 #include <functional>
 
 #include "call_log_pane.h"
+#include "panel_preview.h"
 #include "remembered_fields.h"
 #include "window_fixture.h"
 
@@ -556,6 +558,68 @@ private slots:
         window_.reset();  // gone without a close: nothing saved
         open();
         QCOMPARE(find<QLineEdit>("lbEditCardIP")->text(), QStringLiteral("192.168.0.231"));
+    }
+
+    void previewMatchesTheCardsPanel() {
+        // After each send the preview's picture is the virtual card's panel picture for the
+        // same frames, pixel for pixel: texts, values, brightness, image groups, a program,
+        // bar screens; in single and full colour, over the network and a serial line.
+        QTemporaryDir dir;
+        const QString picture = writePicture(dir, QStringLiteral("half.bmp"), Qt::yellow, 96, 64);
+        const auto program = [this, picture] {
+            set("edtPicture1", picture);
+            for (const char* b : {"btnAddPageShow", "btnAddArea", "btnAddImg"}) ClickAndCollect(find(b));
+        };
+        const auto nothing = [] {};
+        struct Step {
+            const char* button;
+            std::function<void()> before;
+        };
+        const struct {
+            const char* name;
+            int card;
+            QStringList line;  // the card's line options
+            int colour;        // the window's pixel colour and the card's
+            QList<Step> steps;
+        } configs[] = {
+            {"network, single colour", 30, {"--listen", "--address", CardIp(30)}, 0,
+             {{"Button15", nothing}, {"Button16", nothing}, {"btnBright", nothing}, {"btnImageGroupTCP", nothing},
+              {"bBtnUDPSend", program}, {"btnPlayPageUDP", nothing}}},
+            {"network, full colour", 31, {"--listen", "--address", CardIp(31)}, 2,
+             {{"bBtnUDPSend", program}, {"Button15", nothing}}},
+            {"serial line", 32, {"--serial", "--link", "{dir}/tty"}, 1,
+             {{"btnSendBarContent", nothing}, {"Button51", nothing}, {"Button6", nothing}}},
+        };
+        const char* colourNames[3] = {"single", "double", "full"};
+        for (const auto& config : configs) {
+            CardProcess card;
+            QStringList args = config.line;
+            args << "--panel" << "192x64" << "--colour" << colourNames[config.colour] << "--panel-scale" << "1"
+                 << "--panel-png" << "{dir}/panel.png";
+            QVERIFY2(card.start(args), qPrintable(card.error()));
+            open();
+            pointAtCard(config.card);
+            QVERIFY(mapSerial(config.card, card));
+            find<QRadioButton>(qPrintable(QStringLiteral("rgPixelColor%1").arg(config.colour)))->setChecked(true);
+            QCOMPARE(window_->preview().colourMode(), config.colour);
+            for (const Step& step : config.steps) {
+                step.before();
+                const auto boxes = ClickAndCollect(find(step.button));
+                const QString name = QStringLiteral("%1, %2").arg(QString::fromLatin1(config.name), QString::fromLatin1(step.button));
+                QVERIFY2(boxes.size() == 1 && !boxes[0].text.contains(QStringLiteral("失败")), qPrintable(name));
+                const QImage cards = QImage(card.dir() + QStringLiteral("/panel.png")).convertToFormat(QImage::Format_RGB32);
+                const QImage previews = window_->preview().picture(1).convertToFormat(QImage::Format_RGB32);
+                QCOMPARE(previews.size(), QSize(192, 64));
+                QVERIFY2(cards == previews, qPrintable(name));
+            }
+            // Something was drawn: a dark panel has one colour.
+            const QImage last = window_->preview().picture(1).convertToFormat(QImage::Format_RGB32);
+            QSet<QRgb> colours;
+            for (int y = 0; y < last.height(); ++y) {
+                for (int x = 0; x < last.width(); ++x) colours.insert(last.pixel(x, y));
+            }
+            QVERIFY2(colours.size() > 1, config.name);
+        }
     }
 };
 

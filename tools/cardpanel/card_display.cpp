@@ -31,9 +31,9 @@ void CardDisplay::Take(std::span<const std::uint8_t> bytes, Clock::time_point no
     }
 }
 
-Image CardDisplay::Picture(int scale, Clock::time_point now) const {
+Image CardDisplay::Picture(int scale, bool listed, Clock::time_point now) const {
     const PanelScene scene = model_.Compose(state_, now);
-    return Paint(DrawLeds(scene, font_), scale, scale == 1 ? std::vector<std::string>{} : scene.listed, font_);
+    return Paint(DrawLeds(scene, font_), scale, listed ? scene.listed : std::vector<std::string>{}, font_);
 }
 
 std::vector<std::string> CardDisplay::Listed(Clock::time_point now) const { return model_.Compose(state_, now).listed; }

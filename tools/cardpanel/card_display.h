@@ -30,8 +30,9 @@ public:
     void Take(std::span<const std::uint8_t> bytes, Clock::time_point now = Clock::now());
 
     // Scale 1: one pixel per LED, as the virtual card's --panel-scale 1 picture. Above 1:
-    // round dots, area outlines and the values the panel cannot draw to the right.
-    Image Picture(int scale, Clock::time_point now = Clock::now()) const;
+    // round dots, area outlines and, with listed, the values the panel cannot draw to the
+    // right.
+    Image Picture(int scale, bool listed = true, Clock::time_point now = Clock::now()) const;
     // The values the panel cannot draw, as the picture lists them.
     std::vector<std::string> Listed(Clock::time_point now = Clock::now()) const;
 
