@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include "tavex.h"
+
 #include <vector>
 
 class CommandContext;
@@ -80,7 +82,7 @@ class ImageGroupTab : public QWidget {
     Q_OBJECT
 public:
     // The library sends a group in fragments of this size, back to back.
-    static constexpr qint64 kFragmentBytes = 2048;
+    static constexpr qint64 kFragmentBytes = TAVEX_IMAGE_FRAGMENT_BYTES;
     // The largest group the window sends: 512 fragments (three pictures of 1024 x 910 in
     // full colour). The virtual card's receive buffer holds this much.
     static constexpr qint64 kMaxGroupBytes = 512 * kFragmentBytes;

@@ -14,21 +14,23 @@ void CardDisplay::Take(std::span<const std::uint8_t> bytes, Clock::time_point no
     std::vector<framereader::SplitItem> items;
     splitter.Feed(bytes.data(), bytes.size(), items);
     splitter.Flush(items);
-    for (const framereader::SplitItem& item : items) {
-        if (item.isError) {
-            ++refused_;
-            continue;
-        }
-        Decoded d = DecodeFrame(item.form, item.bytes, decode_);
-        // As the virtual card: the effects first, then the panel, for what it took whole.
-        const bool taken = TakeFrame(d, state_);
-        if (taken && d.ok()) {
-            model_.Apply(d, state_, now);
-            ++taken_;
-        } else {
-            ++refused_;
-        }
+    for (const framereader::SplitItem& item : items) Take(item, now);
+}
+
+ReplyShape CardDisplay::Take(const framereader::SplitItem& item, Clock::time_point now) {
+    if (item.isError) {
+        ++refused_;
+        return {};
     }
+    Decoded d = DecodeFrame(item.form, item.bytes, decode_);
+    // As the virtual card: the effects first, then the panel, for what it took whole.
+    if (!TakeFrame(d, state_) || !d.ok()) {
+        ++refused_;
+        return {};
+    }
+    model_.Apply(d, state_, now);
+    ++taken_;
+    return d.reply;
 }
 
 Image CardDisplay::Picture(int scale, bool listed, Clock::time_point now) const {

@@ -12,6 +12,7 @@
 
 #include "cardpanel/card_reading.h"
 #include "cardpanel/card_state.h"
+#include "framereader/frame_splitter.h"
 #include "cardpanel/panel_model.h"
 #include "cardpanel/panel_renderer.h"
 #include "cardpanel/unifont.h"
@@ -28,6 +29,9 @@ public:
     // One or more whole frames as a host wrote them to a line, in any of the card's forms
     // (standard, RS485, bar screen); frames for any RS485 address are taken.
     void Take(std::span<const std::uint8_t> bytes, Clock::time_point now = Clock::now());
+    // One item a line's splitter gave; returns how the card answers it (Kind::None for a
+    // part of a longer transfer, or a frame it did not take).
+    ReplyShape Take(const framereader::SplitItem& item, Clock::time_point now = Clock::now());
 
     // Scale 1: one pixel per LED, as the virtual card's --panel-scale 1 picture. Above 1:
     // round dots, area outlines and, with listed, the values the panel cannot draw to the

@@ -22,6 +22,7 @@
 #include "gbk_text.h"
 #include "line_selection.h"
 #include "outcome.h"
+#include "preview_command.h"
 #include "subcommand.h"
 #include "tavex.h"
 
@@ -206,6 +207,7 @@ int main(int argc, char** argv) {
     try {
         std::vector<char*> words(argv, argv + argc);
         if (TakeTrace(words)) SetTraceCallback(&PrintTrace, nullptr);
+        if (words.size() > 1 && std::string(words[1]) == "preview") return RunPreview({words.begin() + 2, words.end()});
         CommandLine commandLine;
         return commandLine.Run(static_cast<int>(words.size()), words.data());
     } catch (...) {
