@@ -7,6 +7,7 @@
 // A call awaits one answer per round, however many frames the round writes: the card
 // answers a call's frames once (an image group when its last fragment is in).
 #include <algorithm>
+#include <cstdio>
 
 #include "core/settings.h"
 #include "transport/card_registry.h"
@@ -27,6 +28,15 @@ public:
         if (!card) {
             trace::Note("no card of that address is connected to the card server");
             return ExchangeOutcome::NextAttempt;
+        }
+        if (trace::On() && card->Replacements >= kReplacementsWorthANote &&
+            platform::monotonic_ms() - card->FirstReplacementMs < kReplacementWindowMs) {
+            char note[160];
+            std::snprintf(note, sizeof note,
+                          "this address connected anew %u times within %d s: more than one peer may be using it "
+                          "(a card is known by its source address alone)",
+                          static_cast<unsigned>(card->Replacements), static_cast<int>(kReplacementWindowMs / 1000));
+            trace::Note(note);
         }
         const ExchangeOutcome outcome = RunOn(*card, frames, reply);
         // The server may have dropped the card under the exchange (it hung up, or

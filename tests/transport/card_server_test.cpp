@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
@@ -143,6 +144,50 @@ TEST_F(CardServerTest, ReconnectReplacesTheRecordAndClosesTheOldConnection) {
     // The old record is dropped just after the new one is filed, outside the registry's lock.
     EXPECT_TRUE(WaitUntil([&] { return !oldRecord->Active; }));
     EXPECT_TRUE(first.SeesEndOfConnection());
+}
+
+// Two peers behind one address take the card from each other: after a run of new
+// connections from one address, sends to it say so in the trace; one reconnect does not.
+TEST_F(CardServerTest, AnAddressThatKeepsConnectingAnewIsNamedInTheTrace) {
+    struct Notes {
+        std::mutex lock;
+        std::vector<std::string> seen;
+    } notes;
+    const auto collect = [](const TavexTraceEvent* event, void* context) {
+        if (event->kind != TAVEX_TRACE_NOTE) return;
+        auto& n = *static_cast<Notes*>(context);
+        std::lock_guard<std::mutex> hold(n.lock);
+        n.seen.push_back(event->note);
+    };
+    ASSERT_EQ(SetTraceCallback(collect, &notes), 0);
+    ASSERT_EQ(OpenServer(TestServerPort(0)), 0);
+    const auto sendAfter = [&](int connections) {
+        std::vector<std::unique_ptr<ConnectingCard>> peers;
+        std::shared_ptr<CardRecord> last;
+        for (int c = 0; c < connections; ++c) {
+            peers.push_back(std::make_unique<ConnectingCard>(0));
+            EXPECT_TRUE(peers.back()->Join(TestServerPort(0)));
+            EXPECT_TRUE(WaitUntil([&] {
+                const auto now = CardRegistry::Instance().FindCard(peers.back()->Ip());
+                return now != nullptr && now != last;
+            }));
+            last = CardRegistry::Instance().FindCard(peers.back()->Ip());
+        }
+        peers.back()->AnswerFrames(0);
+        {
+            std::lock_guard<std::mutex> hold(notes.lock);
+            notes.seen.clear();
+        }
+        EXPECT_EQ(StartPlay_Net(peers.back()->Ip().c_str(), kNetModeViaServer), 0);
+        std::lock_guard<std::mutex> hold(notes.lock);
+        for (const auto& note : notes.seen) {
+            if (note.find("connected anew") != std::string::npos) return true;
+        }
+        return false;
+    };
+    EXPECT_FALSE(sendAfter(2)) << "a card that reconnects once is no reason to speak";
+    EXPECT_TRUE(sendAfter(4)) << "three new connections in a row from one address";
+    SetTraceCallback(nullptr, nullptr);
 }
 
 TEST_F(CardServerTest, TwoCardsGiveTwoRecordsInOrderOfConnection) {

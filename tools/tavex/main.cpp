@@ -25,6 +25,7 @@
 #include "preview_command.h"
 #include "subcommand.h"
 #include "tavex.h"
+#include "trace_listener.h"
 
 namespace {
 
@@ -198,15 +199,15 @@ static bool TakeTrace(std::vector<char*>& words) {
     return false;
 }
 
-static void TAVEX_CALL PrintTrace(const TavexTraceEvent* event, void*) {
-    std::fprintf(stderr, "%s\n", framereader::TraceLine(*event).c_str());
+static void PrintTraceLine(const TavexTraceEvent& event) {
+    std::fprintf(stderr, "%s\n", framereader::TraceLine(event).c_str());
 }
 
 int main(int argc, char** argv) {
     UseLocaleEncoding();
     try {
         std::vector<char*> words(argv, argv + argc);
-        if (TakeTrace(words)) SetTraceCallback(&PrintTrace, nullptr);
+        if (TakeTrace(words)) PrintTrace(&PrintTraceLine);
         if (words.size() > 1 && std::string(words[1]) == "preview") return RunPreview({words.begin() + 2, words.end()});
         CommandLine commandLine;
         return commandLine.Run(static_cast<int>(words.size()), words.data());
