@@ -175,6 +175,9 @@ TEST_F(Faults, AHalfOpenOldHolderLetsGoAndTheNewerConnectionWins) {
     ASSERT_FALSE(watcher_.WaitFor(CardOnline(CardIp(0), "b"), HeldBy("b"), 20000).is_null());
     ASSERT_FALSE(watcher_.WaitFor(CardOnline(CardIp(0), "a"), HeldBy("a", false), 20000).is_null());
     EXPECT_TRUE(a.process().WaitFor("card " + CardIp(0) + " taken over by gateway b")) << a.process().output();
+    EXPECT_TRUE(a.process().WaitFor("its connection here closed")) << a.process().output();
+    // Let go at once: the old holder closed the connection nothing came through.
+    EXPECT_TRUE(toA.WaitTargetClosed(5000));
     for (const char* id : {"after1", "after2"}) {
         const nlohmann::json r = watcher_.WaitFor(CardResult(CardIp(0)), WithId(id), 0);
         EXPECT_TRUE(r.is_null());
@@ -247,7 +250,7 @@ TEST_F(Faults, SigtermAnswersEveryWaitingCommandAndLeavesWithinTwoSeconds) {
     int answered = 0;
     int shuttingDown = 0;
     for (int i = 0; i < kCommands; ++i) {
-        const nlohmann::json r = watcher_.WaitFor(CardResult(CardIp(0), "a"), WithId("q" + std::to_string(i)), i == 0 ? 10000 : 2000);
+        const nlohmann::json r = watcher_.WaitForId(CardResult(CardIp(0), "a"), "q" + std::to_string(i), i == 0 ? 10000 : 2000);
         answered += r.is_object();
         shuttingDown += r.is_object() && r["name"] == "shutting-down";
     }
@@ -255,21 +258,36 @@ TEST_F(Faults, SigtermAnswersEveryWaitingCommandAndLeavesWithinTwoSeconds) {
     EXPECT_GE(shuttingDown, kCommands - 10);
 }
 
-TEST_F(Faults, OutOfDescriptorsTheGatewaySaysSoAndServesTheCardsItHolds) {
+TEST_F(Faults, OutOfDescriptorsTheGatewaySaysSoTurnsNewCardsAwayAndServesTheCardsItHolds) {
     // Few descriptors: the broker link, the card server and a handful of cards.
     std::vector<std::string> argv = {"/usr/bin/prlimit", "--nofile=24:24", TAVEX_GATEWAY_PATH, "--broker", BrokerUrl(),
                                      "--id", "a", "--server-port", std::to_string(GatewayPort(0)), "--workers", "4"};
     ChildProcess a(argv);
+    GatewayProcess b("b", GatewayPort(1));
     ASSERT_TRUE(a.WaitFor(": ready", 15000)) << a.output();
-    auto first = DialingCard(0, {GatewayPort(0)});
+    ASSERT_TRUE(b.WaitReady()) << b.process().output();
+    auto first = DialingCard(0, {GatewayPort(0), GatewayPort(1)});
     ASSERT_FALSE(watcher_.WaitFor(CardOnline(CardIp(0), "a"), HeldBy("a")).is_null()) << a.output();
+    constexpr int kMore = 20;
     std::vector<std::unique_ptr<CardSimProcess>> more;
-    for (int k = 1; k <= 20; ++k) more.push_back(DialingCard(k, {GatewayPort(0)}));
+    for (int k = 1; k <= kMore; ++k) more.push_back(DialingCard(k, {GatewayPort(0), GatewayPort(1)}));
     EXPECT_TRUE(a.WaitFor("out of file descriptors", 20000)) << a.output();
-    // Still answered. (A send to a held card needs a descriptor inside the library, so
-    // while none is free it fails: the library, not the gateway, must keep one back.)
+    EXPECT_TRUE(a.WaitFor("cards that connect now are turned away", 0)) << a.output();
+    // Every card is held: by a while it had room, the rest turned away to their backup.
+    int heldByA = 0;
+    int heldByB = 0;
+    for (int k = 1; k <= kMore; ++k) {
+        const auto held = [&](const nlohmann::json& p) { return HeldBy("a")(p) || HeldBy("b")(p); };
+        const nlohmann::json claim = watcher_.WaitFor(CardOnline(CardIp(k)), held, 20000);
+        ASSERT_TRUE(claim.is_object()) << CardIp(k) << "\n" << a.output();
+        (claim["gateway"] == "a" ? heldByA : heldByB) += 1;
+    }
+    std::printf("held by the gateway out of descriptors: %d, turned away to the backup: %d\n", heldByA, heldByB);
+    EXPECT_GE(heldByB, 1);
+    // The cards held are still served (a send to a held card needs no descriptor).
     Publish(CardIp(0), TextCommand("held", "held"));
-    EXPECT_TRUE(watcher_.WaitFor(CardResult(CardIp(0), "a"), WithId("held")).is_object()) << a.output();
+    EXPECT_EQ(watcher_.WaitFor(CardResult(CardIp(0), "a"), WithId("held")).value("name", ""), "confirmed") << a.output();
+    EXPECT_EQ(TextsAtCard(*first, {"held"}).at("held"), 1);
 }
 
 TEST_F(Faults, FileCommandsReadOnlyTheGatewaysFilesAndQuoteLittleOfThem) {

@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -137,6 +138,10 @@ public:
             [this](const std::string& topic, const std::string& payload, const tavexgw::MessageProperties&) {
                 std::lock_guard<std::mutex> hold(lock_);
                 messages_.push_back({topic, nlohmann::json::parse(payload, nullptr, false)});
+                const nlohmann::json& m = messages_.back().second;
+                if (m.is_object() && m.contains("id") && m["id"].is_string()) {
+                    byId_.emplace(m["id"].get<std::string>(), messages_.size() - 1);
+                }
                 changed_.notify_all();
             });
     }
@@ -177,6 +182,22 @@ public:
         });
         return found;
     }
+    // The first message on `topic` with that "id" (thousands of results: looked up by id).
+    nlohmann::json WaitForId(const std::string& topic, const std::string& id, int timeoutMs = 15000) {
+        std::unique_lock<std::mutex> hold(lock_);
+        nlohmann::json found;
+        changed_.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&] {
+            const auto [first, last] = byId_.equal_range(id);
+            for (auto it = first; it != last; ++it) {
+                if (Matches(topic, messages_[it->second].first)) {
+                    found = messages_[it->second].second;
+                    return true;
+                }
+            }
+            return false;
+        });
+        return found;
+    }
     // Messages seen on `topic` for which `match` holds, so far.
     int Count(const std::string& topic, const std::function<bool(const nlohmann::json&)>& match) {
         std::lock_guard<std::mutex> hold(lock_);
@@ -187,12 +208,14 @@ public:
     void Forget() {
         std::lock_guard<std::mutex> hold(lock_);
         messages_.clear();
+        byId_.clear();
     }
 
 private:
     std::mutex lock_;
     std::condition_variable changed_;
     std::vector<std::pair<std::string, nlohmann::json>> messages_;
+    std::unordered_multimap<std::string, std::size_t> byId_;
     std::unique_ptr<tavexgw::BrokerLink> link_;
 };
 

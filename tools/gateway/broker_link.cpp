@@ -376,7 +376,9 @@ bool BrokerLink::Publish(const std::string& topic, const std::string& payload, b
                                         payload.data(), 1, retain, props);
     mosquitto_property_free_all(&props);
     NoteSent("a publish to", topic);
-    return rc == MOSQ_ERR_SUCCESS;
+    if (rc != MOSQ_ERR_SUCCESS) return false;
+    ++unacknowledged_;
+    return true;
 }
 
 bool BrokerLink::PublishAndWait(const std::string& topic, const std::string& payload, bool retain,
@@ -390,6 +392,7 @@ bool BrokerLink::PublishAndWait(const std::string& topic, const std::string& pay
                              retain, nullptr) != MOSQ_ERR_SUCCESS) {
         return false;
     }
+    ++unacknowledged_;
     lastSentWhat_ = "a publish to";
     lastSentTopic_ = topic;
     lastSentAt_ = Clock::now();
@@ -441,8 +444,14 @@ void BrokerLink::Unsubscribe(const std::string& topic) {
     mosquitto_unsubscribe(handle_, nullptr, topic.c_str());
 }
 
-void BrokerLink::Disconnect() {
+void BrokerLink::Disconnect(std::chrono::milliseconds drain) {
     if (handle_ == nullptr) return;
+    if (thread_.joinable() && !leaving_) {
+        // Messages beyond the broker's window wait in the library until earlier ones are
+        // acknowledged; a DISCONNECT queued now would go out ahead of them.
+        const auto until = Clock::now() + drain;
+        while (connected_ && unacknowledged_.load() > 0 && Clock::now() < until) usleep(2000);
+    }
     leaving_ = true;
     if (thread_.joinable()) {
         mosquitto_disconnect(handle_);
@@ -509,6 +518,7 @@ void BrokerLink::OnMessageThunk(mosquitto*, void* self, const mosquitto_message*
     const std::string payload(static_cast<const char*>(message->payload),
                               message->payload == nullptr ? 0 : static_cast<std::size_t>(message->payloadlen));
     MessageProperties p;
+    p.retained = message->retain;
     if (props != nullptr) {
         char* text = nullptr;
         if (mosquitto_property_read_string(props, MQTT_PROP_RESPONSE_TOPIC, &text, false) != nullptr && text) {
@@ -533,6 +543,7 @@ void BrokerLink::OnMessageThunk(mosquitto*, void* self, const mosquitto_message*
 void BrokerLink::OnPublishThunk(mosquitto*, void* self, int mid, int, const mosquitto_property*) {
     auto* link = static_cast<BrokerLink*>(self);
     link->Heard();
+    --link->unacknowledged_;
     std::lock_guard<std::mutex> hold(link->lock_);
     if (link->awaited_.count(mid) != 0) {
         link->acknowledged_.insert(mid);

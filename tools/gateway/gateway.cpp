@@ -44,9 +44,11 @@ constexpr auto kLearningWait = std::chrono::seconds(3);
 constexpr auto kLedgerWait = std::chrono::seconds(2);
 // Silence from the broker after which the gateway asks it for a word.
 constexpr auto kProbeAfter = std::chrono::seconds(1);
-// How often the card server's list is compared with the cards held. Cards come and go on
-// their own schedule and the library has no notice for it.
-constexpr auto kFollowInterval = std::chrono::milliseconds(100);
+// How often the gateway looks at its timers: expiries, the broker's silence, ledgers
+// awaited. The card server's list is followed by a thread of its own, woken by changes.
+constexpr auto kTick = std::chrono::milliseconds(100);
+// The follower's longest wait, so that it notices a stop without a change.
+constexpr int kFollowWaitMs = 1000;
 constexpr auto kInfoInterval = std::chrono::seconds(10);
 
 }  // namespace
@@ -61,6 +63,7 @@ Gateway::Gateway(const GatewayConfig& config)
       files_(config.filesDir) {}
 
 Gateway::~Gateway() {
+    following_ = false;
     if (queues_) {
         queues_->Stop(std::chrono::milliseconds(0));
         if (config_.serverPort != 0) CloseServer();
@@ -68,6 +71,7 @@ Gateway::~Gateway() {
     } else if (config_.serverPort != 0) {
         CloseServer();
     }
+    if (follower_.joinable()) follower_.join();
 }
 
 std::string Gateway::CardPresence(const std::string& ip, bool online, long long sinceMs) {
@@ -343,8 +347,8 @@ void Gateway::Execute(const std::string& ip, QueuedCommand& c) {
     line.serverPort = config_.serverPort;
     const auto sendStart = Clock::now();
     tavexcli::Outcome outcome;
-    if (FileSandbox::NamesFiles(m.command)) {
-        std::lock_guard<std::mutex> hold(collectingLock_);
+    if (m.command == "images" || m.command == "program") {
+        std::lock_guard<std::mutex> hold(m.command == "images" ? imagesLock_ : programLock_);
         outcome = tavexcli::RunSubcommand(m.command, m.words, line);
     } else {
         outcome = tavexcli::RunSubcommand(m.command, m.words, line);
@@ -450,8 +454,8 @@ void Gateway::OnCardClaim(const std::string& ip, const std::string& gateway, con
     if (letGo) {
         metrics_.CountEvent("takeover");
         Release(ip, "taken over by gateway " + gateway + " (connected to it at " + MsText(claim.sinceMs) +
-                        ", here at " + MsText(ourSince) + "): letting go",
-                true);
+                        ", here at " + MsText(ourSince) + "): letting go, its connection here closed",
+                Parting::TakenOver);
     }
 }
 
@@ -501,35 +505,61 @@ void Gateway::Take(const std::string& ip, int netMode) {
     Log(LogLevel::Info, "card " + ip + " connected");
 }
 
-void Gateway::Release(const std::string& ip, const std::string& why, bool letGo) {
+void Gateway::Release(const std::string& ip, const std::string& why, Parting parting) {
     {
-        std::lock_guard<std::mutex> hold(lock_);
-        if (held_.erase(ip) == 0) return;
-        learning_.erase(ip);
-        if (letGo) released_.insert(ip);
+        // A list read before the drop must not take the card back: see FollowServerCards.
+        std::unique_lock<std::mutex> following(followLock_, std::defer_lock);
+        if (parting == Parting::TakenOver) following.lock();
+        int netMode = 0;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            const auto held = held_.find(ip);
+            if (held == held_.end()) return;
+            netMode = held->second.netMode;
+            held_.erase(held);
+            learning_.erase(ip);
+        }
+        // Closed at once: a half-open connection would otherwise keep the card listed
+        // here, and the card itself dials on from a connection it finds closed.
+        if (parting == Parting::TakenOver && netMode == 3) DropServerCard(ip.c_str());
     }
     link_.Unsubscribe(topics_.CardCommand(ip));
     link_.Unsubscribe(topics_.Card(ip, "ledger/+"));
     queues_->Open(ip);
     for (auto& c : queues_->Drain(ip)) NotCarriedOut(ip, c, "moved");
     link_.Publish(topics_.CardOnline(ip, config_.id), CardPresence(ip, false, NowMs()), true);
-    Log(letGo ? LogLevel::Warning : LogLevel::Info, "card " + ip + " " + why);
+    Log(parting == Parting::TakenOver ? LogLevel::Warning : LogLevel::Info, "card " + ip + " " + why);
+}
+
+void Gateway::FollowCardServer() {
+    int seen = 0;
+    bool first = true;
+    while (following_) {
+        const int now = WaitServerCardsChange(seen, kFollowWaitMs);
+        if (now == seen && !first) continue;
+        seen = now;
+        first = false;
+        bool open = false;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            open = serverOpen_;
+        }
+        if (open && following_) FollowServerCards();
+    }
 }
 
 void Gateway::FollowServerCards() {
+    std::lock_guard<std::mutex> following(followLock_);
     const std::vector<std::string> listed = tavexcli::ConnectedCards();
     const std::set<std::string> now(listed.begin(), listed.end());
     std::vector<std::string> arrived;
     std::vector<std::string> left;
     {
         std::lock_guard<std::mutex> hold(lock_);
-        for (auto it = released_.begin(); it != released_.end();) {
-            // Gone since we let go: a connection it makes later is a new one.
-            it = now.count(*it) == 0 ? released_.erase(it) : std::next(it);
-        }
+        if (!serverOpen_) return;  // closed while we read: the list is empty for that reason
         for (const auto& ip : now) {
             const auto it = held_.find(ip);
-            if ((it == held_.end() || it->second.netMode != 3) && released_.count(ip) == 0) arrived.push_back(ip);
+            if (it == held_.end() || it->second.netMode != 3) arrived.push_back(ip);
         }
         for (const auto& [ip, held] : held_) {
             if (held.netMode == 3 && now.count(ip) == 0) left.push_back(ip);
@@ -545,7 +575,7 @@ void Gateway::FollowServerCards() {
             std::lock_guard<std::mutex> hold(lock_);
             held_[ip].netMode = c.netMode;
         }
-        if (!direct) Release(ip, "disconnected", false);
+        if (!direct) Release(ip, "disconnected", Parting::Gone);
     }
 }
 
@@ -563,11 +593,11 @@ void Gateway::WatchBroker() {
         metrics_.CountEvent("cards-let-go");
         Log(LogLevel::Warning, "no word from the broker for " + std::to_string(config_.brokerGraceMs / 1000) +
                                    " s: letting the cards go so that they dial their backup host");
-        CloseServer();
         {
             std::lock_guard<std::mutex> hold(lock_);
             serverOpen_ = false;
         }
+        CloseServer();
         std::vector<std::string> cards;
         {
             std::lock_guard<std::mutex> hold(lock_);
@@ -575,15 +605,16 @@ void Gateway::WatchBroker() {
                 if (held.netMode == 3) cards.push_back(ip);
             }
         }
-        for (const auto& ip : cards) Release(ip, "let go: the broker is out of reach", false);
+        for (const auto& ip : cards) Release(ip, "let go: the broker is out of reach", Parting::BrokerLost);
     } else if (lettingGoForBroker_ && link_.Connected() && silence < kProbeAfter * 2) {
         lettingGoForBroker_ = false;
-        if (OpenServer(config_.serverPort) == 0) {
+        const bool opened = OpenServer(config_.serverPort) == 0;
+        if (opened) {
             std::lock_guard<std::mutex> hold(lock_);
             serverOpen_ = true;
         }
         Log(LogLevel::Warning, std::string("the broker is back: ") +
-                                   (serverOpen_ ? "cards are taken again" : "the card server cannot open its port"));
+                                   (opened ? "cards are taken again" : "the card server cannot open its port"));
     }
 }
 
@@ -604,10 +635,11 @@ void Gateway::WatchDescriptors() {
         metrics_.CountEvent("descriptors-exhausted");
         Log(LogLevel::Warning, "out of file descriptors (limit " + std::to_string(limit.rlim_cur) + ", " +
                                    std::to_string(cards) +
-                                   " cards held): new cards cannot connect, the cards held are still served; raise "
-                                   "the limit (LimitNOFILE=, ulimit -n)");
+                                   " cards held): cards that connect now are turned away (their connection closed, "
+                                   "so that they dial their backup host), the cards held are still served; raise the "
+                                   "limit (LimitNOFILE=, ulimit -n)");
     } else {
-        Log(LogLevel::Info, "file descriptors free again: new cards can connect");
+        Log(LogLevel::Info, "file descriptors free again: new cards are taken");
     }
 }
 
@@ -658,16 +690,14 @@ void Gateway::PublishInfo() {
 }
 
 int Gateway::Run() {
+    if (config_.serverPort != 0) {
+        following_ = true;
+        follower_ = std::thread([this] { FollowCardServer(); });
+    }
     auto nextDescriptorCheck = Clock::now();
     std::unique_lock<std::mutex> hold(stopLock_);
     while (!stopping_) {
         hold.unlock();
-        bool serverOpen = false;
-        {
-            std::lock_guard<std::mutex> held(lock_);
-            serverOpen = serverOpen_;
-        }
-        if (serverOpen) FollowServerCards();
         queues_->ExpireOverdue();
         OpenPendingCards();
         WatchBroker();
@@ -681,15 +711,23 @@ int Gateway::Run() {
             PublishInfo();
         }
         hold.lock();
-        stopChanged_.wait_for(hold, kFollowInterval, [this] { return stopping_; });
+        stopChanged_.wait_for(hold, kTick, [this] { return stopping_; });
     }
     hold.unlock();
     // Goodbye: no new commands, the waiting ones answered, the running ones given a
     // moment to finish, then everyone is told.
     closing_ = true;
+    following_ = false;
     queues_->Stop(std::chrono::milliseconds(1500));
-    if (config_.serverPort != 0) CloseServer();  // cuts short a send still waiting for its card
+    if (config_.serverPort != 0) {
+        {
+            std::lock_guard<std::mutex> held(lock_);
+            serverOpen_ = false;
+        }
+        CloseServer();  // cuts short a send still waiting for its card, and wakes the follower
+    }
     queues_->Join();
+    if (follower_.joinable()) follower_.join();
     std::vector<std::string> cards;
     {
         // Let go first, so that our own goodbye coming back is not taken for someone

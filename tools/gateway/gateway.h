@@ -5,9 +5,10 @@
 //
 // Who holds a card: each gateway announces its own claim (retained, with the time the
 // card connected to it). When two claim one card the newer connection wins and the
-// older holder lets go at once. A gateway that hears nothing from the broker for longer
-// than its grace lets go of its dial-in cards (it closes its card server), so that they
-// dial their backup host; it opens the server again once the broker is back.
+// older holder lets go at once (it closes its connection to the card). A gateway that
+// hears nothing from the broker for longer than its grace lets go of its dial-in cards
+// (it closes its card server), so that they dial their backup host; it opens the server
+// again once the broker is back.
 //
 // At most once: the holder keeps a retained ledger of each card's last commands, written
 // before a command goes to the card; the next holder reads it before it runs anything,
@@ -24,6 +25,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "broker_link.h"
@@ -119,9 +121,13 @@ private:
                 std::chrono::steady_clock::time_point received);
     bool WriteLedger(const std::string& ip, bool wait);
 
+    void FollowCardServer();  // the follower thread
     void FollowServerCards();
     void Take(const std::string& ip, int netMode);
-    void Release(const std::string& ip, const std::string& why, bool letGo);
+    // How a card is given up: it went away, the broker did (the server is closed), or
+    // another gateway holds a newer connection (ours is closed).
+    enum class Parting { Gone, BrokerLost, TakenOver };
+    void Release(const std::string& ip, const std::string& why, Parting parting);
     void WatchBroker();
     void WatchDescriptors();
     void OpenPendingCards();
@@ -146,7 +152,6 @@ private:
 
     mutable std::mutex lock_;  // everything below up to stopLock_
     std::map<std::string, Held> held_;
-    std::set<std::string> released_;  // let go while still connected: not taken again until they reconnect
     std::map<std::string, std::map<std::string, Claim>> claims_;  // card -> gateway -> its last claim
     std::map<std::string, GatewaySeen> gateways_;
     std::map<std::string, std::chrono::steady_clock::time_point> learning_;  // cards awaiting our ledger fence
@@ -156,9 +161,17 @@ private:
     std::chrono::steady_clock::time_point lastProbe_;
     std::chrono::steady_clock::time_point lastInfo_;
 
-    // The library's program builder and image group collect across calls: one such
-    // command at a time.
-    std::mutex collectingLock_;
+    // The library's image group is collected in one buffer for the process, and a program
+    // in one page list: one images command at a time, one program command at a time (an
+    // images and a program command may run together).
+    std::mutex imagesLock_;
+    std::mutex programLock_;
+
+    // The card server's list is read and acted on under it, and a card taken over is
+    // dropped under it, so a list read before the drop cannot take the card back.
+    std::mutex followLock_;
+    std::thread follower_;
+    std::atomic<bool> following_{false};
 
     std::mutex stopLock_;
     std::condition_variable stopChanged_;
