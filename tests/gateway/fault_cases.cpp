@@ -249,12 +249,15 @@ TEST_F(Faults, SigtermAnswersEveryWaitingCommandAndLeavesWithinTwoSeconds) {
     EXPECT_LT(ms, 2000);
     int answered = 0;
     int shuttingDown = 0;
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
     for (int i = 0; i < kCommands; ++i) {
-        const nlohmann::json r = watcher_.WaitForId(CardResult(CardIp(0), "a"), "q" + std::to_string(i), i == 0 ? 10000 : 2000);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const nlohmann::json r =
+            watcher_.WaitForId(CardResult(CardIp(0), "a"), "q" + std::to_string(i), static_cast<int>(std::max(0L, left)));
         answered += r.is_object();
         shuttingDown += r.is_object() && r["name"] == "shutting-down";
     }
-    EXPECT_EQ(answered, kCommands);
+    EXPECT_EQ(answered, kCommands) << a.process().output();
     EXPECT_GE(shuttingDown, kCommands - 10);
 }
 

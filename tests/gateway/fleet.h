@@ -71,7 +71,8 @@ public:
         // Started as root, mosquitto would drop to its own user, who cannot read the test's files.
         const std::string user = geteuid() == 0 ? "user root\n" : "";
         config_ = dir.File("mosquitto.conf", "listener " + std::to_string(BrokerPort()) + " " + FleetHost() +
-                                                  "\n" + extra + user + "log_dest stderr\npersistence false\n");
+                                                  "\n" + extra + user +
+                                                  "log_dest stderr\npersistence false\nmax_queued_messages 100000\n");
         Start();
     }
     bool Start() {

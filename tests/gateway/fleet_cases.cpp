@@ -132,12 +132,17 @@ TEST_F(Fleet, ABrokerRestartKeepsTheCardsConnected) {
 
     broker_->Stop();
     ASSERT_TRUE(broker_->Start()) << broker_->output();
+    const auto brokerBack = std::chrono::steady_clock::now();
     // A fresh broker without persistence knows nothing: the gateway tells it again.
     Watcher after({"tavex/#"});
     std::string error;
     ASSERT_TRUE(after.Connect(error)) << error;
     ASSERT_FALSE(after.WaitFor(CardOnline(CardIp(0)), HeldBy("a"), 45000).is_null())
         << a.process().output();
+    const double backMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - brokerBack).count();
+    std::printf("the gateway's cards announced again %.0f ms after the broker was back\n", backMs);
+    EXPECT_LT(backMs, 2000);
     after.link().Publish(Topic("cards", CardIp(0), "command"), PlayCommand("after-restart").dump(), false);
     const nlohmann::json r = after.WaitFor(CardResult(CardIp(0)), WithId("after-restart"));
     ASSERT_FALSE(r.is_null());

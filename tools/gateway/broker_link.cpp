@@ -75,6 +75,10 @@ bool Reachable(const std::string& host, int port, int timeoutMs, std::string& er
     return ok;
 }
 
+// Between rounds of failed attempts: 250 ms, doubling up to this. Asking a broker that is
+// down costs next to nothing, and one that is back is found within this.
+constexpr int kLongestPauseMs = 500;
+
 bool ProtocolRefused(int rc) {
     return rc == CONNACK_REFUSED_PROTOCOL_VERSION || rc == MQTT_RC_UNSUPPORTED_PROTOCOL_VERSION;
 }
@@ -284,7 +288,7 @@ void BrokerLink::Loop() {
                     // Every broker of the list failed: a pause before the next round.
                     failedInRound = 0;
                     for (int waited = 0; waited < pauseMs && !stop_; waited += 50) usleep(50000);
-                    pauseMs = std::min(pauseMs * 2, 1000);
+                    pauseMs = std::min(pauseMs * 2, kLongestPauseMs);
                 }
                 continue;
             }
@@ -339,11 +343,11 @@ void BrokerLink::Loop() {
             if (!wasConnected && ++failedInRound >= settings_.brokers.size()) {
                 failedInRound = 0;
                 for (int waited = 0; waited < pauseMs && !stop_; waited += 50) usleep(50000);
-                pauseMs = std::min(pauseMs * 2, 1000);
+                pauseMs = std::min(pauseMs * 2, kLongestPauseMs);
             }
         } else {
             for (int waited = 0; waited < (wasConnected ? 100 : pauseMs) && !stop_; waited += 50) usleep(50000);
-            if (!wasConnected) pauseMs = std::min(pauseMs * 2, 1000);
+            if (!wasConnected) pauseMs = std::min(pauseMs * 2, kLongestPauseMs);
         }
     }
 }
