@@ -321,6 +321,7 @@ void Gateway::Execute(const std::string& ip, QueuedCommand& c) {
     const auto ledgerStart = Clock::now();
     const bool recorded = WriteLedger(ip, true);
     const auto ledgerEnd = Clock::now();
+    metrics_.ledgerWait.Add(Seconds(ledgerEnd - ledgerStart));
     if (!recorded) {
         {
             std::lock_guard<std::mutex> hold(lock_);
@@ -675,6 +676,32 @@ nlohmann::json Gateway::Status() const {
             {"deepest_queue", queues_ ? queues_->DeepestQueue() : 0},
             {"running", queues_ ? queues_->Running() : 0},
             {"broker", link_.Connected()}};
+}
+
+std::string Gateway::MetricsText() const {
+    const nlohmann::json s = Status();
+    return metrics_.Text({
+        {"cards_held", "Cards this gateway holds.", s["cards"].get<double>()},
+        {"commands_waiting", "Commands waiting for their card's turn, every card.", s["waiting"].get<double>()},
+        {"deepest_queue", "Commands waiting for the busiest card.", s["deepest_queue"].get<double>()},
+        {"commands_running", "Commands being carried out now.", s["running"].get<double>()},
+        {"broker_connected", "1 while the gateway is connected to a broker.", link_.Connected() ? 1.0 : 0.0},
+        {"started_seconds", "When the gateway started, seconds since 1970.", static_cast<double>(started_) / 1000.0},
+    });
+}
+
+Health Gateway::CheckHealth() const {
+    if (!link_.Connected()) {
+        const double silent = Seconds(Clock::now() - link_.LastHeard());
+        char why[160];
+        std::snprintf(why, sizeof why, "broker: not connected (last heard %.0f s ago)", silent);
+        return {false, why};
+    }
+    std::lock_guard<std::mutex> hold(lock_);
+    if (config_.serverPort != 0 && !serverOpen_) {
+        return {false, "card server: closed (the broker was out of reach; the cards were let go)"};
+    }
+    return {};
 }
 
 void Gateway::PublishInfo() {

@@ -37,6 +37,7 @@
 #include "file_sandbox.h"
 #include "gateway_log.h"
 #include "gateway_metrics.h"
+#include "metrics_server.h"
 #include "topics.h"
 
 namespace tavexgw {
@@ -80,6 +81,9 @@ public:
     const GatewayMetrics& metrics() const { return metrics_; }
     // Cards held, commands waiting, the longest queue, whether the broker is there.
     nlohmann::json Status() const;
+    // For /metrics and /health.
+    std::string MetricsText() const;
+    Health CheckHealth() const;
 
 private:
     struct LedgerEntry {

@@ -10,6 +10,7 @@
 #include "gateway.h"
 #include "gateway_options.h"
 #include "gbk_text.h"
+#include "metrics_server.h"
 
 int main(int argc, char** argv) {
     using namespace tavexgw;
@@ -39,6 +40,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tavex-gateway: %s\n", error.c_str());
         return kExitUnavailable;
     }
+    MetricsServer metrics([&gateway] { return gateway.MetricsText(); }, [&gateway] { return gateway.CheckHealth(); });
+    if (!run.metrics.empty() && !metrics.Start(run.metrics, error)) {
+        std::fprintf(stderr, "tavex-gateway: %s\n", error.c_str());
+        return kExitUnavailable;
+    }
     std::thread signals([&] {
         int which = 0;
         sigwait(&stopSignals, &which);
@@ -47,6 +53,7 @@ int main(int argc, char** argv) {
     std::printf("tavex-gateway %s: ready (pid %ld)\n", run.config.id.c_str(), static_cast<long>(getpid()));
     std::fflush(stdout);
     const int status = gateway.Run();
+    metrics.Stop();
     pthread_kill(signals.native_handle(), SIGUSR1);
     signals.join();
     return status;
