@@ -38,7 +38,7 @@ const char* kTopicsHelp =
     "  P/cards/IP/online/GW     retained {\"gateway\", \"online\", \"since\", ...}\n"
     "  P/gateways/GW/online     retained, with a will saying offline\n"
     "  P/gateways/GW/info       retained: version, cards held, queue depths, results\n"
-    "Exit status: 0 after SIGINT/SIGTERM, 64 bad options, 69 broker or server port unusable,\n"
+    "Exit status: 0 after SIGINT/SIGTERM, 64 bad options, 69 broker, server port or --metrics unusable,\n"
     "75 another gateway runs with this --id.\n";
 
 }  // namespace
