@@ -255,6 +255,7 @@ public:
     const std::string& error() const { return error_; }
     int cards() const { return cards_; }
     pid_t gatewayPid() const { return gateway_->pid(); }
+    pid_t brokerPid() const { return broker_->pid(); }
 
     // Publishes one request to each of `count` cards (or echo requests) at once and waits
     // for every answer; adds each one's latency in µs. False with error() on a missing one.
@@ -340,7 +341,7 @@ private:
         // As the example configuration: no delayed acknowledgements, bursts kept.
         std::ofstream(config) << "listener " << kBrokerPort << " " << kHost
                               << "\nallow_anonymous true\npersistence false\nset_tcp_nodelay true\n"
-                              << "max_queued_messages 100000\nlog_dest stderr\n"
+                              << "max_queued_messages 100000\nmax_inflight_messages 1000\nlog_dest stderr\n"
                               << (geteuid() == 0 ? "user root\n" : "");
         broker_ = std::make_unique<ChildProcess>(std::vector<std::string>{TAVEX_MOSQUITTO_PATH, "-c", config});
         if (!broker_->WaitFor(" running", 10000)) {
@@ -444,6 +445,8 @@ void Bursts(benchmark::State& state, bool echo) {
     const auto ledgerBefore = setup.Histogram("ledger_wait_seconds");
     std::vector<double> latencies;
     double slowest = 0;
+    const double brokerCpu = ProcessCpuSeconds(setup.brokerPid());
+    const double gatewayCpu = ProcessCpuSeconds(setup.gatewayPid());
     for (auto _ : state) {
         const auto start = Clock::now();
         if (!setup.Burst(cards, echo, latencies)) {
@@ -461,6 +464,10 @@ void Bursts(benchmark::State& state, bool echo) {
     state.counters["p50_us"] = Percentile(latencies, 0.5);
     state.counters["p99_us"] = Percentile(latencies, 0.99);
     state.counters["burst_ms"] = slowest;
+    // CPU per command: the broker's, and the gateway process's (every thread).
+    const double commands = static_cast<double>(cards) * static_cast<double>(state.iterations());
+    state.counters["broker_cpu_us"] = (ProcessCpuSeconds(setup.brokerPid()) - brokerCpu) / commands * 1e6;
+    if (!echo) state.counters["gateway_cpu_us"] = (ProcessCpuSeconds(setup.gatewayPid()) - gatewayCpu) / commands * 1e6;
     if (!echo) {
         const auto own = setup.Histogram("own_work_seconds");
         const auto ledger = setup.Histogram("ledger_wait_seconds");

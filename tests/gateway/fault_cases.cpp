@@ -262,8 +262,8 @@ TEST_F(Faults, SigtermAnswersEveryWaitingCommandAndLeavesWithinTwoSeconds) {
 }
 
 TEST_F(Faults, OutOfDescriptorsTheGatewaySaysSoTurnsNewCardsAwayAndServesTheCardsItHolds) {
-    // Few descriptors: the broker link, the card server and a handful of cards.
-    std::vector<std::string> argv = {"/usr/bin/prlimit", "--nofile=24:24", TAVEX_GATEWAY_PATH, "--broker", BrokerUrl(),
+    // Few descriptors: the broker links, the card server and a handful of cards.
+    std::vector<std::string> argv = {"/usr/bin/prlimit", "--nofile=34:34", TAVEX_GATEWAY_PATH, "--broker", BrokerUrl(),
                                      "--id", "a", "--server-port", std::to_string(GatewayPort(0)), "--workers", "4"};
     ChildProcess a(argv);
     GatewayProcess b("b", GatewayPort(1));

@@ -75,6 +75,9 @@ bool Reachable(const std::string& host, int port, int timeoutMs, std::string& er
     return ok;
 }
 
+// QoS 1 messages in flight each way.
+constexpr int kInFlight = 1000;
+
 // Between rounds of failed attempts: 250 ms, doubling up to this. Asking a broker that is
 // down costs next to nothing, and one that is back is found within this.
 constexpr int kLongestPauseMs = 500;
@@ -104,6 +107,11 @@ bool BrokerLink::Create(bool v5) {
     // Commands and results are small messages each awaited at once: Nagle's algorithm
     // would hold every one back for the peer's delayed acknowledgement (about 40 ms).
     mosquitto_int_option(handle_, MOSQ_OPT_TCP_NODELAY, 1);
+    // A gateway has a QoS 1 message out for each command a worker carries out (its ledger
+    // entry, awaited) and more: the library's default of 20 in flight would make hundreds
+    // of workers take turns at the broker. The broker may ask for fewer (MQTT 5).
+    mosquitto_int_option(handle_, MOSQ_OPT_SEND_MAXIMUM, kInFlight);
+    mosquitto_int_option(handle_, MOSQ_OPT_RECEIVE_MAXIMUM, kInFlight);
     mosquitto_threaded_set(handle_, true);
     mosquitto_connect_v5_callback_set(handle_, [](mosquitto* m, void* s, int rc, int flags, const mosquitto_property* p) {
         OnConnectThunk(m, s, rc, flags, p);
@@ -389,23 +397,21 @@ bool BrokerLink::PublishAndWait(const std::string& topic, const std::string& pay
                                 std::chrono::milliseconds timeout) {
     if (handle_ == nullptr || !connected_) return false;
     int mid = 0;
-    std::unique_lock<std::mutex> hold(lock_);
+    Awaited mine;
+    std::unique_lock<std::mutex> hold(ackLock_);
     // Held across the call, so that the acknowledgement (taken on the network thread)
-    // finds the message id already awaited.
+    // finds the message id already awaited. Each waiter is woken alone.
     if (mosquitto_publish_v5(handle_, &mid, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 1,
                              retain, nullptr) != MOSQ_ERR_SUCCESS) {
         return false;
     }
     ++unacknowledged_;
-    lastSentWhat_ = "a publish to";
-    lastSentTopic_ = topic;
-    lastSentAt_ = Clock::now();
-    acknowledged_.erase(mid);
-    awaited_.insert(mid);
-    const bool ok = changed_.wait_for(hold, timeout, [&] { return acknowledged_.count(mid) != 0 || stop_; }) &&
-                    acknowledged_.count(mid) != 0;
+    awaited_[mid] = &mine;
+    mine.acknowledged.wait_for(hold, timeout, [&] { return mine.done || stop_; });
     awaited_.erase(mid);
-    acknowledged_.erase(mid);
+    const bool ok = mine.done;
+    hold.unlock();
+    NoteSent("a publish to", topic);
     return ok;
 }
 
@@ -463,12 +469,18 @@ void BrokerLink::Disconnect(std::chrono::milliseconds drain) {
         const auto until = Clock::now() + std::chrono::milliseconds(500);
         while (connected_ && Clock::now() < until) usleep(10000);
         stop_ = true;
-        changed_.notify_all();
+        WakeAwaited();
         thread_.join();
     }
     stop_ = true;
-    changed_.notify_all();
+    WakeAwaited();
     connected_ = false;
+}
+
+void BrokerLink::WakeAwaited() {
+    changed_.notify_all();
+    std::lock_guard<std::mutex> hold(ackLock_);
+    for (auto& [mid, waiter] : awaited_) waiter->acknowledged.notify_one();
 }
 
 void BrokerLink::OnConnectThunk(mosquitto*, void* self, int rc, int, const mosquitto_property*) {
@@ -548,10 +560,11 @@ void BrokerLink::OnPublishThunk(mosquitto*, void* self, int mid, int, const mosq
     auto* link = static_cast<BrokerLink*>(self);
     link->Heard();
     --link->unacknowledged_;
-    std::lock_guard<std::mutex> hold(link->lock_);
-    if (link->awaited_.count(mid) != 0) {
-        link->acknowledged_.insert(mid);
-        link->changed_.notify_all();
+    std::lock_guard<std::mutex> hold(link->ackLock_);
+    const auto waiter = link->awaited_.find(mid);
+    if (waiter != link->awaited_.end()) {
+        waiter->second->done = true;
+        waiter->second->acknowledged.notify_one();
     }
 }
 

@@ -135,8 +135,14 @@ private:
     std::map<int, std::vector<std::string>> pendingSubscriptions_;  // by message id
     std::vector<std::string> refusedSubscriptions_;
     std::chrono::steady_clock::time_point retrySubscriptionsAt_;
-    std::set<int> awaited_;       // message ids of PublishAndWait, not yet acknowledged
-    std::set<int> acknowledged_;
+    // PublishAndWait's callers, by message id, until the broker acknowledges.
+    struct Awaited {
+        std::condition_variable acknowledged;
+        bool done = false;
+    };
+    void WakeAwaited();
+    std::mutex ackLock_;
+    std::map<int, Awaited*> awaited_;
     // The last publish or subscribe, to name the topic when the broker drops us right after.
     std::string lastSentWhat_;
     std::string lastSentTopic_;

@@ -50,6 +50,8 @@ constexpr auto kTick = std::chrono::milliseconds(100);
 // The follower's longest wait, so that it notices a stop without a change.
 constexpr int kFollowWaitMs = 1000;
 constexpr auto kInfoInterval = std::chrono::seconds(10);
+// Connections for ledgers and results, beside the one for commands and presence.
+constexpr int kWriterLinks = 4;
 
 }  // namespace
 
@@ -128,7 +130,25 @@ bool Gateway::Start(std::string& error) {
     link_.Subscribe(topics_.EveryGatewayOnline());
     link_.Subscribe(topics_.EveryCardOnline());
     for (const auto& c : config_.cards) link_.Subscribe(topics_.CardCommand(c.ip));
+    // The writers first: commands may come as soon as the main link is connected.
+    for (int i = 0; i < kWriterLinks; ++i) {
+        BrokerSettings settings = config_.broker;
+        // Nothing to keep for them: what they have not handed over yet their own library
+        // keeps and sends again after a reconnection.
+        settings.persistentSession = false;
+        settings.clientId = config_.broker.clientId + "-" + instance_ + "-w" + std::to_string(i);
+        auto writer = std::make_unique<BrokerLink>(settings);
+        writer->SetLog([this](const std::string& level, const std::string& line) {
+            Log(level == "warning" ? LogLevel::Warning : LogLevel::Debug, line);
+        });
+        if (!writer->Connect(10000, error)) return false;
+        writers_.push_back(std::move(writer));
+    }
     return link_.Connect(10000, error);
+}
+
+BrokerLink& Gateway::WriterFor(const std::string& ip) {
+    return *writers_[std::hash<std::string>{}(ip) % writers_.size()];
 }
 
 // On every (re)connection the broker may have lost what we told it: say it all again.
@@ -286,8 +306,9 @@ bool Gateway::WriteLedger(const std::string& ip, bool wait) {
     const nlohmann::json ledger = {{"gateway", config_.id}, {"card", ip}, {"instance", instance_},
                                    {"seq", ++seq_},        {"commands", std::move(commands)}};
     const std::string topic = topics_.CardLedger(ip, config_.id);
-    if (!wait) return link_.Publish(topic, ledger.dump(), true);
-    return link_.PublishAndWait(topic, ledger.dump(), true, std::chrono::duration_cast<std::chrono::milliseconds>(kLedgerWait));
+    BrokerLink& writer = WriterFor(ip);
+    if (!wait) return writer.Publish(topic, ledger.dump(), true);
+    return writer.PublishAndWait(topic, ledger.dump(), true, std::chrono::duration_cast<std::chrono::milliseconds>(kLedgerWait));
 }
 
 void Gateway::Execute(const std::string& ip, QueuedCommand& c) {
@@ -381,10 +402,11 @@ void Gateway::Execute(const std::string& ip, QueuedCommand& c) {
 void Gateway::Answer(const std::string& ip, const ReplyRoute& reply, const nlohmann::json& result,
                      Clock::time_point received) {
     const std::string text = result.dump();
-    if (!reply.topic.empty() && link_.SpeaksMqtt5()) {
-        link_.Publish(reply.topic, text, false, PublishExtras{reply.correlation, {}, -1});
+    BrokerLink& writer = WriterFor(ip);
+    if (!reply.topic.empty() && writer.SpeaksMqtt5()) {
+        writer.Publish(reply.topic, text, false, PublishExtras{reply.correlation, {}, -1});
     } else {
-        link_.Publish(topics_.CardResult(ip, config_.id), text, false);
+        writer.Publish(topics_.CardResult(ip, config_.id), text, false);
     }
     const auto name = result.find("name");
     metrics_.CountResult(name != result.end() && name->is_string() ? name->get<std::string>() : "unknown");
@@ -769,6 +791,7 @@ int Gateway::Run() {
         PublishInfo();
         link_.Publish(topics_.GatewayOnline(config_.id), GatewayPresence(false), true);
     }
+    for (auto& writer : writers_) writer->Disconnect();  // the results and ledgers first
     link_.Disconnect();
     return exitStatus_;
 }

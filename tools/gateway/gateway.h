@@ -149,6 +149,11 @@ private:
     const long long started_;
     std::atomic<long long> seq_{0};
     BrokerLink link_;
+    // Ledgers and results go out through connections of their own, each card always
+    // through the same one (its ledger stays in order): one connection's network thread
+    // would otherwise be every command's bottleneck.
+    std::vector<std::unique_ptr<BrokerLink>> writers_;
+    BrokerLink& WriterFor(const std::string& ip);
     CommandJournal journal_;
     const FileSandbox files_;
     GatewayMetrics metrics_;
