@@ -3,7 +3,8 @@
 // configuration, loopback address, stopped by pid), gateways, virtual cards, and a
 // watching MQTT client. Addresses and ports come from the gateway tests' range
 // (tests/README.md): 127.231.<n+1>.x for test n, broker port 13199, card-server ports
-// 12700 + 2n and 12701 + 2n.
+// 13100 + 2n and 13101 + 2n (n < 48: 13196 .. 13198 serve a cluster's nodes at their
+// own addresses).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ namespace tavex::test {
 
 inline int FleetIndex() {
     const int n = TestIndex();
-    if (n >= 49) throw std::out_of_range("too many gateway tests for the port range");
+    if (n >= 48) throw std::out_of_range("too many gateway tests for the port range");
     return n;
 }
 inline std::string FleetHost() { return "127.231." + std::to_string(FleetIndex() + 1) + ".1"; }

@@ -519,8 +519,10 @@ void BrokerLink::OnDisconnectThunk(mosquitto*, void* self, int rc, const mosquit
                   " (a second program with the same --id or --client-id?)";
         } else if (link->connected_ && Clock::now() - link->lastSentAt_ < std::chrono::seconds(1)) {
             why = "the broker dropped the connection right after " + link->lastSentWhat_ + " " +
-                  link->lastSentTopic_ + ": a topic it does not accept? (NATS refuses \".\" in a topic level: "
-                  "--topic-names underscored)";
+                  link->lastSentTopic_ + ": a topic it does not accept, or it could not store the message";
+            if (link->settings_.topicNames == TopicNames::Dotted) {
+                why += " (NATS refuses \".\" in a topic level: --topic-names underscored)";
+            }
         }
     }
     if (!why.empty()) link->Log("warning", why);

@@ -138,8 +138,9 @@ bool Gateway::Start(std::string& error) {
         settings.persistentSession = false;
         settings.clientId = config_.broker.clientId + "-" + instance_ + "-w" + std::to_string(i);
         auto writer = std::make_unique<BrokerLink>(settings);
-        writer->SetLog([this](const std::string& level, const std::string& line) {
-            Log(level == "warning" ? LogLevel::Warning : LogLevel::Debug, line);
+        writer->SetLog([this, i](const std::string& level, const std::string& line) {
+            Log(level == "warning" ? LogLevel::Warning : LogLevel::Debug,
+                "results connection " + std::to_string(i + 1) + ": " + line);
         });
         if (!writer->Connect(10000, error)) return false;
         writers_.push_back(std::move(writer));
