@@ -130,7 +130,6 @@ private:
     int refusal_ = 0;           // the last CONNACK refusal
     bool refused_ = false;
     std::string lastError_;     // the library's last error line during an attempt
-    bool mqtt5Refused_ = false; // the broker does not speak MQTT 5: 3.1.1 from now on
     std::set<std::string> subscriptions_;
     std::map<int, std::vector<std::string>> pendingSubscriptions_;  // by message id
     std::vector<std::string> refusedSubscriptions_;
