@@ -6,6 +6,10 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "gateway/fleet.h"
 
 namespace tavex::test {
@@ -212,6 +216,23 @@ TEST_F(Fleet, CardsNamedOnTheCommandLineAreHeldOverUdp) {
     EXPECT_EQ(r["result"], 0);
     EXPECT_NE(r.value("line", "").find("udp"), std::string::npos) << r.dump();
     EXPECT_EQ(CardFrames(card).size(), 1u);
+}
+
+TEST_F(Fleet, BothProgramsRunOnTheSharedLibraryOfThisBuild) {
+    const std::string library = std::filesystem::canonical(TAVEX_SHARED_LIBRARY_PATH).string();
+    GatewayProcess a("a", GatewayPort(0));
+    ASSERT_TRUE(a.WaitReady()) << a.process().output();
+    std::ifstream maps("/proc/" + std::to_string(a.process().pid()) + "/maps");
+    const std::string mapped((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+    EXPECT_NE(mapped.find(library), std::string::npos) << "tavex-gateway has not loaded " << library;
+    // The client, as the loader resolves it.
+    ChildProcess ldd({"/usr/bin/ldd", TAVEX_MQTT_PATH});
+    EXPECT_EQ(ldd.WaitExit(10000), 0);
+    const std::string resolved = ldd.output();
+    const auto line = resolved.find("libTavex.so.1 => ");
+    ASSERT_NE(line, std::string::npos) << resolved;
+    const std::string target = resolved.substr(line + 17, resolved.find(' ', line + 17) - line - 17);
+    EXPECT_EQ(std::filesystem::canonical(target).string(), library) << resolved;
 }
 
 TEST(GatewayStart, FailuresSayWhyWithTheirExitCode) {
