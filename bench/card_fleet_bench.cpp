@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // A fleet of cards on one card server, each card from its own loopback address
-// (127.70.0.1 upwards), played by one driver thread that greets back and answers frames
-// at once. One run per fleet size; the counters, side by side:
+// (127.70.0.1 upwards), played by the tests' dial-in fleet, which greets back and answers
+// frames at once. One run per fleet size; the counters, side by side:
 //   register_s       cards arriving 50 at a time: the first connect until all registered
 //   register_cpu_s   the server thread's CPU time for that
 //   burst_s          every card hung up and connecting again in the same moment (a power
@@ -26,6 +26,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <malloc.h>
+#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -47,6 +48,7 @@
 
 #include "core/settings.h"
 #include "platform/platform.h"
+#include "support/dial_in_fleet.h"
 #include "tavex.h"
 #include "transport/card_registry.h"
 #include "transport/card_server.h"
@@ -59,14 +61,11 @@ using tavex::platform::monotonic_ms;
 
 constexpr std::uint16_t kServerPort = 8952;
 constexpr std::uint16_t kRawServerPort = 8953;
-constexpr std::size_t kGreetingSize = 42;
-const std::uint8_t kConfirm[] = {0xFE, 0x5C, 0x4B, 0x89, 0x14, 0, 0, 0, 0x31, 0,
-                                 0,    0,    0,    1,    0,    0, 0, '1',  0xFF, 0xFF};
+using tavex::test::kGreetingSize;
 
-std::uint32_t CardAddress(int index) {
-    return (127u << 24) | (70u << 16) | (static_cast<std::uint32_t>(index / 250) << 8) |
-           static_cast<std::uint32_t>(index % 250 + 1);
-}
+// Card i dials from 127.70.(i / 250).(i % 250 + 1).
+constexpr std::uint32_t kFirstCard = (127u << 24) | (70u << 16) | 1u;
+std::uint32_t CardAddress(int index) { return tavex::test::DialInFleet::CardAddress(kFirstCard, index); }
 
 std::size_t OpenDescriptors() {
     std::size_t count = 0;
@@ -118,9 +117,9 @@ void RaiseDescriptorLimit(rlim_t wanted) {
     }
 }
 
-// The cards: one non-blocking socket each, served through epoll by a child process of
-// their own, so that the cards' descriptors do not count against the server's limit.
-// The parent sends it commands through a pipe; the counts come back in shared memory.
+// The cards (the tests' dial-in fleet), served by a child process of their own, so that
+// the cards' descriptors do not count against the server's limit. The parent sends it
+// commands through a pipe; the counts come back in shared memory.
 class Fleet {
 public:
     explicit Fleet(int size) : size_(size) {
@@ -149,21 +148,15 @@ public:
     // greeted.
     void Connect(int first, int last, std::uint16_t port = kServerPort) { Command(kConnect, first, last, port); }
     void HangUp(int first, int last) { Command(kHangUp, first, last); }
-    int Greeted() const { return shared_->greeted.load(); }
-    int Answered() const { return shared_->answered.load(); }
+    int Greeted() const { return shared_->counts.greeted.load(); }
+    int Answered() const { return shared_->counts.answered.load(); }
     void ResetGreeted() { Command(kResetGreeted, 0, 0); }
 
 private:
     enum Op : int { kConnect, kHangUp, kResetGreeted, kExit };
     struct Shared {
-        std::atomic<int> greeted{0};
-        std::atomic<int> answered{0};
+        tavex::test::DialInFleet::Counts counts;
         std::atomic<int> commandsDone{0};
-    };
-    struct Card {
-        tavex::platform::Socket socket;
-        std::size_t got = 0;
-        bool greeted = false;
     };
 
     // Waits until the child carried the command out, so what follows sees its effect.
@@ -175,59 +168,21 @@ private:
     }
 
     void Serve(int commands) {
-        std::vector<Card> cards(static_cast<std::size_t>(size_));
-        const int epoll = epoll_create1(EPOLL_CLOEXEC);
-        epoll_event pipeEvent{};
-        pipeEvent.events = EPOLLIN;
-        pipeEvent.data.u32 = UINT32_MAX;
-        epoll_ctl(epoll, EPOLL_CTL_ADD, commands, &pipeEvent);
-        std::vector<epoll_event> events(512);
-        std::uint8_t buffer[4096];
+        tavex::test::DialInFleet cards(size_, kFirstCard, shared_->counts);
+        pollfd waits[2] = {{commands, POLLIN, 0}, {cards.descriptor(), POLLIN, 0}};
         for (;;) {
-            const int count = epoll_wait(epoll, events.data(), static_cast<int>(events.size()), -1);
-            for (int e = 0; e < count; ++e) {
-                const std::uint32_t index = events[static_cast<std::size_t>(e)].data.u32;
-                if (index == UINT32_MAX) {
-                    int message[4];
-                    if (read(commands, message, sizeof message) != sizeof message || message[0] == kExit) return;
-                    for (int i = message[1]; i < message[2]; ++i) {
-                        Card& card = cards[static_cast<std::size_t>(i)];
-                        card.socket.reset();
-                        if (message[0] == kConnect) Start(epoll, card, i, static_cast<std::uint16_t>(message[3]));
-                    }
-                    if (message[0] == kResetGreeted) shared_->greeted = 0;
-                    ++shared_->commandsDone;
-                    continue;
-                }
-                Card& card = cards[index];
-                if (!card.socket.valid()) continue;
-                const auto received = tavex::platform::receive_bytes(card.socket.get(), buffer, sizeof buffer, 0);
-                if (received.status != tavex::platform::ReceiveStatus::Data) continue;
-                if (!card.greeted) {
-                    card.got += received.bytes;
-                    if (card.got < kGreetingSize) continue;
-                    card.greeted = true;
-                    ++shared_->greeted;
-                } else {
-                    ++shared_->answered;
-                }
-                // The greeting and every frame are answered at once.
-                tavex::platform::send_bytes(card.socket.get(), kConfirm, sizeof kConfirm, 100);
+            if (poll(waits, 2, -1) <= 0) continue;
+            if (waits[0].revents != 0) {
+                int message[4];
+                if (read(commands, message, sizeof message) != sizeof message || message[0] == kExit) return;
+                // Each card dials the server on its own address.
+                if (message[0] == kConnect) cards.Dial(message[1], message[2], 0, static_cast<std::uint16_t>(message[3]));
+                if (message[0] == kHangUp) cards.HangUp(message[1], message[2]);
+                if (message[0] == kResetGreeted) shared_->counts.greeted = 0;
+                ++shared_->commandsDone;
             }
+            if (waits[1].revents != 0) cards.Serve(0);
         }
-    }
-
-    static void Start(int epoll, Card& card, int i, std::uint16_t port) {
-        card.greeted = false;
-        card.got = 0;
-        card.socket = tavex::platform::open_tcp_socket();
-        tavex::platform::set_nonblocking(card.socket);
-        tavex::platform::bind_socket(card.socket.get(), {CardAddress(i), 0});
-        tavex::platform::connect_socket(card.socket, {CardAddress(i), port}, 0);
-        epoll_event event{};
-        event.events = EPOLLIN;
-        event.data.u32 = static_cast<std::uint32_t>(i);
-        epoll_ctl(epoll, EPOLL_CTL_ADD, static_cast<int>(card.socket.get()), &event);
     }
 
     int size_;

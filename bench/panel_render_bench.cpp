@@ -41,7 +41,7 @@ CardState FullPanelState() {
     page["start"] = "00:00";
     page["end"] = "24:00";
     Json& templates = page["templates"] = Json::array();
-    templates.push(Template("000000001", "8", 0, 0, kWidth, kHeight));
+    templates.push_back(Template("000000001", "8", 0, 0, kWidth, kHeight));
     ImageTransfer& picture = state.imageGroups["000000001"];
     picture.header["colour_mode"] = 2;
     picture.header["image_count"] = 1;
@@ -51,13 +51,13 @@ CardState FullPanelState() {
     for (auto& b : picture.planes) b = static_cast<std::uint8_t>(random());
     for (int i = 0; i < 4; ++i) {
         const std::string uid = "00000001" + std::to_string(i);
-        templates.push(Template(uid, "7", (i % 2) * 256, 64 + (i / 2) * 96, 256, 96));
+        templates.push_back(Template(uid, "7", (i % 2) * 256, 64 + (i / 2) * 96, 256, 96));
         Json text = Json::object();
         text["text"] = "欢迎光临 Welcome, window " + std::to_string(i + 1) + " 请到十号窗口办理业务 thank you";
         state.contents[uid] = text;
     }
     Json pages = Json::array();
-    pages.push(std::move(page));
+    pages.push_back(std::move(page));
     state.program["pages"] = std::move(pages);
     return state;
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 
 #include "core/settings.h"
 #include "platform/platform.h"
+#include "support/dial_in_card.h"
 #include "tavex.h"
 #include "transport/card_registry.h"
 #include "transport/ipv4_text.h"
@@ -26,76 +28,28 @@ namespace {
 
 constexpr int kCards = 64;
 constexpr std::uint16_t kServerPort = 19079;
-constexpr std::size_t kGreetingSize = 42;
 
 // Cards connect from 127.0.60.1 .. 127.0.60.64, so each has its own IP text.
 std::uint32_t CardAddress(int index) {
     return (127u << 24) | (60u << 8) | static_cast<std::uint32_t>(index + 1);
 }
 
-const std::uint8_t kConfirm[] = {0xFE, 0x5C, 0x4B, 0x89, 0x14, 0, 0, 0, 0x31, 0,
-                                 0,    0,    0,    1,    0,    0, 0, '1',  0xFF, 0xFF};
-
-// A card that connected to the server and confirms every frame at once. Lives until the
-// process ends; its thread stops when the library closes the connection at exit.
-struct Card {
-    std::string ip;
-    tavex::platform::Socket socket;
-
-    bool Join() {
-        const auto deadline = tavex::platform::monotonic_ms() + 5000;
-        for (;;) {
-            socket = tavex::platform::open_tcp_socket();
-            if (tavex::platform::bind_socket(socket.get(), {CardAddress(index), 0}) &&
-                tavex::platform::connect_socket(socket, {CardAddress(index), kServerPort}, 1000) ==
-                    tavex::platform::ConnectOutcome::Connected) {
-                break;
-            }
-            socket.reset();
-            if (tavex::platform::monotonic_ms() > deadline) return false;
-            tavex::platform::sleep_ms(5);
-        }
-        std::uint8_t greeting[kGreetingSize];
-        std::size_t got = 0;
-        while (got < kGreetingSize) {
-            const auto received =
-                tavex::platform::receive_bytes(socket.get(), greeting + got, kGreetingSize - got, 2000);
-            if (received.status != tavex::platform::ReceiveStatus::Data) return false;
-            got += received.bytes;
-        }
-        tavex::platform::send_bytes(socket.get(), kConfirm, sizeof kConfirm, 1000);
-        std::thread([this] { Answer(); }).detach();
-        return true;
-    }
-
-    void Answer() {
-        std::uint8_t buffer[3000];
-        for (;;) {
-            const auto received = tavex::platform::receive_bytes(socket.get(), buffer, sizeof buffer, 200);
-            if (received.status == tavex::platform::ReceiveStatus::TimedOut) continue;
-            if (received.status != tavex::platform::ReceiveStatus::Data) return;
-            tavex::platform::send_bytes(socket.get(), kConfirm, sizeof kConfirm, 1000);
-        }
-    }
-
-    int index = 0;
-};
-
-std::vector<Card*>& Cards() {
-    static std::vector<Card*> cards;
+// Cards (the tests' dial-in card) that connected to the server and confirm every frame at
+// once, for as long as the process runs.
+std::vector<std::unique_ptr<tavex::test::DialInCard>>& Cards() {
+    static std::vector<std::unique_ptr<tavex::test::DialInCard>> cards;
     static std::once_flag once;
     std::call_once(once, [] {
         SetTimeOut(500, 500);
         OpenServer(kServerPort);
         for (int i = 0; i < kCards; ++i) {
-            auto* card = new Card;
-            card->index = i;
-            card->ip = tavex::FormatDottedIpv4(CardAddress(i));
-            if (!card->Join()) {
-                std::fprintf(stderr, "card %s could not join the server\n", card->ip.c_str());
+            auto card = std::make_unique<tavex::test::DialInCard>(tavex::FormatDottedIpv4(CardAddress(i)));
+            if (!card->Join(kServerPort)) {
+                std::fprintf(stderr, "card %s could not join the server\n", card->Ip().c_str());
                 std::exit(1);
             }
-            cards.push_back(card);
+            card->AnswerFrames([](int) { return tavex::test::CardAnswer::AtOnce; });
+            cards.push_back(std::move(card));
         }
         const auto deadline = tavex::platform::monotonic_ms() + 5000;
         while (tavex::CardRegistry::Instance().Size() < static_cast<std::size_t>(kCards)) {
@@ -119,7 +73,7 @@ void BM_ViaServerSendTo64Cards(benchmark::State& state) {
     for (auto _ : state) {
         // The threads share the 64 cards between them; together they reach each once.
         for (int c = first; c < kCards; c += threads) {
-            if (StartPlay_Net(cards[static_cast<std::size_t>(c)]->ip.c_str(),
+            if (StartPlay_Net(cards[static_cast<std::size_t>(c)]->Ip().c_str(),
                               tavex::kNetModeViaServer) != 0) {
                 g_failedSends.fetch_add(1);
             }

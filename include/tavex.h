@@ -267,6 +267,56 @@ TAVEX_API int TAVEX_CALL WaitServerCardsChange(int seen, int timeoutMs);
  * registered go on being served. */
 TAVEX_API int TAVEX_CALL DropServerCard(const char* ip);
 
+/* ---------------------------------------------------------------- trace
+ * SetTraceCallback(callback, context) has the library tell the host of every frame it
+ * writes and every answer it reads, on every line, until it is called with a null
+ * callback (the default: no trace, and no cost). Each event comes as one call of
+ * callback(event, context); the event and what it points to are valid during that call
+ * only. The event's kind:
+ *   TAVEX_TRACE_ATTEMPT    an attempt of a call begins (attempt counts from 1);
+ *   TAVEX_TRACE_WRITTEN    bytes written to the line: one whole frame (over UDP a frame
+ *                          longer than 1408 bytes goes as several datagrams, told once);
+ *   TAVEX_TRACE_READ       bytes read from the line: an answer, or what the card says
+ *                          first on a new TCP connection; note says when the library
+ *                          leaves them aside (another sender, an earlier call's answer);
+ *   TAVEX_TRACE_TIMED_OUT  the wait for an answer ran out after milliseconds;
+ *   TAVEX_TRACE_NOTE       something the call met besides bytes (note says what);
+ *   TAVEX_TRACE_RESULT     the call ends with result.
+ * line: TAVEX_LINE_UDP, _TCP (net mode 2), _SERVER (net mode 3), _SERIAL (the `_Com`
+ * exports: RS232, RS485 and bar screens) or _CALLING (the calling-service family on its
+ * serial line); peer names the far end ("192.168.0.231:8800", "COM3 9600").
+ * Threads: the callback runs on the thread that made the call, inside it (the call
+ * waits for it and may hold the serial line or the card's connection meanwhile), and on
+ * several threads at once when the host calls from several. It must not call Tavex's
+ * exports (SetTraceCallback included). Once SetTraceCallback returns, no call of the
+ * callback it replaced is running or will start, so its context may be freed. Frames the
+ * card server writes on its own thread (its greeting to a card that connects) are not
+ * traced. Returns 0. */
+#define TAVEX_TRACE_ATTEMPT 1
+#define TAVEX_TRACE_WRITTEN 2
+#define TAVEX_TRACE_READ 3
+#define TAVEX_TRACE_TIMED_OUT 4
+#define TAVEX_TRACE_NOTE 5
+#define TAVEX_TRACE_RESULT 6
+#define TAVEX_LINE_UDP 1
+#define TAVEX_LINE_TCP 2
+#define TAVEX_LINE_SERVER 3
+#define TAVEX_LINE_SERIAL 4
+#define TAVEX_LINE_CALLING 5
+typedef struct TavexTraceEvent {
+    int kind;                   /* TAVEX_TRACE_... */
+    int line;                   /* TAVEX_LINE_... */
+    const char* peer;           /* zero-terminated, never null */
+    int attempt;                /* of the call, from 1; 0 before the first */
+    const unsigned char* bytes; /* WRITTEN and READ: the bytes; otherwise null */
+    int length;                 /* their number */
+    int milliseconds;           /* TIMED_OUT: how long the wait was */
+    int result;                 /* RESULT: the call's result */
+    const char* note;           /* zero-terminated, never null; "" when there is nothing to say */
+} TavexTraceEvent;
+typedef void(TAVEX_CALL* TavexTraceCallback)(const TavexTraceEvent* event, void* context);
+TAVEX_API int TAVEX_CALL SetTraceCallback(TavexTraceCallback callback, void* context);
+
 /* ---------------------------------------------------------------- play and device control */
 TAVEX_API int TAVEX_CALL StartPlay_Net(const char* ip, int netMode);
 TAVEX_API int TAVEX_CALL StartPlay_Com(const char* rs485Address, int lineType, int comPort, int baudRate);

@@ -74,7 +74,8 @@ tool_paths=()
 for name in "${tool_names[@]}"; do
   tool_paths+=("usr/bin/$name" "usr/share/man/man1/$name.1.gz")
 done
-expect "$tools" "${tool_paths[@]}" usr/share/bash-completion/completions/tavex usr/share/zsh/vendor-completions/_tavex
+expect "$tools" "${tool_paths[@]}" usr/share/bash-completion/completions/tavex usr/share/zsh/vendor-completions/_tavex \
+  usr/lib/systemd/system/tavex-gateway.service
 expect "$demo" usr/bin/pixavo usr/share/man/man1/pixavo.1.gz usr/share/applications/pixavo.desktop \
   usr/share/icons/hicolor/scalable/apps/pixavo.svg
 for package in libtavex1 libtavex-dev tavex-tools pixavo; do
@@ -123,7 +124,7 @@ done < <(find "$root/usr/bin" "$root/$libdir" -type f -print0)
 
 # Debian's own judgement, pedantic and informational tags included: any tag fails the
 # build but those the README's table lists and explains (its "Tag" column).
-accepted=$(sed -n '/^| Lintian tag |/,/^$/p' README.md | sed -nE 's/^\| `([a-z0-9-]+)` \|.*/\1/p' | paste -sd, -)
+accepted=$(sed -n '/^| Lintian tag |/,/^$/p' README.md | sed -nE 's/^\| `([a-z0-9.-]+)` \|.*/\1/p' | paste -sd, -)
 lint_status=0
 lint=$(lintian --pedantic -I --fail-on error,warning,info,pedantic ${accepted:+--suppress-tags "$accepted"} \
        "${debs[@]}" "${dbgsyms[@]}" 2>&1) || lint_status=$?

@@ -24,7 +24,7 @@
 #include <nlohmann/json.hpp>
 
 #include "broker_link.h"
-#include "gateway/child_process.h"
+#include "support/child_process.h"
 #include "tavex.h"
 
 namespace {

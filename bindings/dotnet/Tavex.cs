@@ -309,6 +309,20 @@ namespace Tavex
         [DllImport(Library, CallingConvention = Convention)] public static extern int GetServerCards([Out] byte[] buffer, int size);
         [DllImport(Library, CallingConvention = Convention)] public static extern int WaitServerCardsChange(int seen, int timeoutMs);
         [DllImport(Library, CallingConvention = Convention)] public static extern int DropServerCard(byte[] ip);
+        // trace
+        /// <summary>TavexTraceEvent of the header.</summary>
+        [StructLayout(LayoutKind.Sequential)]
+        public struct TraceEvent
+        {
+            public int Kind, Line;
+            public IntPtr Peer;
+            public int Attempt;
+            public IntPtr Bytes;
+            public int Length, Milliseconds, Result;
+            public IntPtr Note;
+        }
+        [UnmanagedFunctionPointer(Convention)] public delegate void TraceCallback(IntPtr traceEvent, IntPtr context);
+        [DllImport(Library, CallingConvention = Convention)] public static extern int SetTraceCallback(Native.TraceCallback callback, System.IntPtr context);
         // play and device control
         [DllImport(Library, CallingConvention = Convention)] public static extern int StartPlay_Net(byte[] ip, int netMode);
         [DllImport(Library, CallingConvention = Convention)] public static extern int StartPlay_Com(byte[] rs485Address, int lineType, int comPort, int baudRate);
@@ -620,6 +634,87 @@ namespace Tavex
                 if (steps[i]() != 0) throw new InvalidOperationException("program step " + (i + 1) + " was refused by the library");
             }
             return Checked.SendTemplateData_Net(ip, mode);
+        }
+    }
+
+    /// <summary>What a <see cref="LineTrace"/> event tells.</summary>
+    public enum TraceKind { Attempt = 1, Written = 2, Read = 3, TimedOut = 4, Note = 5, Result = 6 }
+
+    /// <summary>The line a traced call went over (<see cref="Serial"/>: the `_Com` commands).</summary>
+    public enum TraceLine { Udp = 1, Tcp = 2, Server = 3, Serial = 4, Calling = 5 }
+
+    /// <summary>One thing a call did on its line: the bytes it wrote or read, an attempt, a time-out, its result.</summary>
+    public sealed class TraceEventArgs : EventArgs
+    {
+        public TraceKind Kind { get; internal set; }
+        public TraceLine Line { get; internal set; }
+        public string Peer { get; internal set; }
+        public int Attempt { get; internal set; }
+        public byte[] Bytes { get; internal set; }
+        public int Milliseconds { get; internal set; }
+        public Result Result { get; internal set; }
+        public string Note { get; internal set; }
+    }
+
+    /// <summary>Every frame and answer on every line: subscribe to <see cref="Event"/> and the
+    /// library tells of each, on the thread that made the call, inside it, until the last
+    /// handler is removed. A handler must not call the library. An exception a handler throws is dropped: nothing may unwind
+    /// through the library.</summary>
+    public static class LineTrace
+    {
+        static readonly object gate = new object();
+        static EventHandler<TraceEventArgs> handlers;
+        static Native.TraceCallback callback;  // kept alive while the library holds it
+
+        public static event EventHandler<TraceEventArgs> Event
+        {
+            add
+            {
+                lock (gate)
+                {
+                    handlers += value;
+                    if (callback != null || handlers == null) return;
+                    callback = Forward;
+                    Native.SetTraceCallback(callback, IntPtr.Zero);
+                }
+            }
+            remove
+            {
+                lock (gate)
+                {
+                    handlers -= value;
+                    if (handlers != null || callback == null) return;
+                    // Once this returns no call of the callback runs any more.
+                    Native.SetTraceCallback(null, IntPtr.Zero);
+                    callback = null;
+                }
+            }
+        }
+
+        static void Forward(IntPtr traceEvent, IntPtr context)
+        {
+            try
+            {
+                var e = (Native.TraceEvent)Marshal.PtrToStructure(traceEvent, typeof(Native.TraceEvent));
+                var bytes = new byte[e.Bytes == IntPtr.Zero ? 0 : Math.Max(e.Length, 0)];
+                if (bytes.Length > 0) Marshal.Copy(e.Bytes, bytes, 0, bytes.Length);
+                var args = new TraceEventArgs
+                {
+                    Kind = (TraceKind)e.Kind,
+                    Line = (TraceLine)e.Line,
+                    Peer = Marshal.PtrToStringAnsi(e.Peer) ?? "",
+                    Attempt = e.Attempt,
+                    Bytes = bytes,
+                    Milliseconds = e.Milliseconds,
+                    Result = (Result)e.Result,
+                    Note = Marshal.PtrToStringAnsi(e.Note) ?? "",
+                };
+                var h = handlers;
+                if (h != null) h(null, args);
+            }
+            catch (Exception)
+            {
+            }
         }
     }
 }

@@ -253,6 +253,30 @@ static class TavexTest
         Check(Settings.ServerCards().Length == 0, "no cards once the server closed");
     }
 
+    // The trace tells of the frame the card read and of the call's result; nothing once unsubscribed.
+    static void Traced()
+    {
+        string ip = "127.203.0.30";
+        using (var sim = new VirtualCard("--address", ip, "--listen"))
+        {
+            var seen = new List<TraceEventArgs>();
+            EventHandler<TraceEventArgs> keep = (sender, e) => seen.Add(e);
+            LineTrace.Event += keep;
+            var card = new Card(ip, NetMode.Udp);
+            Result result = card.PlayShowPage(3);
+            LineTrace.Event -= keep;
+            int told = seen.Count;
+            Check(card.PlayShowPage(4) == Result.Confirmed && seen.Count == told, "untraced after unsubscribing");
+            Check(result == Result.Confirmed, "traced call confirmed");
+            var written = seen.Where(e => e.Kind == TraceKind.Written).Select(e => BitConverter.ToString(e.Bytes).Replace("-", "").ToLowerInvariant()).ToList();
+            Check(written.Count == 1 && sim.Frames().Count == 2 && sim.Frames()[0].Contains("\"hex\":\"" + written[0] + "\""),
+                  "the traced frame is the one the card read");
+            Check(seen.Count > 0 && seen.All(e => e.Line == TraceLine.Udp && e.Peer == ip + ":8800"), "line and peer");
+            Check(seen.Count > 0 && seen.Last().Kind == TraceKind.Result && seen.Last().Result == result, "the result last");
+            Check(seen.Any(e => e.Kind == TraceKind.Read && e.Bytes.Length == 20), "the answer read");
+        }
+    }
+
     static int Main()
     {
         Settings.SetTimeOut(150, 150);  // generous for a busy machine: only unanswered sends wait it out
@@ -262,6 +286,7 @@ static class TavexTest
         SerialCommands();
         FailureResults();
         ServerCards();
+        Traced();
         Console.WriteLine(failures == 0 ? "all checks passed" : failures + " check(s) failed");
         return failures == 0 ? 0 : 1;
     }

@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "platform/platform.h"
 #include "transport/serial_session.h"
+#include "transport/trace.h"
 
 namespace tavex {
 
@@ -49,20 +50,25 @@ std::optional<FrameRecord> BuildWindowFrame(std::string_view text, std::int32_t 
 int SendToWindow(std::string_view text, std::int32_t ledNo) {
     return CallingGuarded(kCallingNotSent, [&] {
         SerialSession line;
-        if (!line.IsOpen()) return kCallingNotSent;
+        trace::TraceCall call(TAVEX_LINE_CALLING, trace::On() ? line.Describe() : std::string());
+        if (!line.IsOpen()) {
+            trace::Note("the calling-service line is not open");
+            return call.Finished(kCallingNotSent);
+        }
 
         CallingServiceState& state = CallingService();
         const WindowSendStyle send = NextWindowSendStyle(state.Style, text.size());
         const std::optional<FrameRecord> frame =
             BuildWindowFrame(text, ledNo, state.ModuleCount, state.Style, send);
         // A text that cannot be sent leaves a pending flash for the next one.
-        if (!frame) return kCallingNotSent;
+        if (!frame) return call.Finished(kCallingNotSent);
         if (send.usesPendingFlash) {
             state.Style.EffectMode = 0;
             state.Style.LoopCount = 1;
         }
 
-        return line.Exchange(std::span(&*frame, 1)).value_or(kCallingNotSent);
+        call.Attempt(1);
+        return call.Finished(line.Exchange(std::span(&*frame, 1)).value_or(kCallingNotSent));
     });
 }
 

@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "protocol/reply_judgement.h"
+#include "transport/trace.h"
 
 namespace tavex {
 namespace {
@@ -52,6 +53,7 @@ std::optional<std::size_t> AnswerStream::WholeAnswerLength() const {
 }
 
 void AnswerStream::TakeAnswer(std::size_t length, NetReplyBuffer* reply) {
+    trace::Read(pending_.data(), length, reply ? "" : "owed to an earlier call: left aside");
     if (reply != nullptr) {
         reply->fill(0);
         std::copy_n(pending_.begin(), std::min(length, reply->size()), reply->begin());

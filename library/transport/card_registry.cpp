@@ -81,6 +81,13 @@ CardRegistry::Registration CardRegistry::Register(platform::Socket socket, std::
         std::lock_guard<std::mutex> lock(lock_);
         auto& slot = records_[address];
         registration.replaced = std::move(slot);
+        if (registration.replaced) {
+            const CardRecord& older = *registration.replaced;
+            const std::int64_t now = platform::monotonic_ms();
+            const bool inWindow = older.Replacements > 0 && now - older.FirstReplacementMs < kReplacementWindowMs;
+            record->Replacements = inWindow ? older.Replacements + 1 : 1;
+            record->FirstReplacementMs = inWindow ? older.FirstReplacementMs : now;
+        }
         slot = record;
         Changed();
     }

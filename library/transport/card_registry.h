@@ -49,10 +49,19 @@ struct CardRecord {
     // The server's name for the connection. Names count up across servers, so they also
     // give the order the cards connected in.
     std::uint64_t Token = 0;
+    // How often this address replaced its own connection in a row, each time within
+    // kReplacementWindowMs of the first: a card is known by its address alone, so two
+    // peers behind one address take the card from each other.
+    std::int64_t FirstReplacementMs = 0;
+    std::uint32_t Replacements = 0;
     AnswerStream Answers;  // under exchangeLock
 
     std::string Ip() const;
 };
+
+inline constexpr std::int64_t kReplacementWindowMs = 10000;
+// From this many replacements within the window, sends to the card say so in the trace.
+inline constexpr std::uint32_t kReplacementsWorthANote = 3;
 
 class CardRegistry {
 public:

@@ -17,6 +17,9 @@ inline constexpr std::uint16_t kCardUdpPort = 8800;
 inline constexpr std::uint16_t kCardTcpPort = 8900;
 inline constexpr std::size_t kMaxDatagram = 1408;
 inline constexpr std::size_t kNetReplyBuffer = 1024;
+// The pause after each frame paces the card on the stream lines.
+inline constexpr int kTcpClientFramePauseMs = 40;
+inline constexpr int kViaServerFramePauseMs = 20;
 
 // Sends the frames (taken over) to the card at the dotted IPv4 text `ip`, repeats the
 // exchange up to SendTimes() attempts until a reply settles it, returns a SendResult.

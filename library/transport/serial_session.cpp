@@ -9,6 +9,7 @@
 #include "protocol/reply_assembler.h"
 #include "protocol/reply_judgement.h"
 #include "protocol/send_result.h"
+#include "transport/trace.h"
 
 namespace tavex {
 namespace {
@@ -45,7 +46,11 @@ bool WriteFrame(SharedLine& line, const FrameRecord& frame) {
     if (!line.device) return false;
     const platform::LineErrors errors = line.device->clear_errors();
     if (errors.queried && errors.hadErrors) line.device->purge(true, true, false, false);
-    if (line.device->write(frame.begin(), frame.size())) return true;
+    if (line.device->write(frame.begin(), frame.size())) {
+        trace::Written(frame.begin(), frame.size());
+        return true;
+    }
+    trace::Note("the frame could not be written to the line");
     // A device that stopped taking bytes (unplugged adapter, rebooted card) is opened
     // afresh by the next use instead of failing every later call.
     line.isOpen = false;
@@ -64,9 +69,17 @@ int ReadReply(SharedLine& line) {
     for (;;) {
         const auto room = reply.Room();
         const int got = line.device->read(room.data(), room.size());
-        if (got < 0 && reply.Empty()) return SendResult::NoReply;
+        if (got < 0 && reply.Empty()) {
+            trace::Note("reading the line failed");
+            return SendResult::NoReply;
+        }
         if (got <= 0) break;
         if (reply.Commit(static_cast<std::size_t>(got)) != ReplyProgress::NeedMore) break;
+    }
+    if (reply.Empty()) {
+        trace::TimedOut(ReceiveTimeOut());
+    } else {
+        trace::Read(reply.Received().data(), reply.Received().size());
     }
     return JudgeComReply(reply.Received());
 }
@@ -114,6 +127,8 @@ bool SerialSession::IsOpenFor(const std::string& portName, int baudRate) const {
 }
 
 bool SerialSession::IsOpen() const { return Line().isOpen; }
+
+std::string SerialSession::Describe() const { return Line().portName + " " + std::to_string(Line().baudRate); }
 
 std::optional<int> SerialSession::Exchange(FrameSpan frames) {
     SharedLine& line = Line();

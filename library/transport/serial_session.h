@@ -30,6 +30,8 @@ public:
     bool EnsureOpen(const std::string& portName, int baudRate, int pauseMs);
     bool IsOpenFor(const std::string& portName, int baudRate) const;
     bool IsOpen() const;
+    // "COM3 9600": the port and speed the line is set for.
+    std::string Describe() const;
 
     // Writes the frames, each followed by a pause of half the receive time-out (it paces
     // the card), then reads the reply and judges it (0..3). Nothing when the last frame

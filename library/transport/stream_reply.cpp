@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "protocol/reply_assembler.h"
 #include "transport/net_exchange.h"
+#include "transport/trace.h"
 
 namespace tavex {
 
@@ -17,6 +18,7 @@ bool ReceiveStreamReply(platform::SocketHandle socket, NetReplyBuffer& reply, in
         if (received.status != platform::ReceiveStatus::Data) break;
         if (assembler.Commit(received.bytes) != ReplyProgress::NeedMore) break;
     }
+    if (!assembler.Empty()) trace::Read(assembler.Received().data(), assembler.Received().size());
     return !assembler.Empty();
 }
 

@@ -4,13 +4,13 @@
 // a later attempt on the same call ends the send.
 #include "core/settings.h"
 #include "transport/net_exchange.h"
+#include "transport/trace.h"
 
 namespace tavex {
 namespace {
 
 constexpr int kReceiveBufferOption = 1024;
 constexpr int kSendBufferOption = 8192;
-constexpr int kPauseAfterFrameMs = 40;
 
 class TcpClientExchange final : public NetExchange {
 public:
@@ -22,20 +22,24 @@ public:
         const int connectTimeOut = TcpConnectTimeOut(SendTimeOut(), ReceiveTimeOut());
         if (platform::connect_socket(socket_, {card_, kCardTcpPort}, connectTimeOut) !=
             platform::ConnectOutcome::Connected) {
+            trace::Note("the card did not take the TCP connection");
             return ExchangeOutcome::EndLoop;
         }
         connected_ = true;
 
         // The card speaks first on a new connection; what it says is not examined.
         NetReplyBuffer greeting{};
-        if (platform::receive_bytes(socket_.get(), greeting.data(), greeting.size(), ReceiveTimeOut()).status !=
-            platform::ReceiveStatus::Data) {
+        const auto greeted = platform::receive_bytes(socket_.get(), greeting.data(), greeting.size(), ReceiveTimeOut());
+        if (greeted.status != platform::ReceiveStatus::Data) {
+            trace::Note("the card did not speak first: no frame sent");
             return ExchangeOutcome::NoReply;
         }
+        trace::Read(greeting.data(), greeted.bytes, "what the card says first on a new connection");
 
         for (const FrameRecord& frame : frames) {
             platform::send_bytes(socket_.get(), frame.begin(), frame.size(), SendTimeOut());
-            platform::sleep_ms(kPauseAfterFrameMs);
+            trace::Written(frame.begin(), frame.size());
+            platform::sleep_ms(kTcpClientFramePauseMs);
         }
         return ReceiveStreamReply(socket_.get(), reply, ReceiveTimeOut()) ? ExchangeOutcome::Judge
                                                                       : ExchangeOutcome::NoReply;

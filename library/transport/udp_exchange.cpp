@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "transport/net_exchange.h"
 #include "transport/thread_udp_socket.h"
+#include "transport/trace.h"
 
 namespace tavex {
 namespace {
@@ -33,6 +34,7 @@ public:
                 const std::size_t piece = std::min(kMaxDatagram, frame.size() - offset);
                 platform::send_datagram(socket_, frame.begin() + offset, piece, card);
             }
+            trace::Written(frame.begin(), frame.size());
         }
         return ReceiveFromCard(reply);
     }
@@ -54,7 +56,9 @@ private:
                 }
                 continue;
             }
-            if (received.from.address == card_) return ExchangeOutcome::Judge;
+            const bool fromCard = received.from.address == card_;
+            trace::Read(reply.data(), received.bytes, fromCard ? "" : "not from the card's address: left aside");
+            if (fromCard) return ExchangeOutcome::Judge;
             reply.fill(0);
         }
     }

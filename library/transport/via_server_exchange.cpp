@@ -7,15 +7,16 @@
 // A call awaits one answer per round, however many frames the round writes: the card
 // answers a call's frames once (an image group when its last fragment is in).
 #include <algorithm>
+#include <cstdio>
 
 #include "core/settings.h"
 #include "transport/card_registry.h"
 #include "transport/net_exchange.h"
+#include "transport/trace.h"
 
 namespace tavex {
 namespace {
 
-constexpr int kPauseAfterFrameMs = 20;
 constexpr std::int64_t kMinOwedAnswerLifetimeMs = 2000;
 
 class ViaServerExchange final : public NetExchange {
@@ -24,7 +25,19 @@ public:
 
     ExchangeOutcome Run(FrameSpan frames, NetReplyBuffer& reply) override {
         const std::shared_ptr<CardRecord> card = CardRegistry::Instance().FindCard(ip_);
-        if (!card) return ExchangeOutcome::NextAttempt;
+        if (!card) {
+            trace::Note("no card of that address is connected to the card server");
+            return ExchangeOutcome::NextAttempt;
+        }
+        if (trace::On() && card->Replacements >= kReplacementsWorthANote &&
+            platform::monotonic_ms() - card->FirstReplacementMs < kReplacementWindowMs) {
+            char note[160];
+            std::snprintf(note, sizeof note,
+                          "this address connected anew %u times within %d s: more than one peer may be using it "
+                          "(a card is known by its source address alone)",
+                          static_cast<unsigned>(card->Replacements), static_cast<int>(kReplacementWindowMs / 1000));
+            trace::Note(note);
+        }
         const ExchangeOutcome outcome = RunOn(*card, frames, reply);
         // The server may have dropped the card under the exchange (it hung up, or
         // connected again); its connection is closed once nobody uses it.
@@ -48,11 +61,13 @@ private:
             answers.RoundSent(platform::monotonic_ms());
             for (const FrameRecord& frame : frames) {
                 platform::send_bytes(socket, frame.begin(), frame.size(), SendTimeOut());
-                platform::sleep_ms(kPauseAfterFrameMs);
+                trace::Written(frame.begin(), frame.size());
+                platform::sleep_ms(kViaServerFramePauseMs);
             }
             const std::int64_t deadline = platform::monotonic_ms() + ReceiveTimeOut();
             while (answers.NextAnswer(socket, deadline, reply)) {
                 if (notOurs == 0) return ExchangeOutcome::Judge;
+                trace::Note("that answer was owed to an earlier call: left aside");
                 --notOurs;
             }
         }

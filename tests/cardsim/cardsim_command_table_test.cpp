@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-// The virtual card names its command bytes in its own table so that it checks the
-// library instead of repeating it; this is the one place where the two tables meet.
+// The frame reader (and so the virtual card) names its command bytes in its own table so
+// that it checks the library instead of repeating it; this is the one place where the two
+// tables meet.
 // A byte the library adds or changes fails here until the card has been taught it.
 #include <gtest/gtest.h>
 
@@ -10,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "cardsim/command_table.h"
+#include "framereader/command_table.h"
 #include "protocol/command_catalogue.h"
 
-namespace cardsim {
+namespace framereader {
 namespace {
 
 struct CardEntry {
@@ -122,4 +123,4 @@ TEST(CardSimCommandTable, MultimediaSubCommandIsTheLibrarys) {
 }
 
 }  // namespace
-}  // namespace cardsim
+}  // namespace framereader

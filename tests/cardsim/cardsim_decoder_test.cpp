@@ -3,14 +3,18 @@
 // library sends and on broken ones.
 #include <gtest/gtest.h>
 
-#include "cardsim/decode/decoder.h"
-#include "cardsim/decode/frame_splitter.h"
-#include "cardsim/decode/gbk_text.h"
+#include "cardsim/card.h"
+#include "cardsim/card_reading.h"
+#include "cardsim/card_reading.h"
+#include "framereader/gbk_text.h"
 #include "cardsim/reply_policy.h"
 #include "protocol/reply_judgement.h"
 #include "protocol/rs485_frame.h"
 #include "protocol/standard_frame.h"
 #include "support/fake_card.h"
+#include "cardsim/cardsim_process.h"
+
+#include <unistd.h>
 
 namespace cardsim {
 namespace {
@@ -32,7 +36,7 @@ Bytes Concat(Bytes a, const Bytes& b) {
 }
 
 Bytes Gbk(const char* utf8) {
-    const std::string gbk = Utf8ToGbk(utf8);
+    const std::string gbk = framereader::Utf8ToGbk(utf8);
     return Bytes(gbk.begin(), gbk.end());
 }
 
@@ -164,7 +168,7 @@ TEST(CardSimDecoder, ReadsWhatTheLibrarySends) {
         ASSERT_TRUE(d.ok()) << c.what << ": " << (d.errors.empty() ? "" : d.errors.front());
         EXPECT_FALSE(d.ignored) << c.what;
         EXPECT_EQ(d.name, c.name) << c.what;
-        const std::string fields = d.fields.dump();
+        const std::string fields = framereader::Dump(d.fields);
         for (const auto& piece : c.fields) EXPECT_NE(fields.find(piece), std::string::npos) << c.what << ": " << fields;
         EXPECT_EQ(d.reply.kind, c.reply) << c.what;
         if (c.reply == S || c.reply == Short) {
@@ -220,6 +224,52 @@ TEST(CardSimDecoder, BrokenFramesAreErrorsWithoutReplyOrEffect) {
     EXPECT_EQ(other.reply.kind, ReplyShape::Kind::None);
     EXPECT_TRUE(other.effects.empty());
     EXPECT_TRUE(Decode(Rs485({0x03, 0xFC}, 0x36, "1_2_3_4_5_6_7_8"), "1_2_3_4_5_6_7_8").ok());
+}
+
+// The card answers an image group when its last fragment arrives, and only accepts it
+// when every fragment came, in order; on the network and on an RS485 line alike.
+TEST(CardSimImageGroups, AGroupWithFragmentsMissingIsRefused) {
+    const struct {
+        const char* what;
+        std::vector<unsigned> fragments;  // the numbers that arrive, of 3
+        int result;                       // what the library makes of the last answer
+    } cases[] = {
+        {"all three in order", {1, 2, 3}, 0},
+        {"the middle one lost", {1, 3}, 3},
+        {"the first one lost", {2, 3}, 3},
+        {"one doubled", {1, 2, 2, 3}, 3},
+    };
+    char logPath[] = "/tmp/tavex-cardsim-groups-XXXXXX";
+    const int fd = mkstemp(logPath);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    for (const bool rs485 : {false, true}) {
+        for (const auto& c : cases) {
+            EventLog log;
+            std::string error;
+            ASSERT_TRUE(log.Open(logPath, "", error)) << error;
+            Card card(DecodeOptions{}, {}, "", log);
+            std::vector<ReplyChunk> last;
+            for (unsigned no : c.fragments) {
+                const Bytes frame = Frame(ImageFragment(no, 3), 0x31);
+                SplitItem item;
+                item.form = rs485 ? FrameForm::Rs485 : FrameForm::Standard;
+                item.bytes = rs485 ? Rs485(frame, 0x54, "1", true) : frame;
+                last = card.Receive(item, {rs485 ? "serial" : "udp", "test"});
+            }
+            Bytes answer;
+            for (const auto& chunk : last) answer.insert(answer.end(), chunk.bytes.begin(), chunk.bytes.end());
+            const int result = rs485 ? tavex::JudgeComReply(answer) : tavex::JudgeNetReply(answer, 1).result;
+            EXPECT_EQ(result, c.result) << c.what << (rs485 ? " (RS485)" : "");
+            const auto group = card.State().imageGroups.find("000000007");
+            EXPECT_EQ(group != card.State().imageGroups.end(), c.result == 0) << c.what;
+        }
+    }
+    const std::string events = test::CardSimProcess::ReadFile(logPath);
+    for (const char* flaw : {"fragment 2 of 3 missing", "fragment 1 of 3 missing", "fragment 2 of 3 came more than once"}) {
+        EXPECT_NE(events.find(std::string("image group 000000007 refused: ") + flaw), std::string::npos) << flaw;
+    }
+    unlink(logPath);
 }
 
 // What the splitter hands on, as text: "frame:standard" or "error:bad magic".

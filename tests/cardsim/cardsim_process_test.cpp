@@ -22,7 +22,7 @@
 #include "tavex.h"
 #include "transport/card_registry.h"
 #include "cardsim/cardsim_process.h"
-#include "cardsim/json.h"
+#include "cardsim/card_reading.h"
 
 namespace cardsim {
 namespace {

@@ -6,70 +6,51 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "support/child_process.h"
 
 namespace cardsim::test {
 
 class HeadlessChromium {
 public:
-    // Starts the browser with a profile in `profileDir`; check started() afterwards.
+    // Starts the browser with a profile in `profileDir`; Open fails when it did not start.
     explicit HeadlessChromium(const std::string& profileDir) {
         int toBrowser[2], fromBrowser[2];
-        if (pipe2(toBrowser, O_CLOEXEC) != 0 || pipe2(fromBrowser, O_CLOEXEC) != 0) return;
-        // Above 4, so that moving them to 3 and 4 in the child never meets itself.
-        const int in = fcntl(toBrowser[0], F_DUPFD_CLOEXEC, 10), out = fcntl(fromBrowser[1], F_DUPFD_CLOEXEC, 10);
-        close(toBrowser[0]);
-        close(fromBrowser[1]);
+        if (pipe2(toBrowser, O_CLOEXEC) != 0) return;
+        if (pipe2(fromBrowser, O_CLOEXEC) != 0) {
+            close(toBrowser[0]);
+            close(toBrowser[1]);
+            return;
+        }
         write_ = toBrowser[1];
         read_ = fromBrowser[0];
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in, 3);
-        posix_spawn_file_actions_adddup2(&actions, out, 4);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        std::vector<std::string> args = {"chromium", "--headless", "--no-sandbox", "--disable-gpu",
-                                         "--remote-debugging-pipe", "--no-first-run", "--window-size=1000,600",
-                                         "--user-data-dir=" + profileDir, "about:blank"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawnp(&pid_, "chromium", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(in);
-        close(out);
+        tavex::test::ChildProcess::Options options;
+        options.output = tavex::test::ChildProcess::Output::Discard;
+        options.searchPath = true;
+        options.descriptors = {{toBrowser[0], 3}, {fromBrowser[1], 4}};
+        process_ = std::make_unique<tavex::test::ChildProcess>(Arguments(profileDir), options);
+        close(toBrowser[0]);
+        close(fromBrowser[1]);
     }
 
     ~HeadlessChromium() {
-        if (pid_ > 0) {
+        if (running()) {
             Send("Browser.close", "{}", "");
+            // What it still says is read and dropped, so that a full pipe never holds it up.
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            int status = 0;
-            while (waitpid(pid_, &status, WNOHANG) == 0) {
-                if (std::chrono::steady_clock::now() > deadline) {
-                    kill(pid_, SIGKILL);
-                    waitpid(pid_, &status, 0);
-                    break;
-                }
-                // Its end closes the pipe: wait on that rather than sleeping.
-                pollfd p{read_, POLLIN, 0};
-                char ignored[4096];
-                if (poll(&p, 1, 100) > 0 && read(read_, ignored, sizeof ignored) <= 0) {
-                    waitpid(pid_, &status, 0);
-                    break;
-                }
+            while (process_->WaitExit(100) < 0 && running() && std::chrono::steady_clock::now() < deadline) {
+                DropWhatCame();
             }
         }
+        process_.reset();  // killed if it did not close
         if (write_ >= 0) close(write_);
         if (read_ >= 0) close(read_);
     }
@@ -79,7 +60,7 @@ public:
 
     // Opens a tab on `url` and attaches to it; false when the browser does not answer.
     bool Open(const std::string& url, int timeoutMs) {
-        if (pid_ <= 0) return false;
+        if (!running()) return false;
         const auto target = Call("Target.createTarget", "{\"url\":\"" + url + "\"}", "", timeoutMs);
         const std::string targetId = target ? Field(*target, "targetId") : "";
         if (targetId.empty()) return false;
@@ -107,6 +88,27 @@ public:
     }
 
 private:
+    // Debian's chromium; its sandbox cannot start as root, and nothing may reach out to the
+    // network (updates, sync, QUIC probes).
+    static std::vector<std::string> Arguments(const std::string& profileDir) {
+        std::vector<std::string> args = {"chromium", "--headless"};
+        if (geteuid() == 0) args.push_back("--no-sandbox");
+        args.insert(args.end(), {"--disable-gpu", "--remote-debugging-pipe", "--no-first-run",
+                                 "--disable-background-networking", "--disable-component-update",
+                                 "--disable-sync", "--disable-quic", "--window-size=1000,600",
+                                 "--user-data-dir=" + profileDir, "about:blank"});
+        return args;
+    }
+
+    bool running() const { return process_ && process_->pid() > 0; }
+
+    void DropWhatCame() {
+        char ignored[65536];
+        pollfd p{read_, POLLIN, 0};
+        while (poll(&p, 1, 0) > 0 && read(read_, ignored, sizeof ignored) > 0) {
+        }
+    }
+
     int Send(const std::string& method, const std::string& params, const std::string& session) {
         const int id = ++lastId_;
         std::string message = "{\"id\":" + std::to_string(id) + ",\"method\":\"" + method + "\",\"params\":" + params;
@@ -173,7 +175,7 @@ private:
         return out;
     }
 
-    pid_t pid_ = -1;
+    std::unique_ptr<tavex::test::ChildProcess> process_;
     int write_ = -1;
     int read_ = -1;
     int lastId_ = 0;

@@ -109,12 +109,41 @@ TEST_F(LinkFates, EachDirectionCountsItsOwnUnits) {
     }
 }
 
+// The payloads to the card's ports in a capture the card wrote, as hex, in order.
+std::vector<std::string> CapturedToCard(const std::string& path) {
+    const std::string file = test::CardSimProcess::ReadFile(path);
+    std::vector<std::string> payloads;
+    auto u16 = [&](std::size_t at) { return (static_cast<unsigned char>(file[at]) << 8) | static_cast<unsigned char>(file[at + 1]); };
+    for (std::size_t at = 24; at + 16 <= file.size();) {
+        const std::size_t kept = static_cast<unsigned char>(file[at + 8]) | (static_cast<unsigned char>(file[at + 9]) << 8);
+        const std::size_t packet = at + 16;
+        at = packet + kept;
+        if (at > file.size() || kept < 14 + 20) break;
+        const std::size_t ip = packet + 14;
+        const std::size_t ipLength = (static_cast<unsigned char>(file[ip]) & 0x0F) * 4u;
+        const bool tcp = file[ip + 9] == 6;
+        const std::size_t transport = ip + ipLength;
+        const unsigned to = u16(transport + 2);
+        const std::size_t header = tcp ? (static_cast<unsigned char>(file[transport + 12]) >> 4) * 4u : 8u;
+        const std::size_t end = ip + static_cast<std::size_t>(u16(ip + 2));
+        if ((to != 8800 && to != 8900) || transport + header >= end) continue;
+        std::string hex;
+        for (std::size_t i = transport + header; i < end; ++i) {
+            char digits[3];
+            std::snprintf(digits, sizeof digits, "%02x", static_cast<unsigned char>(file[i]));
+            hex += digits;
+        }
+        payloads.push_back(hex);
+    }
+    return payloads;
+}
+
 // A damaged frame still reaches the card, one bit changed, on the datagram line and on
-// a stream line alike.
+// a stream line alike; the card's capture holds what it received, damage and all.
 TEST(LinkCorruption, ChangesWhatTheCardReceives) {
     const std::string clean = "fe5c4b8913000000510000000000000000ffff";  // StartPlay as sent
     const std::string ip = tavex::test::TestAddress();
-    test::CardSimProcess card({"--address", ip, "--listen", "--corrupt", "1", "--seed", "5"});
+    test::CardSimProcess card({"--address", ip, "--listen", "--corrupt", "1", "--seed", "5", "--pcap", "{dir}/card.pcap"});
     ASSERT_TRUE(card.WaitReady()) << card.output();
     tavex::ResetSettings();
     SetTimeOut(40, 40);
@@ -133,6 +162,14 @@ TEST(LinkCorruption, ChangesWhatTheCardReceives) {
         EXPECT_TRUE(arrived()) << test::CardSimProcess::ReadFile(card.events());
         EXPECT_FALSE(card.Events({"\"event\":\"link\"", where, "\"direction\":\"in\"", "corrupt"}).empty()) << channel;
         EXPECT_TRUE(card.Events({where, clean}).empty()) << channel;
+    }
+    card.Stop();
+    const auto captured = CapturedToCard(card.dir() + "/card.pcap");
+    EXPECT_EQ(captured.size(), 2u);
+    for (const std::string& payload : captured) {
+        EXPECT_NE(payload, clean);
+        EXPECT_EQ(payload.size(), clean.size());
+        EXPECT_FALSE(card.Events({"\"hex\":\"" + payload + "\""}).empty()) << payload << " is not what the card read";
     }
 }
 

@@ -60,10 +60,20 @@ TEST_P(Lines, ReachTheCard) {
     ASSERT_TRUE(card.WaitReady()) << card.output();
     std::vector<std::string> args = c.command;
     for (const auto& a : Fill(c.lineArgs, ip, port, card.dir())) args.push_back(a);
+    args.push_back("--trace");
     const TavexRun run = RunTavex(args, card.dir());
     EXPECT_EQ(run.status, 0) << run.err;
     card.Stop();
     EXPECT_TRUE(AnyFrameHas(card, c.expected)) << CardSimProcess::ReadFile(card.events());
+    // The trace on standard error shows each frame the card read, as it read it, and
+    // the call's result.
+    for (const auto& frame : Frames(card)) {
+        const auto hex = frame.find("\"hex\":\"");
+        ASSERT_NE(hex, std::string::npos) << frame;
+        const std::string bytes = frame.substr(hex + 7, frame.find('"', hex + 7) - hex - 7);
+        EXPECT_NE(run.err.find("> " + bytes + "  "), std::string::npos) << bytes << " not in the trace:\n" << run.err;
+    }
+    EXPECT_NE(run.err.find("result 0: the card confirmed the command"), std::string::npos) << run.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(

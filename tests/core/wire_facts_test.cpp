@@ -35,6 +35,8 @@ TEST(WireFacts, NumbersAreTheLibrarys) {
     EXPECT_EQ(TAVEX_FRAME_MAX_BYTES, kFrameCapacity);
     EXPECT_EQ(TAVEX_MAX_UID, kMaxUid);
     EXPECT_EQ(std::size_t{TAVEX_IMAGE_FRAGMENT_BYTES}, kImageFragmentBytes);
+    EXPECT_EQ(TAVEX_TCP_FRAME_PAUSE_MS, kTcpClientFramePauseMs);
+    EXPECT_EQ(TAVEX_SERVER_FRAME_PAUSE_MS, kViaServerFramePauseMs);
 }
 
 constexpr InternalTextValues kText{192, 64, 1, 0, 9, 1, 1, 3, 1, 3, 1, 0, 0};

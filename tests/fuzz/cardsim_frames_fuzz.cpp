@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 // Feeds arbitrary bytes to the virtual card as a line would: cut into reads of varying
-// size, split into frames, each frame decoded, its effects applied and its reply built.
+// size, split into frames, each frame decoded, its effects applied and its reply built;
+// and the same bytes as the trace would show them written and read.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "cardsim/card_state.h"
-#include "cardsim/decode/decoder.h"
-#include "cardsim/decode/frame_splitter.h"
+#include "cardsim/card_reading.h"
+#include "framereader/trace_line.h"
 #include "cardsim/reply_policy.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -33,11 +34,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const cardsim::Decoded d = cardsim::DecodeFrame(item.form, item.bytes, options);
             for (const auto& effect : d.effects) effect(state);
             for (const auto& policy : policies) cardsim::BuildReply(d.reply, policy);
-            (void)d.fields.dump();
+            (void)framereader::Dump(d.fields);
         }
         items.clear();
         if (count == 0) break;
     }
-    (void)state.ToJson().dump_pretty();
+    (void)framereader::Dump(state.ToJson(), 2);
+    for (const int kind : {TAVEX_TRACE_WRITTEN, TAVEX_TRACE_READ}) {
+        for (const int line : {TAVEX_LINE_UDP, TAVEX_LINE_SERIAL}) {
+            TavexTraceEvent event{};
+            event.kind = kind;
+            event.line = line;
+            event.bytes = data;
+            event.length = static_cast<int>(size);
+            (void)framereader::TraceLine(event);
+        }
+    }
     return 0;
 }

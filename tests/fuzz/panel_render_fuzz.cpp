@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "cardsim/card_state.h"
-#include "cardsim/decode/decoder.h"
-#include "cardsim/decode/frame_splitter.h"
+#include "cardsim/card_reading.h"
+#include "cardsim/card_reading.h"
 #include "cardsim/panel/panel_model.h"
 #include "cardsim/panel/panel_renderer.h"
 #include "cardsim/panel/png_file.h"
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const panel::PanelScene scene = model.Compose(state, now);
         const panel::LedFrame frame = panel::DrawLeds(scene, font);
         image = panel::Paint(frame, scale, scene.listed, font);
-        (void)panel::SceneToJson(scene, {}).dump();
+        (void)framereader::Dump(panel::SceneToJson(scene, {}));
     }
     (void)panel::EncodePng(image);
     return 0;

@@ -24,8 +24,9 @@ configure() {
 echo "== every part asked for"
 configure "$work/asked" -DTAVEX_BUILD_TOOLS=ON -DTAVEX_BUILD_TESTS=ON -DTAVEX_BUILD_BENCH=ON -DTAVEX_BUILD_DEMO=ON \
   > "$work/asked.log"
-for expected in "tavex-cardsim skipped: needs libcli11-dev, libpng-dev, libcpp-httplib-dev, pkg-config" \
-                "tavex skipped: needs libcli11-dev" \
+for expected in "tavex_framereader skipped: needs nlohmann-json3-dev" \
+                "tavex-cardsim skipped: needs libcli11-dev, libpng-dev, libmicrohttpd-dev, nlohmann-json3-dev, pkg-config" \
+                "tavex skipped: needs libcli11-dev, nlohmann-json3-dev" \
                 "tavex-gateway and tavex-mqtt skipped: needs libmosquitto-dev, nlohmann-json3-dev, libcli11-dev" \
                 "The tests skipped: needs libgtest-dev" \
                 "The benchmarks skipped: needs libbenchmark-dev" \

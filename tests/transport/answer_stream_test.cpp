@@ -14,7 +14,7 @@
 
 #include "core/settings.h"
 #include "platform/platform.h"
-#include "support/fake_card.h"
+#include "support/dial_in_card.h"
 #include "support/test_address.h"
 #include "tavex.h"
 #include "transport/answer_stream.h"
@@ -25,7 +25,7 @@
 namespace tavex {
 namespace {
 
-const test::Bytes kAccepted = test::CardReply(0x31, '1');
+const test::Bytes kAccepted = test::AcceptedAnswer();
 const test::Bytes kRefused = test::CardReply(0x31, '2');
 
 TEST(AnswerStream, TellsWholeAnswersApartInTheByteStream) {
@@ -64,83 +64,7 @@ TEST(AnswerStream, TellsWholeAnswersApartInTheByteStream) {
 
 // A card on the server whose every received frame is handled by a script: answered at
 // once, late, twice, in pieces, or not at all.
-enum class Answer { AtOnce, Late, Twice, InPieces, Never };
-
-class ScriptedCard {
-public:
-    ScriptedCard(std::string ip, std::function<Answer(int frame)> script, int lateMs)
-        : ip_(std::move(ip)), script_(std::move(script)), lateMs_(lateMs) {}
-    ~ScriptedCard() {
-        stop_ = true;
-        if (thread_.joinable()) thread_.join();
-    }
-    const std::string& Ip() const { return ip_; }
-
-    bool Join(std::uint16_t port) {
-        const auto address = *ParseDottedIpv4(ip_);
-        const auto deadline = platform::monotonic_ms() + 3000;
-        for (;;) {
-            socket_ = platform::open_tcp_socket();
-            if (platform::bind_socket(socket_.get(), {address, 0}) &&
-                platform::connect_socket(socket_, {address, port}, 1000) == platform::ConnectOutcome::Connected) {
-                break;
-            }
-            if (platform::monotonic_ms() > deadline) return false;
-            platform::sleep_ms(1);
-        }
-        std::uint8_t greeting[42];
-        std::size_t got = 0;
-        while (got < sizeof greeting) {
-            const auto received = platform::receive_bytes(socket_.get(), greeting + got, sizeof greeting - got, 3000);
-            if (received.status != platform::ReceiveStatus::Data) return false;
-            got += received.bytes;
-        }
-        Send(kAccepted);
-        thread_ = std::thread([this] { Serve(); });
-        return true;
-    }
-
-    int FramesReceived() const { return frames_.load(); }
-
-private:
-    void Send(const test::Bytes& bytes) { platform::send_bytes(socket_.get(), bytes.data(), bytes.size(), 1000); }
-
-    // Frames from the library come one per read: each is followed by a 20 ms pause.
-    void Serve() {
-        std::deque<std::int64_t> lateDue;
-        std::uint8_t buffer[3000];
-        while (!stop_) {
-            const auto now = platform::monotonic_ms();
-            while (!lateDue.empty() && lateDue.front() <= now) {
-                Send(kAccepted);
-                lateDue.pop_front();
-            }
-            const int wait = lateDue.empty() ? 10 : static_cast<int>(std::min<std::int64_t>(10, lateDue.front() - now));
-            const auto received = platform::receive_bytes(socket_.get(), buffer, sizeof buffer, std::max(wait, 0));
-            if (received.status == platform::ReceiveStatus::TimedOut) continue;
-            if (received.status != platform::ReceiveStatus::Data) return;
-            switch (script_(frames_++)) {
-                case Answer::AtOnce: Send(kAccepted); break;
-                case Answer::Late: lateDue.push_back(platform::monotonic_ms() + lateMs_); break;
-                case Answer::Twice: Send(kAccepted); Send(kAccepted); break;
-                case Answer::InPieces:
-                    Send(test::Bytes(kAccepted.begin(), kAccepted.begin() + 5));
-                    platform::sleep_ms(5);
-                    Send(test::Bytes(kAccepted.begin() + 5, kAccepted.end()));
-                    break;
-                case Answer::Never: break;
-            }
-        }
-    }
-
-    std::string ip_;
-    std::function<Answer(int)> script_;
-    int lateMs_;
-    platform::Socket socket_;
-    std::atomic<bool> stop_{false};
-    std::atomic<int> frames_{0};
-    std::thread thread_;
-};
+using Answer = test::CardAnswer;
 
 class AnswersThroughTheServer : public ::testing::Test {
 protected:
@@ -193,8 +117,9 @@ TEST_F(AnswersThroughTheServer, AnAnswerConfirmsOnlyItsOwnCall) {
         SCOPED_TRACE(c.name);
         const auto port = test::TestServerPort(slot);
         ASSERT_EQ(OpenServer(port), 0);
-        ScriptedCard card(test::TestAddress(slot), c.script, c.lateMs);
+        test::DialInCard card(test::TestAddress(slot));
         ASSERT_TRUE(card.Join(port));
+        card.AnswerFrames(c.script, c.lateMs);
         const auto deadline = platform::monotonic_ms() + 3000;
         while (CardRegistry::Instance().FindCard(card.Ip()) == nullptr && platform::monotonic_ms() < deadline) {
             platform::sleep_ms(1);
@@ -212,8 +137,9 @@ TEST_F(AnswersThroughTheServer, AnswersNeverSentAreGivenUpOnceTheCardIsLeftAlone
     ASSERT_EQ(OpenServer(port), 0);
     // Two frames dropped: two answers owed that never come, more than a call's two frames
     // can get past.
-    ScriptedCard card(test::TestAddress(0), [](int frame) { return frame == 0 || frame == 2 ? Answer::Never : Answer::AtOnce; }, 0);
+    test::DialInCard card(test::TestAddress(0));
     ASSERT_TRUE(card.Join(port));
+    card.AnswerFrames([](int frame) { return frame == 0 || frame == 2 ? Answer::Never : Answer::AtOnce; });
     const auto deadline = platform::monotonic_ms() + 3000;
     while (CardRegistry::Instance().FindCard(card.Ip()) == nullptr && platform::monotonic_ms() < deadline) {
         platform::sleep_ms(1);

@@ -17,7 +17,8 @@
 
 #include "core/settings.h"
 #include "platform/platform.h"
-#include "support/fake_card.h"
+#include "support/dial_in_card.h"
+#include "support/dial_in_fleet.h"
 #include "support/test_address.h"
 #include "tavex.h"
 #include "transport/card_registry.h"
@@ -29,9 +30,6 @@ namespace tavex {
 namespace {
 
 constexpr int kWaitMs = 3000;  // generous deadline for things that normally take a few ms
-constexpr std::size_t kGreetingSize = 42;
-
-const test::Bytes kAccepted = test::CardReply(0x31, '1');
 
 template <typename Condition>
 bool WaitUntil(Condition condition, int timeoutMs = kWaitMs) {
@@ -55,73 +53,7 @@ std::size_t OpenDescriptors() {
 }
 
 // A card that opens its own connection to the server from the given source address.
-class Card {
-public:
-    explicit Card(std::string ip) : ip_(std::move(ip)) {}
-    ~Card() {
-        if (answering_.joinable()) answering_.join();
-    }
-    const std::string& Ip() const { return ip_; }
-
-    platform::ConnectOutcome Connect(std::uint16_t port) {
-        socket_ = platform::open_tcp_socket();
-        const auto address = ParseDottedIpv4(ip_);
-        if (!socket_.valid() || !address || !platform::bind_socket(socket_.get(), {*address, 0})) {
-            return platform::ConnectOutcome::Failed;
-        }
-        return platform::connect_socket(socket_, {*address, port}, kWaitMs);
-    }
-
-    // Connects (retrying while refused), reads the greeting and, if asked, answers it.
-    // False when no greeting came.
-    bool Join(std::uint16_t port, bool answer = true) {
-        const auto deadline = platform::monotonic_ms() + kWaitMs;
-        while (Connect(port) != platform::ConnectOutcome::Connected) {
-            if (platform::monotonic_ms() >= deadline) return false;
-            platform::sleep_ms(1);
-        }
-        if (Read(kGreetingSize).size() != kGreetingSize) return false;
-        if (answer) platform::send_bytes(socket_.get(), kAccepted.data(), kAccepted.size(), kWaitMs);
-        return true;
-    }
-
-    std::vector<std::uint8_t> Read(std::size_t count) {
-        std::vector<std::uint8_t> bytes(count);
-        std::size_t got = 0;
-        const auto deadline = platform::monotonic_ms() + kWaitMs;
-        while (got < count) {
-            const auto left = static_cast<int>(deadline - platform::monotonic_ms());
-            if (left <= 0) break;
-            const auto received = platform::receive_bytes(socket_.get(), bytes.data() + got, count - got, left);
-            if (received.status != platform::ReceiveStatus::Data) break;
-            got += received.bytes;
-        }
-        bytes.resize(got);
-        return bytes;
-    }
-
-    void HangUp() { socket_.reset(); }
-
-    void WaitAnswered() {
-        if (answering_.joinable()) answering_.join();
-    }
-
-    // Answers the next frame that arrives with status "1", on a thread of its own.
-    void AnswerNextFrame() {
-        answering_ = std::thread([this] {
-            std::uint8_t frame[3000];
-            if (platform::receive_bytes(socket_.get(), frame, sizeof frame, kWaitMs).status ==
-                platform::ReceiveStatus::Data) {
-                platform::send_bytes(socket_.get(), kAccepted.data(), kAccepted.size(), kWaitMs);
-            }
-        });
-    }
-
-private:
-    std::string ip_;
-    platform::Socket socket_;
-    std::thread answering_;
-};
+using Card = test::DialInCard;
 
 bool Registered(const std::string& ip) {
     return WaitUntil([&] { return CardRegistry::Instance().FindCard(ip) != nullptr; });
@@ -217,7 +149,7 @@ TEST_F(CardServerLifecycle, OpenServerReportsWhetherItListens) {
     // Listening already when it returns: a card connects at the first try.
     ASSERT_EQ(OpenServer(free), 0);
     Card card(test::TestAddress(0));
-    EXPECT_EQ(card.Connect(free), platform::ConnectOutcome::Connected);
+    EXPECT_EQ(card.Connect(free), test::Dialled::Connected);
     EXPECT_EQ(RunningCardServers(), 1u);
 }
 
@@ -353,33 +285,13 @@ TEST_F(CardServerLifecycle, AFleetArrivingAtOnceIsGreetedWhole) {
     constexpr int kCards = 600;
     const auto port = test::TestServerPort(0);
     ASSERT_EQ(OpenServer(port), 0);
-    std::vector<platform::Socket> cards;
-    for (int i = 0; i < kCards; ++i) {
-        platform::Socket socket = platform::open_tcp_socket();
-        ASSERT_TRUE(platform::set_nonblocking(socket));
-        ASSERT_TRUE(platform::bind_socket(socket.get(), {*ParseDottedIpv4(test::TestClientAddress(i)), 0}));
-        // Non-blocking: returns at once, the handshakes go on together.
-        platform::connect_socket(socket, {*ParseDottedIpv4(test::TestClientAddress(i)), port}, 0);
-        cards.push_back(std::move(socket));
-    }
-    std::vector<std::size_t> greeted(kCards, 0);
-    int complete = 0;
+    // From the test's client addresses on; every handshake goes on at once.
+    test::DialInFleet::Counts counts;
+    test::DialInFleet fleet(kCards, test::ParseIpv4(test::TestClientAddress(0)), counts);
+    fleet.Dial(0, kCards, /*each card's own address*/ 0, port);
     const auto deadline = platform::monotonic_ms() + 20000;
-    while (complete < kCards && platform::monotonic_ms() < deadline) {
-        for (int i = 0; i < kCards; ++i) {
-            if (greeted[i] == kGreetingSize) continue;
-            std::uint8_t buffer[kGreetingSize];
-            const auto received = platform::receive_bytes(cards[i].get(), buffer, kGreetingSize - greeted[i], 0);
-            if (received.status != platform::ReceiveStatus::Data) continue;
-            greeted[i] += received.bytes;
-            if (greeted[i] == kGreetingSize) {
-                platform::send_bytes(cards[i].get(), kAccepted.data(), kAccepted.size(), kWaitMs);
-                ++complete;
-            }
-        }
-        platform::sleep_ms(1);
-    }
-    EXPECT_EQ(complete, kCards) << "cards left waiting for their greeting";
+    while (counts.greeted < kCards && platform::monotonic_ms() < deadline) fleet.Serve(100);
+    EXPECT_EQ(counts.greeted.load(), kCards) << "cards left waiting for their greeting";
     EXPECT_TRUE(WaitUntil([&] { return CardRegistry::Instance().Size() == static_cast<std::size_t>(kCards); }))
         << CardRegistry::Instance().Size();
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
@@ -24,7 +25,7 @@
 
 #include "core/settings.h"
 #include "platform/platform.h"
-#include "support/fake_card.h"
+#include "support/dial_in_card.h"
 #include "support/test_address.h"
 #include "tavex.h"
 #include "transport/card_registry.h"
@@ -36,7 +37,7 @@ namespace tavex {
 namespace {
 
 constexpr int kWaitMs = 3000;  // generous deadline for things that normally take a few ms
-constexpr std::size_t kGreetingSize = 42;
+using test::kGreetingSize;
 
 using test::TestAddress;
 using test::TestServerPort;
@@ -53,130 +54,13 @@ bool WaitUntil(Condition condition, int timeoutMs = kWaitMs) {
 }
 
 // The card's "accepted" answer (to the greeting and to every command).
-const test::Bytes kAccepted = test::CardReply(0x31, '1');
+const test::Bytes kAccepted = test::AcceptedAnswer();
 
-// A card that opens its own connection to the host's server.
-class ConnectingCard {
+// A card that opens its own connection to the host's server, from the running test's
+// address in that slot.
+class ConnectingCard : public test::DialInCard {
 public:
-    // The card comes from the running test's address in that slot.
-    explicit ConnectingCard(int slot) : ip_(TestAddress(slot)), address_(*ParseDottedIpv4(ip_)) {}
-    ~ConnectingCard() {
-        StopAnswering();
-        Disconnect();
-    }
-
-    std::string Ip() const { return ip_; }
-
-    platform::ConnectOutcome Connect(std::uint16_t port) {
-        Disconnect();
-        socket_ = platform::open_tcp_socket();
-        if (!socket_.valid()) return platform::ConnectOutcome::Failed;
-        platform::set_reuse_address(socket_.get());
-        if (!platform::bind_socket(socket_.get(), {address_, 0})) return platform::ConnectOutcome::Failed;
-        return platform::connect_socket(socket_, {address_, port}, kWaitMs);
-    }
-
-    // Connects (retrying while the server is not listening yet), reads the greeting and
-    // (if asked) answers it. Returns the greeting.
-    std::vector<std::uint8_t> Join(std::uint16_t port, bool answerGreeting = true) {
-        const auto deadline = platform::monotonic_ms() + kWaitMs;
-        while (Connect(port) != platform::ConnectOutcome::Connected) {
-            if (platform::monotonic_ms() >= deadline) return {};
-            platform::sleep_ms(1);
-        }
-        auto greeting = Read(kGreetingSize);
-        if (answerGreeting) Send(kAccepted);
-        return greeting;
-    }
-
-    void Disconnect() { socket_.reset(); }
-
-    std::vector<std::uint8_t> Read(std::size_t count, int timeoutMs = kWaitMs) {
-        std::vector<std::uint8_t> bytes(count);
-        std::size_t got = 0;
-        const auto deadline = platform::monotonic_ms() + timeoutMs;
-        while (got < count) {
-            const auto left = static_cast<int>(deadline - platform::monotonic_ms());
-            if (left <= 0) break;
-            const auto received = platform::receive_bytes(socket_.get(), bytes.data() + got, count - got, left);
-            if (received.status != platform::ReceiveStatus::Data) break;
-            got += received.bytes;
-        }
-        bytes.resize(got);
-        return bytes;
-    }
-
-    void Send(const std::vector<std::uint8_t>& bytes) {
-        platform::send_bytes(socket_.get(), bytes.data(), bytes.size(), kWaitMs);
-    }
-
-    // Answers each receive with status "1", replyDelayMs after it arrived; goes on reading
-    // meanwhile, so arrival times are when the bytes came.
-    void AnswerFrames(int replyDelayMs) {
-        answering_ = true;
-        responder_ = std::thread([this, replyDelayMs] {
-            std::uint8_t buffer[3000];
-            std::deque<std::int64_t> repliesDue;
-            while (answering_) {
-                const auto now = platform::monotonic_ms();
-                while (!repliesDue.empty() && repliesDue.front() <= now) {
-                    Send(kAccepted);
-                    repliesDue.pop_front();
-                }
-                int wait = 10;
-                if (!repliesDue.empty()) wait = static_cast<int>(std::min<std::int64_t>(wait, repliesDue.front() - now));
-                const auto received = platform::receive_bytes(socket_.get(), buffer, sizeof buffer, wait);
-                if (received.status == platform::ReceiveStatus::TimedOut) continue;
-                if (received.status != platform::ReceiveStatus::Data) break;
-                const auto arrived = platform::monotonic_ms();
-                repliesDue.push_back(arrived + replyDelayMs);
-                std::lock_guard<std::mutex> lock(framesLock_);
-                frames_.emplace_back(buffer, buffer + received.bytes);
-                arrivals_.push_back(arrived);
-            }
-        });
-    }
-
-    void StopAnswering() {
-        answering_ = false;
-        if (responder_.joinable()) responder_.join();
-    }
-
-    // What each receive brought, and when.
-    std::vector<std::vector<std::uint8_t>> Frames() {
-        std::lock_guard<std::mutex> lock(framesLock_);
-        return frames_;
-    }
-    std::vector<std::int64_t> Arrivals() {
-        std::lock_guard<std::mutex> lock(framesLock_);
-        return arrivals_;
-    }
-
-    // True when the server closed this card's connection within the deadline.
-    bool SeesEndOfConnection() {
-        std::uint8_t buffer[1024];
-        const auto deadline = platform::monotonic_ms() + kWaitMs;
-        for (;;) {
-            const auto left = static_cast<int>(deadline - platform::monotonic_ms());
-            if (left <= 0) return false;
-            const auto received = platform::receive_bytes(socket_.get(), buffer, sizeof buffer, left);
-            if (received.status == platform::ReceiveStatus::Closed ||
-                received.status == platform::ReceiveStatus::Failed) {
-                return true;
-            }
-            if (received.status == platform::ReceiveStatus::TimedOut) return false;
-        }
-    }
-
-private:
-    std::string ip_;
-    std::uint32_t address_;
-    platform::Socket socket_;
-    std::atomic<bool> answering_{false};
-    std::mutex framesLock_;
-    std::vector<std::vector<std::uint8_t>> frames_;
-    std::vector<std::int64_t> arrivals_;
-    std::thread responder_;
+    explicit ConnectingCard(int slot) : DialInCard(TestAddress(slot)) {}
 };
 
 bool Registered(const std::string& ip) {
@@ -210,7 +94,8 @@ TEST_F(CardServerTest, NewCardIsGreetedWithTheClockAndRegistered) {
     EXPECT_EQ(ServerPort(), TestServerPort(0));
     ConnectingCard card(0);
     // Not answering the greeting must not keep the card out of the registry.
-    const auto greeting = card.Join(TestServerPort(0), /*answerGreeting=*/false);
+    ASSERT_TRUE(card.Join(TestServerPort(0), /*answerGreeting=*/false));
+    const auto greeting = card.Greeting();
 
     ASSERT_EQ(greeting.size(), kGreetingSize);
     const std::vector<std::uint8_t> header = {0xFE, 0x5C, 0x4B, 0x89, 0x2A, 0, 0, 0, 0x62,
@@ -246,12 +131,12 @@ TEST_F(CardServerTest, NewCardIsGreetedWithTheClockAndRegistered) {
 TEST_F(CardServerTest, ReconnectReplacesTheRecordAndClosesTheOldConnection) {
     ASSERT_EQ(OpenServer(TestServerPort(0)), 0);
     ConnectingCard first(0);
-    ASSERT_EQ(first.Join(TestServerPort(0)).size(), kGreetingSize);
+    ASSERT_TRUE(first.Join(TestServerPort(0)));
     ASSERT_TRUE(Registered(first.Ip()));
     const auto oldRecord = CardRegistry::Instance().FindCard(first.Ip());
 
     ConnectingCard again(0);
-    ASSERT_EQ(again.Join(TestServerPort(0)).size(), kGreetingSize);
+    ASSERT_TRUE(again.Join(TestServerPort(0)));
     ASSERT_TRUE(WaitUntil([&] { return CardRegistry::Instance().FindCard(again.Ip()) != oldRecord; }));
 
     EXPECT_EQ(CardRegistry::Instance().Size(), 1u);
@@ -261,12 +146,56 @@ TEST_F(CardServerTest, ReconnectReplacesTheRecordAndClosesTheOldConnection) {
     EXPECT_TRUE(first.SeesEndOfConnection());
 }
 
+// Two peers behind one address take the card from each other: after a run of new
+// connections from one address, sends to it say so in the trace; one reconnect does not.
+TEST_F(CardServerTest, AnAddressThatKeepsConnectingAnewIsNamedInTheTrace) {
+    struct Notes {
+        std::mutex lock;
+        std::vector<std::string> seen;
+    } notes;
+    const auto collect = [](const TavexTraceEvent* event, void* context) {
+        if (event->kind != TAVEX_TRACE_NOTE) return;
+        auto& n = *static_cast<Notes*>(context);
+        std::lock_guard<std::mutex> hold(n.lock);
+        n.seen.push_back(event->note);
+    };
+    ASSERT_EQ(SetTraceCallback(collect, &notes), 0);
+    ASSERT_EQ(OpenServer(TestServerPort(0)), 0);
+    const auto sendAfter = [&](int connections) {
+        std::vector<std::unique_ptr<ConnectingCard>> peers;
+        std::shared_ptr<CardRecord> last;
+        for (int c = 0; c < connections; ++c) {
+            peers.push_back(std::make_unique<ConnectingCard>(0));
+            EXPECT_TRUE(peers.back()->Join(TestServerPort(0)));
+            EXPECT_TRUE(WaitUntil([&] {
+                const auto now = CardRegistry::Instance().FindCard(peers.back()->Ip());
+                return now != nullptr && now != last;
+            }));
+            last = CardRegistry::Instance().FindCard(peers.back()->Ip());
+        }
+        peers.back()->AnswerFrames(0);
+        {
+            std::lock_guard<std::mutex> hold(notes.lock);
+            notes.seen.clear();
+        }
+        EXPECT_EQ(StartPlay_Net(peers.back()->Ip().c_str(), kNetModeViaServer), 0);
+        std::lock_guard<std::mutex> hold(notes.lock);
+        for (const auto& note : notes.seen) {
+            if (note.find("connected anew") != std::string::npos) return true;
+        }
+        return false;
+    };
+    EXPECT_FALSE(sendAfter(2)) << "a card that reconnects once is no reason to speak";
+    EXPECT_TRUE(sendAfter(4)) << "three new connections in a row from one address";
+    SetTraceCallback(nullptr, nullptr);
+}
+
 TEST_F(CardServerTest, TwoCardsGiveTwoRecordsInOrderOfConnection) {
     ASSERT_EQ(OpenServer(TestServerPort(0)), 0);
     ConnectingCard a(0), b(1);
-    ASSERT_EQ(a.Join(TestServerPort(0)).size(), kGreetingSize);
+    ASSERT_TRUE(a.Join(TestServerPort(0)));
     ASSERT_TRUE(Registered(a.Ip()));
-    ASSERT_EQ(b.Join(TestServerPort(0)).size(), kGreetingSize);
+    ASSERT_TRUE(b.Join(TestServerPort(0)));
     ASSERT_TRUE(Registered(b.Ip()));
 
     EXPECT_EQ(CardRegistry::Instance().Addresses(), (std::vector<std::string>{a.Ip(), b.Ip()}));
@@ -275,7 +204,7 @@ TEST_F(CardServerTest, TwoCardsGiveTwoRecordsInOrderOfConnection) {
 TEST_F(CardServerTest, ViaServerSendTravelsOverTheCardsConnection) {
     ASSERT_EQ(OpenServer(TestServerPort(0)), 0);
     ConnectingCard card(0);
-    ASSERT_EQ(card.Join(TestServerPort(0)).size(), kGreetingSize);
+    ASSERT_TRUE(card.Join(TestServerPort(0)));
     ASSERT_TRUE(Registered(card.Ip()));
     card.AnswerFrames(0);
 
@@ -336,7 +265,7 @@ TEST_F(CardServerTest, NoPieceOfTheGreetingAnswerIsTakenForACommandsAnswer) {
         const std::uint16_t port = TestServerPort(slot);
         ASSERT_EQ(OpenServer(port), 0);
         ConnectingCard card(slot++);
-        ASSERT_EQ(card.Join(port, /*answerGreeting=*/false).size(), kGreetingSize);
+        ASSERT_TRUE(card.Join(port, /*answerGreeting=*/false));
         c.answer(card);
         ASSERT_TRUE(Registered(card.Ip()));
         SetTimeOut(1000, 1000);
@@ -365,7 +294,7 @@ TEST_F(CardServerTest, HeldCardsAreServedAndNewOnesTurnedAwayWithTheDescriptorsU
 #endif
     ASSERT_EQ(OpenServer(TestServerPort(0)), 0);
     ConnectingCard card(0);
-    ASSERT_EQ(card.Join(TestServerPort(0)).size(), kGreetingSize);
+    ASSERT_TRUE(card.Join(TestServerPort(0)));
     ASSERT_TRUE(Registered(card.Ip()));
     card.AnswerFrames(0);
     SetTimeOut(1000, 1000);
@@ -409,8 +338,8 @@ TEST_F(CardServerTest, HeldCardsAreServedAndNewOnesTurnedAwayWithTheDescriptorsU
 TEST_F(CardServerTest, DropServerCardClosesOneCardsConnection) {
     ASSERT_EQ(OpenServer(TestServerPort(0)), 0);
     ConnectingCard dropped(0), kept(1);
-    ASSERT_EQ(dropped.Join(TestServerPort(0)).size(), kGreetingSize);
-    ASSERT_EQ(kept.Join(TestServerPort(0)).size(), kGreetingSize);
+    ASSERT_TRUE(dropped.Join(TestServerPort(0)));
+    ASSERT_TRUE(kept.Join(TestServerPort(0)));
     ASSERT_TRUE(Registered(dropped.Ip()));
     ASSERT_TRUE(Registered(kept.Ip()));
 
@@ -424,14 +353,14 @@ TEST_F(CardServerTest, DropServerCardClosesOneCardsConnection) {
 
     // It may come back.
     ConnectingCard again(0);
-    ASSERT_EQ(again.Join(TestServerPort(0)).size(), kGreetingSize);
+    ASSERT_TRUE(again.Join(TestServerPort(0)));
     EXPECT_TRUE(Registered(again.Ip()));
 }
 
 TEST_F(CardServerTest, CloseServerStopsEverythingAndTheSamePortOpensAgain) {
     ASSERT_EQ(OpenServer(TestServerPort(0)), 0);
     ConnectingCard card(0);
-    ASSERT_EQ(card.Join(TestServerPort(0)).size(), kGreetingSize);
+    ASSERT_TRUE(card.Join(TestServerPort(0)));
     ASSERT_TRUE(Registered(card.Ip()));
     const auto record = CardRegistry::Instance().FindCard(card.Ip());
 
@@ -441,12 +370,12 @@ TEST_F(CardServerTest, CloseServerStopsEverythingAndTheSamePortOpensAgain) {
     EXPECT_FALSE(record->Active);
     EXPECT_TRUE(card.SeesEndOfConnection());
     ConnectingCard late(1);
-    EXPECT_EQ(late.Connect(TestServerPort(0)), platform::ConnectOutcome::Refused);
+    EXPECT_EQ(late.Connect(TestServerPort(0)), test::Dialled::Refused);
 
     // The server closed the card connection first, so the port has connections in
     // TIME_WAIT; it must still open again.
     ASSERT_EQ(OpenServer(TestServerPort(0)), 0);
-    ASSERT_EQ(late.Join(TestServerPort(0)).size(), kGreetingSize);
+    ASSERT_TRUE(late.Join(TestServerPort(0)));
     EXPECT_TRUE(Registered(late.Ip()));
     EXPECT_EQ(RunningCardServers(), 1u);
 }
@@ -460,7 +389,7 @@ TEST_F(CardServerTest, PortInUseEndsTheNewServerAndLeavesTheRegistryAlone) {
 
     ASSERT_EQ(OpenServer(TestServerPort(0)), 0);
     ConnectingCard card(0);
-    ASSERT_EQ(card.Join(TestServerPort(0)).size(), kGreetingSize);
+    ASSERT_TRUE(card.Join(TestServerPort(0)));
     ASSERT_TRUE(Registered(card.Ip()));
 
     EXPECT_EQ(OpenServer(TestServerPort(1)), 1);
@@ -473,20 +402,20 @@ TEST_F(CardServerTest, PortInUseEndsTheNewServerAndLeavesTheRegistryAlone) {
 TEST_F(CardServerTest, SecondServerOnAnotherPortSharesTheRegistry) {
     ASSERT_EQ(OpenServer(TestServerPort(0)), 0);
     ConnectingCard early(0);
-    ASSERT_EQ(early.Join(TestServerPort(0)).size(), kGreetingSize);
+    ASSERT_TRUE(early.Join(TestServerPort(0)));
     ASSERT_TRUE(Registered(early.Ip()));
     const auto dropped = CardRegistry::Instance().FindCard(early.Ip());
 
     ASSERT_EQ(OpenServer(TestServerPort(1)), 0);
     // A server that starts listening empties the registry and closes what it drops.
     ConnectingCard viaSecond(1);
-    ASSERT_EQ(viaSecond.Join(TestServerPort(1)).size(), kGreetingSize);
+    ASSERT_TRUE(viaSecond.Join(TestServerPort(1)));
     ASSERT_TRUE(Registered(viaSecond.Ip()));
     EXPECT_FALSE(dropped->Active);
     EXPECT_TRUE(early.SeesEndOfConnection());
 
     ConnectingCard viaFirst(2);
-    ASSERT_EQ(viaFirst.Join(TestServerPort(0)).size(), kGreetingSize);
+    ASSERT_TRUE(viaFirst.Join(TestServerPort(0)));
     ASSERT_TRUE(Registered(viaFirst.Ip()));
     EXPECT_EQ(CardRegistry::Instance().Addresses(),
               (std::vector<std::string>{viaSecond.Ip(), viaFirst.Ip()}));
@@ -506,7 +435,7 @@ TEST_F(CardServerTest, SendsToTwoCardsRunSideBySideSendsToOneCardInTurn) {
     ASSERT_EQ(OpenServer(TestServerPort(0)), 0);
     ConnectingCard a(0), b(1);
     for (auto* card : {&a, &b}) {
-        ASSERT_EQ(card->Join(TestServerPort(0)).size(), kGreetingSize);
+        ASSERT_TRUE(card->Join(TestServerPort(0)));
         ASSERT_TRUE(Registered(card->Ip()));
         card->AnswerFrames(kReplyDelayMs);
     }
@@ -599,15 +528,15 @@ int UnloadWhileServing(const std::string& path) {
     openServer(TestServerPort(0));
     openServer(TestServerPort(1));
     ConnectingCard card(0);
-    if (card.Join(TestServerPort(0)).size() != kGreetingSize) return 4;
+    if (!card.Join(TestServerPort(0))) return 4;
 
     if (dlclose(library) != 0) return 5;
     // Every server thread has ended, the card connection and the ports are closed.
     if (ThreadsOfThisProcess() != threadsBefore) return 6;
     if (!card.SeesEndOfConnection()) return 7;
     ConnectingCard late(1);
-    if (late.Connect(TestServerPort(0)) != platform::ConnectOutcome::Refused) return 8;
-    if (late.Connect(TestServerPort(1)) != platform::ConnectOutcome::Refused) return 9;
+    if (late.Connect(TestServerPort(0)) != test::Dialled::Refused) return 8;
+    if (late.Connect(TestServerPort(1)) != test::Dialled::Refused) return 9;
     return 0;
 }
 

@@ -284,6 +284,37 @@ static const char* Arg(int argc, char** argv, const char* key) {
     return NULL;
 }
 
+/* ---------------------------------------------------------------- trace */
+
+struct TraceCount {
+    int events, attempts, written, read, results, lastKind, lastResult;
+};
+
+static void TAVEX_CALL CountTrace(const TavexTraceEvent* event, void* context) {
+    struct TraceCount* count = (struct TraceCount*)context;
+    ++count->events;
+    if (event->kind == TAVEX_TRACE_ATTEMPT) ++count->attempts;
+    if (event->kind == TAVEX_TRACE_WRITTEN) count->written += event->length;
+    if (event->kind == TAVEX_TRACE_READ) count->read += event->length;
+    if (event->kind == TAVEX_TRACE_RESULT) ++count->results;
+    count->lastKind = event->kind;
+    count->lastResult = event->result;
+}
+
+/* The callback hears of one call's frame, answer and result, and of nothing once unset. */
+static void Trace(const char* ip) {
+    struct TraceCount count = {0, 0, 0, 0, 0, 0, -1};
+    Expect("SetTraceCallback(count, &count)", API(SetTraceCallback)(CountTrace, &count), 0);
+    Expect(CALL_TEXT("StartPlay_Net(%s, 1) traced", ip), API(StartPlay_Net)(ip, 1), 0);
+    Expect("SetTraceCallback(NULL, NULL)", API(SetTraceCallback)(NULL, NULL), 0);
+    Expect(CALL_TEXT("StartPlay_Net(%s, 1) untraced", ip), API(StartPlay_Net)(ip, 1), 0);
+    Expect("  one attempt traced", count.attempts, 1);
+    Expect("  the 19-byte frame written", count.written, 19);
+    Expect("  the 20-byte answer read", count.read, 20);
+    Expect("  the result last, once", count.results == 1 && count.lastKind == TAVEX_TRACE_RESULT, 1);
+    Expect("  its result", count.lastResult, 0);
+}
+
 static int Run(int argc, char** argv) {
     const char* local = Arg(argc, argv, "local");
     const char* net = Arg(argc, argv, "net");
@@ -329,6 +360,7 @@ static int Run(int argc, char** argv) {
     /* Nothing listens on this card's port: the ICMP answer must not spoil later receives. */
     Expect("StartPlay_Net(127.204.255.254, 1), nobody there", API(StartPlay_Net)("127.204.255.254", 1), 2);
     Expect(CALL_TEXT("StartPlay_Net(%s, 1) right after", net), API(StartPlay_Net)(net, 1), 0);
+    Trace(net);
 
     printf("\nTCP\n");
     NetCommands(net, 2);

@@ -29,6 +29,42 @@ std::vector<ReplyChunk> Card::Receive(const SplitItem& item, const Origin& origi
     }
 
     Decoded d = DecodeFrame(item.form, item.bytes, decode_);
+    std::vector<ReplyChunk> chunks;
+    Json reply = Json::object();
+    std::string readable = where + d.summary;
+    const bool taken = d.ok() && !d.ignored;
+    if (taken) {
+        for (auto& effect : d.effects) effect(state_);
+        // A group that ends with fragments missing would show a picture the host never
+        // sent: the card refuses it and forgets what it had of it.
+        if (!d.completesImageGroup.empty()) {
+            const auto group = state_.imageGroups.find(d.completesImageGroup);
+            if (group != state_.imageGroups.end() && !group->second.complete()) {
+                d.errors.push_back("image group " + d.completesImageGroup + " refused: " + group->second.Flaw(1));
+                state_.imageGroups.erase(group);
+            }
+        }
+        if (d.reply.kind == ReplyShape::Kind::None) {
+            reply["policy"] = "none";
+            readable += " -> no reply (more to come)";
+        } else {
+            ReplyPolicy policy = plan_.Next();
+            if (!d.ok()) policy = {ReplyPolicy::Kind::Refuse2, 0};
+            chunks = BuildReply(d.reply, policy);
+            reply["policy"] = PolicyName(policy);
+            std::vector<std::uint8_t> all;
+            Json pieces = Json::array();
+            for (const auto& chunk : chunks) {
+                all.insert(all.end(), chunk.bytes.begin(), chunk.bytes.end());
+                pieces.push_back(Hex(chunk.bytes));
+            }
+            reply["hex"] = Hex(all);
+            if (chunks.size() > 1) reply["pieces"] = std::move(pieces);
+            if (!chunks.empty() && chunks.front().delayMs > 0) reply["delay_ms"] = chunks.front().delayMs;
+            readable += " -> " + PolicyName(policy);
+        }
+    }
+
     event["event"] = d.ok() ? (d.ignored ? "ignored" : "frame") : "error";
     event["channel"] = origin.channel;
     event["peer"] = origin.peer;
@@ -39,44 +75,23 @@ std::vector<ReplyChunk> Card::Receive(const SplitItem& item, const Origin& origi
     if (!d.ok()) {
         event["error"] = d.errors.front();
         Json errors = Json::array();
-        for (const auto& e : d.errors) errors.push(e);
+        for (const auto& e : d.errors) errors.push_back(e);
         event["errors"] = std::move(errors);
     }
     event["fields"] = d.fields;
     event["checks"] = d.checks;
     event["summary"] = d.summary;
     event["hex"] = Hex(item.bytes);
+    if (taken) event["reply"] = std::move(reply);
 
-    std::vector<ReplyChunk> chunks;
-    std::string readable = where + d.summary;
     if (!d.ok()) {
         ++state_.framesRejected;
-        readable = where + "ERROR " + d.errors.front() + (d.name.empty() ? "" : " [" + d.name + "]");
+        readable = where + "ERROR " + d.errors.front() + (d.name.empty() ? "" : " [" + d.name + "]") +
+                   (taken ? " -> refuse2" : "");
     } else if (d.ignored) {
         readable += " (ignored)";
     } else {
-        for (auto& effect : d.effects) effect(state_);
         ++state_.framesAccepted;
-        Json reply = Json::object();
-        if (d.reply.kind == ReplyShape::Kind::None) {
-            reply["policy"] = "none";
-            readable += " -> no reply (more to come)";
-        } else {
-            const ReplyPolicy policy = plan_.Next();
-            chunks = BuildReply(d.reply, policy);
-            reply["policy"] = PolicyName(policy);
-            std::vector<std::uint8_t> all;
-            Json pieces = Json::array();
-            for (const auto& chunk : chunks) {
-                all.insert(all.end(), chunk.bytes.begin(), chunk.bytes.end());
-                pieces.push(Hex(chunk.bytes));
-            }
-            reply["hex"] = Hex(all);
-            if (chunks.size() > 1) reply["pieces"] = std::move(pieces);
-            if (!chunks.empty() && chunks.front().delayMs > 0) reply["delay_ms"] = chunks.front().delayMs;
-            readable += " -> " + PolicyName(policy);
-        }
-        event["reply"] = std::move(reply);
     }
     log_.Write(event, readable);
     SaveState();

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "cardsim/card_state.h"
-#include "cardsim/decode/decoder.h"
-#include "cardsim/decode/frame_splitter.h"
+#include "cardsim/card_reading.h"
+#include "cardsim/card_reading.h"
 #include "cardsim/event_log.h"
 #include "cardsim/reply_policy.h"
 

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cardsim/card_state.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace cardsim {
+
+using framereader::Hex;
+using framereader::Member;
 
 namespace {
 
@@ -14,24 +18,23 @@ Json Opt(const std::optional<T>& value) {
 
 // Area geometry the program index gives each template, by UID.
 void AddGeometry(Json& group, const Json& program, const std::string& uid) {
-    const Json* pages = program.find("pages");
+    const Json* pages = Member(program, "pages");
     if (!pages) return;
-    for (const Json& page : pages->items()) {
-        const Json* templates = page.find("templates");
+    for (const Json& page : *pages) {
+        const Json* templates = Member(page, "templates");
         if (!templates) continue;
-        for (const Json& t : templates->items()) {
-            const Json* id = t.find("uid");
-            if (!id || id->str() != uid) continue;
-            if (const Json* width = t.find("width")) group["width"] = *width;
-            if (const Json* height = t.find("height")) group["height"] = *height;
+        for (const Json& t : *templates) {
+            if (t.value("uid", "") != uid) continue;
+            if (const Json* width = Member(t, "width")) group["width"] = *width;
+            if (const Json* height = Member(t, "height")) group["height"] = *height;
             return;
         }
     }
 }
 
 long long NumberOr(const Json& header, const char* key, long long fallback) {
-    const Json* value = header.find(key);
-    return value ? value->num() : fallback;
+    const Json* value = Member(header, key);
+    return value && value->is_number() ? value->get<long long>() : fallback;
 }
 
 }  // namespace
@@ -47,7 +50,22 @@ void ImageTransfer::Add(unsigned fragmentNo, unsigned firstNo, unsigned count, c
         inOrder = false;
     }
     ++fragmentsReceived;
+    numbers.push_back(fragmentNo);
     planes.insert(planes.end(), data.begin(), data.end());
+}
+
+std::string ImageTransfer::Flaw(unsigned firstNo) const {
+    std::string missing, twice;
+    for (unsigned no = firstNo; no < firstNo + fragmentCount; ++no) {
+        const auto seen = std::count(numbers.begin(), numbers.end(), no);
+        std::string& list = seen == 0 ? missing : twice;
+        if (seen == 1) continue;
+        list += (list.empty() ? "" : ", ") + std::to_string(no);
+    }
+    const std::string of = " of " + std::to_string(fragmentCount);
+    if (!missing.empty()) return "fragment " + missing + of + " missing";
+    if (!twice.empty()) return "fragment " + twice + of + " came more than once";
+    return complete() ? std::string() : "fragments out of order";
 }
 
 Json ImageTransfer::ToJson() const {
@@ -60,13 +78,13 @@ Json ImageTransfer::ToJson() const {
     const std::size_t images = count > 0 ? static_cast<std::size_t>(count) : 1;
     const std::size_t perImage = planes.size() / images;
     // Image groups name their colour mode; multimedia only its area (long form).
-    if (header.find("colour_mode")) {
+    if (Member(header, "colour_mode")) {
         j["pixels_per_image"] = static_cast<unsigned long>(perImage * 8 / static_cast<std::size_t>(NumberOr(header, "colour_mode", 0) + 1));
     } else if (const long long pixels = NumberOr(header, "width", 0) * NumberOr(header, "height", 0); pixels > 0) {
         j["plane_count"] = static_cast<unsigned long>(planes.size() * 8 / static_cast<std::size_t>(pixels));
     }
     Json list = Json::array();
-    for (std::size_t i = 0; i < images && perImage > 0; ++i) list.push(Hex(planes.data() + i * perImage, perImage));
+    for (std::size_t i = 0; i < images && perImage > 0; ++i) list.push_back(Hex(planes.data() + i * perImage, perImage));
     j["planes"] = std::move(list);
     return j;
 }
@@ -84,7 +102,7 @@ Json CardState::ToJson() const {
         r["relay"] = static_cast<int>(i + 1);
         r["state"] = Opt(relays[i].state);
         r["delay"] = Opt(relays[i].delay);
-        relayList.push(std::move(r));
+        relayList.push_back(std::move(r));
     }
     Json& items = j["contents"] = Json::object();
     for (const auto& [uid, item] : contents) items[uid] = item;
@@ -96,23 +114,24 @@ Json CardState::ToJson() const {
     if (!prog.is_null()) {
         // Which templates of the program have their material on the card.
         Json& materials = prog["materials"] = Json::object();
-        if (const Json* pages = program.find("pages")) {
-            for (const Json& page : pages->items()) {
-                const Json* templates = page.find("templates");
+        if (const Json* pages = Member(program, "pages")) {
+            for (const Json& page : *pages) {
+                const Json* templates = Member(page, "templates");
                 if (!templates) continue;
-                for (const Json& t : templates->items()) {
-                    const Json* uid = t.find("uid");
+                for (const Json& t : *templates) {
+                    const Json* uid = Member(t, "uid");
                     if (!uid) continue;
-                    auto found = contents.find(uid->str());
-                    auto image = imageGroups.find(uid->str());
+                    const std::string id = uid->get<std::string>();
+                    auto found = contents.find(id);
+                    auto image = imageGroups.find(id);
                     Json material;
                     if (found != contents.end()) {
                         material = found->second;
                     } else if (image != imageGroups.end()) {
                         material = image->second.ToJson();
-                        AddGeometry(material, program, uid->str());
+                        AddGeometry(material, program, id);
                     }
-                    materials[uid->str()] = std::move(material);
+                    materials[id] = std::move(material);
                 }
             }
         }
@@ -141,7 +160,7 @@ bool WriteStateFile(const CardState& state, const std::string& path) {
     const std::string temporary = path + ".tmp";
     std::FILE* f = std::fopen(temporary.c_str(), "w");
     if (!f) return false;
-    const std::string text = state.ToJson().dump_pretty();
+    const std::string text = framereader::Dump(state.ToJson(), 2) + "\n";
     const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     const bool closed = std::fclose(f) == 0;
     if (!written || !closed) {

@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "cardsim/json.h"
+#include "framereader/json.h"
 
 namespace cardsim {
+
+using framereader::Json;
 
 struct RelayState {
     std::optional<int> state;  // 1 or 2 as switched
@@ -28,12 +30,15 @@ struct ImageTransfer {
     unsigned fragmentCount = 0;
     unsigned fragmentsReceived = 0;
     bool inOrder = true;  // every fragment had the next number
+    std::vector<unsigned> numbers;  // of the fragments, as they came
     std::vector<std::uint8_t> planes;
 
     // Starts again on a first fragment (or a fragment of a transfer never begun).
     void Add(unsigned fragmentNo, unsigned firstNo, unsigned count, const Json& first,
              std::span<const std::uint8_t> data);
     bool complete() const { return fragmentCount > 0 && fragmentsReceived == fragmentCount && inOrder; }
+    // What keeps an ended transfer from being whole: "fragment 2 of 3 missing", ...
+    std::string Flaw(unsigned firstNo) const;
     Json ToJson() const;
 };
 

@@ -54,8 +54,8 @@ void EventLog::Write(const Json& event, const std::string& readable) {
     Json line = Json::object();
     line["seq"] = ++seq_;
     line["time"] = Now(true);
-    for (const auto& [key, value] : event.members()) line[key] = value;
-    const std::string text = line.dump();
+    for (const auto& [key, value] : event.items()) line[key] = value;
+    const std::string text = framereader::Dump(line);
     std::fprintf(events_, "%s\n", text.c_str());
     std::fflush(events_);
     if (log_) {

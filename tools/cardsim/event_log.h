@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <string>
 
-#include "cardsim/json.h"
+#include "framereader/json.h"
 
 namespace cardsim {
+
+using framereader::Json;
 
 class EventLog {
 public:

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "cardsim/command_table.h"
+#include "cardsim/card_reading.h"
 #include "protocol/rs485_frame.h"
 #include "protocol/standard_frame.h"
 

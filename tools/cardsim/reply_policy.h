@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "cardsim/decode/decoder.h"
+#include "cardsim/card_reading.h"
 
 namespace cardsim {
 

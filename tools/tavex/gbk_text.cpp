@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "gbk_text.h"
 
-#include <iconv.h>
 #include <langinfo.h>
 
 #include <cerrno>
@@ -10,6 +9,7 @@
 #include <cstring>
 
 #include "arguments.h"
+#include "iconv_converter.h"
 
 namespace tavexcli {
 namespace {
@@ -18,21 +18,9 @@ std::string g_sourceEncoding = "UTF-8";
 
 // iconv in one go; false when some input could not be converted.
 bool Convert(const char* to, const char* from, const std::string& in, std::string& out) {
-    const iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
-    }
-    out.clear();
-    std::string buffer(in.size() * 4 + 16, '\0');
-    char* inPtr = const_cast<char*>(in.data());
-    std::size_t inLeft = in.size();
-    char* outPtr = buffer.data();
-    std::size_t outLeft = buffer.size();
-    const std::size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-    iconv_close(cd);
-    if (r == static_cast<std::size_t>(-1) || inLeft != 0) return false;
-    out.assign(buffer.data(), buffer.size() - outLeft);
-    return true;
+    tavextools::IconvConverter converter(to, from);
+    if (!converter.ok()) throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
+    return converter.RunAll(in, out);
 }
 
 // Length of the UTF-8 sequence that starts at text[i] and its code point; 0 if invalid.

@@ -18,11 +18,13 @@
 #include "arguments.h"
 #include "command_run.h"
 #include "completion.h"
+#include "framereader/trace_line.h"
 #include "gbk_text.h"
 #include "line_selection.h"
 #include "outcome.h"
 #include "subcommand.h"
 #include "tavex.h"
+#include "trace_listener.h"
 
 namespace {
 
@@ -38,6 +40,8 @@ void PrintOverview(std::FILE* to) {
                  "Texts are taken in the locale's encoding (UTF-8) and sent in GBK.\n"
                  "Exit status: 0 confirmed, 1 failed without a usable answer, 2 no reply, 3 and 4\n"
                  "the card refused, 64 bad arguments, 65 bad description file, 66 unreadable file.\n"
+                 "--trace writes every frame and answer of the call to standard error: the time,\n"
+                 "the line, the bytes in hex and what they mean.\n"
                  "'tavex SUBCOMMAND --help' (or -h) describes a subcommand; 'tavex --completion bash'\n"
                  "and 'tavex --completion zsh' print the shell completion.\n",
                  LineOptionsHelp());
@@ -182,11 +186,29 @@ private:
 
 }  // namespace
 
+// --trace anywhere among the options (before "--") writes every frame and answer of the
+// call to standard error; it is taken out before the options are read.
+static bool TakeTrace(std::vector<char*>& words) {
+    for (auto w = words.begin() + 1; w != words.end() && std::string(*w) != "--"; ++w) {
+        if (std::string(*w) == "--trace") {
+            words.erase(w);
+            return true;
+        }
+    }
+    return false;
+}
+
+static void PrintTraceLine(const TavexTraceEvent& event) {
+    std::fprintf(stderr, "%s\n", framereader::TraceLine(event).c_str());
+}
+
 int main(int argc, char** argv) {
     UseLocaleEncoding();
     try {
+        std::vector<char*> words(argv, argv + argc);
+        if (TakeTrace(words)) PrintTrace(&PrintTraceLine);
         CommandLine commandLine;
-        return commandLine.Run(argc, argv);
+        return commandLine.Run(static_cast<int>(words.size()), words.data());
     } catch (...) {
         std::fprintf(stderr, "tavex: internal error\n");
         return kExitSoftware;

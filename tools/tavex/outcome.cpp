@@ -2,32 +2,12 @@
 #include "outcome.h"
 
 #include <cstdio>
+#include <string>
 
 #include "arguments.h"
 #include "tavex.h"
 
 namespace tavexcli {
-namespace {
-
-std::string JsonString(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", u);
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
-}  // namespace
 
 const char* Meaning(int status) {
     switch (status) {
@@ -39,19 +19,20 @@ const char* Meaning(int status) {
     }
 }
 
-std::string OutcomeJson(const Outcome& o) {
-    const std::string meaning =
+nlohmann::ordered_json OutcomeObject(const Outcome& o) {
+    nlohmann::ordered_json object;
+    object["command"] = o.command;
+    if (!o.line.empty()) object["line"] = o.line;
+    object["result"] = o.status;
+    object["meaning"] =
         o.listsCards && o.status == TAVEX_RESULT_CONFIRMED ? "the cards connected are listed" : Meaning(o.status);
-    std::string text = "{\"command\":" + JsonString(o.command);
-    if (!o.line.empty()) text += ",\"line\":" + JsonString(o.line);
-    text += ",\"result\":" + std::to_string(o.status) + ",\"meaning\":" + JsonString(meaning);
-    if (!o.message.empty()) text += ",\"message\":" + JsonString(o.message);
-    if (o.listsCards) {
-        text += ",\"cards\":[";
-        for (std::size_t i = 0; i < o.cards.size(); ++i) text += (i == 0 ? "" : ",") + JsonString(o.cards[i]);
-        text += "]";
-    }
-    return text + "}";
+    if (!o.message.empty()) object["message"] = o.message;
+    if (o.listsCards) object["cards"] = o.cards;
+    return object;
+}
+
+std::string OutcomeJson(const Outcome& o) {
+    return OutcomeObject(o).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 int Report(const Outcome& o, bool json) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace tavexcli {
 
 struct Outcome {
@@ -21,7 +23,10 @@ struct Outcome {
 // The meaning of a library result or exit status, one line.
 const char* Meaning(int status);
 
-// The one JSON object --json prints, without the line end.
+// The one object --json prints, its fields in a fixed order.
+nlohmann::ordered_json OutcomeObject(const Outcome& outcome);
+// That object as text, without the line end; bytes that are not UTF-8 (a GBK text in a
+// message) become U+FFFD.
 std::string OutcomeJson(const Outcome& outcome);
 
 // Prints the outcome and returns its status.

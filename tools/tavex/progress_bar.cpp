@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "tavex.h"
+#include "trace_listener.h"
 
 namespace tavexcli {
 namespace {
@@ -112,6 +113,8 @@ void ProgressBar::Draw(std::size_t sent, std::optional<double> secondsLeft) {
 int SendWithProgress(const Send& send, const Line& line) {
     if (send.plan.frameBytes.size() < 2) return send();
     ProgressBar bar(stderr, send.plan, PaceOf(line));
+    const std::size_t total = send.plan.frameBytes.size();
+    const FrameCounter counter([&bar, total](std::size_t sent) { bar.FramesSent(std::min(sent, total)); });
     const int result = send();
     bar.Finish(result == TAVEX_RESULT_CONFIRMED);
     return result;

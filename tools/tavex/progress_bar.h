@@ -3,10 +3,10 @@
 //
 //   [########------------] 29/72 frames  9600 baud, 0.4 frames/s  1 min 32 s left
 //
-// The library does not tell yet when each frame goes out, so the frames sent are
-// predicted from the plan and the line's pace: each frame's bytes at the line's speed and
-// the pause the library makes after it. FramesSent is the seam for a library that tells
-// (its frame trace): counts reported there replace the prediction.
+// The frames sent are what the library's trace reports as written (FramesSent); the time
+// left, and the frames sent until the first report, are predicted from the plan and the
+// line's pace: each frame's bytes at the line's speed and the pause the library makes
+// after it.
 #pragma once
 
 #include <chrono>

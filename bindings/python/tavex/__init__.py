@@ -22,12 +22,13 @@ from .results import (CardRefused, CardRefusedStatus3, LineNotOpen, NoReply, Not
 from .settings import (bind_network_card, close_server, map_com_port, open_server, server_cards, set_chn_code_mode,
                        set_receive_timeout, set_resend_times, set_timeout)
 from .text import encode_path, encode_text
+from .trace import TraceEvent, trace
 
 __all__ = [
     "Card", "SerialLine", "CallingService", "Program", "NetMode", "LineType", "UDP", "TCP", "SERVER", "RS232",
     "RS485", "Result", "TavexError", "SendFailed", "NoReply", "CardRefused", "CardRefusedStatus3", "LineNotOpen",
     "NotSent", "check", "error_for", "Library", "load_library", "library_file_name", "set_timeout",
     "set_receive_timeout", "set_resend_times", "bind_network_card", "set_chn_code_mode", "map_com_port",
-    "open_server", "close_server", "server_cards", "encode_text", "encode_path",
+    "open_server", "close_server", "server_cards", "encode_text", "encode_path", "trace", "TraceEvent",
 ]
 __version__ = "1.0.0"

@@ -9,12 +9,25 @@ buffers the library writes into are ``char*`` (a ``ctypes`` char array), every n
 from __future__ import annotations
 
 import ctypes
+import sys
 from typing import Any
 
 _T = ctypes.c_char_p
 _I = ctypes.c_int
 _B = ctypes.c_byte
 BUFFER = ctypes.POINTER(ctypes.c_char)  # written by the library
+
+
+class TraceEventStruct(ctypes.Structure):
+    """TavexTraceEvent of the header."""
+    _fields_ = [("kind", ctypes.c_int), ("line", ctypes.c_int), ("peer", ctypes.c_char_p), ("attempt", ctypes.c_int),
+                ("bytes", ctypes.POINTER(ctypes.c_ubyte)), ("length", ctypes.c_int), ("milliseconds", ctypes.c_int),
+                ("result", ctypes.c_int), ("note", ctypes.c_char_p)]
+
+
+# TavexTraceCallback: stdcall on 32-bit Windows like the exports.
+_FUNCTYPE = getattr(ctypes, "WINFUNCTYPE", ctypes.CFUNCTYPE) if sys.platform == "win32" else ctypes.CFUNCTYPE
+TRACE_CALLBACK = _FUNCTYPE(None, ctypes.POINTER(TraceEventStruct), ctypes.c_void_p)
 
 
 def _ints(n: int) -> tuple[Any, ...]:
@@ -39,6 +52,8 @@ EXPORTS: dict[str, tuple[Any, tuple[Any, ...]]] = {
     "GetServerCards": (_I, (BUFFER, _I)),
     "WaitServerCardsChange": (_I, _ints(2)),
     "DropServerCard": (_I, (_T,)),
+    # trace
+    "SetTraceCallback": (_I, (TRACE_CALLBACK, ctypes.c_void_p)),
     # play and device control
     "StartPlay_Net": (_I, NET),
     "StartPlay_Com": (_I, COM),
@@ -121,6 +136,7 @@ ARGUMENTS: dict[str, tuple[str, ...]] = {
     "GetServerCards": ("buffer", "size"),
     "WaitServerCardsChange": ("seen", "timeoutMs"),
     "DropServerCard": ("ip",),
+    "SetTraceCallback": ("callback", "context"),
     "StartPlay_Net": ("ip", "netMode"),
     "StartPlay_Com": ("rs485Address", "lineType", "comPort", "baudRate"),
     "StopPlay_Net": ("ip", "netMode"),

@@ -15,9 +15,10 @@ import pytest
 
 import tavex
 from conftest import INSTALLED, ROOT, next_address, next_com_port
-from tavex._exports import BUFFER, EXPORTS
+from tavex._exports import BUFFER, EXPORTS, TRACE_CALLBACK
 
-C_TYPES = {"int": ctypes.c_int, "const char*": ctypes.c_char_p, "char*": BUFFER, "signed char": ctypes.c_byte}
+C_TYPES = {"int": ctypes.c_int, "const char*": ctypes.c_char_p, "char*": BUFFER, "signed char": ctypes.c_byte,
+           "TavexTraceCallback": TRACE_CALLBACK, "void*": ctypes.c_void_p}
 
 
 def header_exports() -> dict[str, tuple[object, tuple[object, ...]]]:

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cardsim/command_table.h"
-#include "cardsim/decode/decoder.h"
+#include "framereader/command_table.h"
+#include "cardsim/card_reading.h"
 #include "cardsim/lines/socket_util.h"
 #include "cardsim/packet_capture.h"
 

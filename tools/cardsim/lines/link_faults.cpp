@@ -7,7 +7,7 @@
 #include <map>
 
 #include "cardsim/event_log.h"
-#include "cardsim/json.h"
+#include "framereader/json.h"
 
 namespace cardsim {
 namespace {
@@ -121,7 +121,7 @@ UnitFate LinkFaults::Next(LinkDirection direction, const std::string& peer) {
         for (const auto& [on, name] : {std::pair{fate.drop, "drop"}, std::pair{fate.duplicate, "duplicate"},
                                        std::pair{fate.holdBack, "reorder"}, std::pair{fate.corrupt, "corrupt"}}) {
             if (!on) continue;
-            faults.push(name);
+            faults.push_back(name);
             names += names.empty() ? name : std::string(",") + name;
         }
         Json event = Json::object();

@@ -75,7 +75,7 @@ bool NetListener::Start(std::string& error, int& exitCode) {
     event["event"] = "listening";
     event["udp"] = options_.address + ":" + std::to_string(options_.udpPort);
     event["tcp"] = options_.address + ":" + std::to_string(options_.tcpPort);
-    log_.Status(event, "listening on UDP " + event["udp"].str() + " and TCP " + event["tcp"].str());
+    log_.Status(event, "listening on UDP " + event["udp"].get<std::string>() + " and TCP " + event["tcp"].get<std::string>());
     return true;
 }
 

@@ -29,7 +29,8 @@ StreamChannel::~StreamChannel() {
 }
 
 void StreamChannel::OnBytes(const std::uint8_t* data, std::size_t count) {
-    if (PacketCapture* capture = ActiveCapture()) capture->Received(origin_, data, count);
+    // Behind a misbehaving link the capture holds each frame as the link delivers it.
+    if (PacketCapture* capture = ActiveCapture(); capture && !inbound_) capture->Received(origin_, data, count);
     Feed(data, count);
 }
 
@@ -72,6 +73,7 @@ void StreamChannel::Handle(std::vector<SplitItem>& items) {
         // On UDP the datagrams already went through the link.
         if (inbound_ && origin_.channel != "udp") {
             inbound_->Pass(item.bytes, [this, item](const LinkGate::Bytes& b) mutable {
+                if (PacketCapture* capture = ActiveCapture()) capture->Received(origin_, b.data(), b.size());
                 item.bytes = b;
                 HandleItem(item);
             });

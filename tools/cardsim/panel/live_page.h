@@ -17,7 +17,11 @@ public:
     LivePage(const LivePage&) = delete;
     LivePage& operator=(const LivePage&) = delete;
 
-    // Listens on host:port and serves from a thread pool of its own.
+    // The connections served at once (open pages, their requests, idle sockets); more
+    // are refused until some close. Sockets that send no request close after 10 s.
+    static constexpr unsigned kMaxConnections = 4096;
+
+    // Listens on host:port (IPv4) and serves every connection from one thread of its own.
     bool Start(const std::string& host, int port, std::string& error);
 
     // The newest picture and its JSON ({"model": ..., "log": [...]}); the version the

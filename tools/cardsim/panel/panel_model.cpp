@@ -11,28 +11,41 @@ namespace cardsim::panel {
 namespace {
 
 const Json kNull;
+const std::string kNoText;
 
 const Json& Field(const Json& j, std::string_view key) {
-    const Json* found = j.find(key);
-    return found ? *found : kNull;
+    if (!j.is_object()) return kNull;
+    const auto found = j.find(key);
+    return found == j.end() ? kNull : *found;
 }
 
 long long Number(const Json& j, std::string_view key, long long fallback = 0) {
     const Json& v = Field(j, key);
-    return v.type() == Json::Type::Number ? v.num() : fallback;
+    return v.is_number() ? v.get<long long>() : fallback;
 }
 
-const std::string& Text(const Json& j, std::string_view key) { return Field(j, key).str(); }
+const std::string& Text(const Json& j, std::string_view key) {
+    const Json& v = Field(j, key);
+    return v.is_string() ? v.get_ref<const std::string&>() : kNoText;
+}
+
+// The elements of an array member (nothing when it is missing).
+const Json& List(const Json& j, std::string_view key) {
+    static const Json empty = Json::array();
+    const Json& v = Field(j, key);
+    return v.is_array() ? v : empty;
+}
 
 int Clamp(long long v, int low, int high) { return static_cast<int>(std::clamp<long long>(v, low, high)); }
 
 // "key=value, ..." of the members not in `skip`: the values the picture cannot show.
 std::string Values(const Json& j, std::initializer_list<std::string_view> skip) {
     std::string out;
-    for (const auto& [key, value] : j.members()) {
+    if (!j.is_object()) return out;
+    for (const auto& [key, value] : j.items()) {
         if (std::find(skip.begin(), skip.end(), key) != skip.end()) continue;
         if (!out.empty()) out += ", ";
-        out += key + "=" + (value.type() == Json::Type::String ? value.str() : value.dump());
+        out += key + "=" + (value.is_string() ? value.get<std::string>() : framereader::Dump(value));
     }
     return out;
 }
@@ -49,8 +62,8 @@ std::uint8_t ColourByName(const std::string& name) {
 std::uint8_t BarColour(long long code) { return code == 2 ? kGreen : code == 3 ? kYellow : kRed; }
 
 bool InProgram(const Json& program, const std::string& uid) {
-    for (const Json& page : Field(program, "pages").items())
-        for (const Json& t : Field(page, "templates").items())
+    for (const Json& page : List(program, "pages"))
+        for (const Json& t : List(page, "templates"))
             if (Text(t, "uid") == uid) return true;
     return false;
 }
@@ -62,7 +75,7 @@ std::string Line(const std::string& head, const std::string& values) {
 // The runs of a queue-calling line: its pieces in their colours.
 std::vector<TextRun> LineRuns(const Json& line) {
     std::vector<TextRun> runs;
-    for (const Json& piece : Field(line, "pieces").items()) {
+    for (const Json& piece : List(line, "pieces")) {
         runs.push_back({Text(piece, "text"), ColourByName(Text(piece, "colour"))});
     }
     return runs;
@@ -151,11 +164,11 @@ void PanelModel::Apply(const Decoded& d, const CardState& state, Clock::time_poi
     } else if (name == "clock check") {
         clockText_ = Text(f, "clock");
         clockSetAt_ = now;
-    } else if (const Json* records = f.find("records")) {
+    } else if (const Json* records = framereader::Member(f, "records")) {
         std::vector<SceneText> texts;
         std::vector<std::string> listed;
         int y = 0;
-        for (const Json& r : records->items()) {
+        for (const Json& r : *records) {
             // Material of a template of the program updates that template instead.
             if (InProgram(state.program, Text(r, "uid"))) continue;
             if (Text(r, "kind") == "1") {
@@ -195,13 +208,13 @@ void PanelModel::Apply(const Decoded& d, const CardState& state, Clock::time_poi
         listed.push_back(Line(what, Values(f, {"x", "y", "text", "text_gbk"})));
         TakeOver("coordinate text", std::move(texts), std::move(listed));
     } else if (name == "bar-screen text") {
-        const Json& screens = Field(f, "screens");
+        const Json& screens = List(f, "screens");
         const int c = Clamp(Number(f, "chars_per_screen"), 0, 4096);
         SceneText text{"bar-screen text to " + std::to_string(Number(f, "address")), {0, 0, 16 * c, 16}, {}, screens.size() > 1};
         if (!Text(f, "mark").empty()) text.runs.push_back({Text(f, "mark"), kGreen});
         std::vector<std::string> listed = {Line(text.what, Values(f, {"address", "text", "text_gbk", "screens", "mark"}))};
         for (std::size_t k = 0; k < screens.size(); ++k) {
-            const Json& s = screens.items()[k];
+            const Json& s = screens[k];
             if (k == 0) text.runs.push_back({Text(s, "text"), BarColour(Number(s, "colour"))});
             listed.push_back(Line("  screen " + std::to_string(k + 1) + (k == 0 ? "" : " (not shown)"),
                                   Values(s, {"text_gbk"})));
@@ -217,7 +230,7 @@ void PanelModel::Apply(const Decoded& d, const CardState& state, Clock::time_poi
 }
 
 void PanelModel::ComposeProgram(const CardState& state, Clock::time_point now, PanelScene& scene) const {
-    const Json& pages = Field(state.program, "pages");
+    const Json& pages = List(state.program, "pages");
     if (pages.size() == 0) {
         scene.showing = "no program";
         return;
@@ -229,7 +242,7 @@ void PanelModel::ComposeProgram(const CardState& state, Clock::time_point now, P
     } else {
         const int minute = CardMinuteOfDay(clockText_, clockSetAt_, now);
         for (std::size_t i = 0; i < count && !shown; ++i) {
-            const Json& p = pages.items()[i];
+            const Json& p = pages[i];
             if (TimeRangeHolds(Text(p, "start"), Text(p, "end"), minute)) shown = i;
         }
     }
@@ -239,10 +252,10 @@ void PanelModel::ComposeProgram(const CardState& state, Clock::time_point now, P
                         (chosenPage_ ? std::to_string(*chosenPage_) + " (chosen)" : "holds the card's clock " + clock);
         return;
     }
-    const Json& page = pages.items()[*shown];
+    const Json& page = pages[*shown];
     scene.showing = "program page " + std::to_string(*shown + 1) + " of " + std::to_string(count) + " (" +
                     Text(page, "start") + "-" + Text(page, "end") + (chosenPage_ ? ", chosen" : "") + ")";
-    for (const Json& t : Field(page, "templates").items()) {
+    for (const Json& t : List(page, "templates")) {
         const Rect area{Clamp(Number(t, "x"), 0, 1 << 20), Clamp(Number(t, "y"), 0, 1 << 20),
                         Clamp(Number(t, "width"), 0, 1 << 20), Clamp(Number(t, "height"), 0, 1 << 20)};
         const std::string uid = Text(t, "uid"), kind = Text(t, "kind");
@@ -373,7 +386,7 @@ Json SceneToJson(const PanelScene& scene, const std::vector<bool>& overflow) {
         for (const TextRun& run : t.runs) all += run.utf8;
         item["text"] = all;
         item["overflow"] = i < overflow.size() && overflow[i];
-        texts.push(std::move(item));
+        texts.push_back(std::move(item));
     }
     Json& pictures = j["pictures"] = Json::array();
     for (const ScenePicture& p : scene.pictures) {
@@ -381,16 +394,16 @@ Json SceneToJson(const PanelScene& scene, const std::vector<bool>& overflow) {
         item["what"] = p.what;
         rect(item, p.area);
         item["planes"] = p.planeCount;
-        pictures.push(std::move(item));
+        pictures.push_back(std::move(item));
     }
     Json& outlines = j["outlines"] = Json::array();
     for (const Rect& r : scene.outlines) {
         Json item = Json::object();
         rect(item, r);
-        outlines.push(std::move(item));
+        outlines.push_back(std::move(item));
     }
     Json& listed = j["listed"] = Json::array();
-    for (const std::string& line : scene.listed) listed.push(line);
+    for (const std::string& line : scene.listed) listed.push_back(line);
     return j;
 }
 

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "cardsim/card_state.h"
-#include "cardsim/decode/decoder.h"
-#include "cardsim/json.h"
+#include "cardsim/card_reading.h"
+#include "framereader/json.h"
 #include "cardsim/panel/panel_scene.h"
 
 namespace cardsim::panel {

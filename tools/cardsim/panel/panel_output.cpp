@@ -52,7 +52,7 @@ void PanelOutput::Refresh(const CardState& state) {
     for (const DrawnText& t : frame_.texts) overflow.push_back(t.overflow);
     const Json model = SceneToJson(scene, overflow);
     if (!options_.jsonPath.empty()) {
-        const std::string text = model.dump_pretty();
+        const std::string text = framereader::Dump(model, 2) + "\n";
         ReplaceFile(options_.jsonPath, text.data(), text.size());
     }
     if (!options_.pngPath.empty()) {
@@ -67,8 +67,8 @@ void PanelOutput::Refresh(const CardState& state) {
         Json page = Json::object();
         page["model"] = model;
         Json& log = page["log"] = Json::array();
-        for (const std::string& line : log_) log.push(line);
-        live_->Publish(std::move(png), page.dump());
+        for (const std::string& line : log_) log.push_back(line);
+        live_->Publish(std::move(png), framereader::Dump(page));
     }
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "cardsim/card_state.h"
-#include "cardsim/decode/decoder.h"
+#include "cardsim/card_reading.h"
 #include "cardsim/panel/live_page.h"
 #include "cardsim/panel/panel_model.h"
 #include "cardsim/panel/panel_options.h"
