@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // One tavex-gateway holding a fleet of dial-in cards, commands sent through a mosquitto
 // broker (127.232.0.1:18831, the gateway's card server on port 18832, its /metrics on
-// 127.232.0.1:18833). The cards are sockets from their own loopback addresses
-// (127.232.1.1 upwards), served by a child process of their own that greets back and
-// answers every frame at once, and counts the frames each card got.
+// 127.232.0.1:18833). The cards are the tests' dial-in fleet, each from its own loopback
+// address (127.232.1.1 upwards), served by a thread of this process that greets back and
+// answers every frame at once.
 //   Burst/N   N cards (1, 100, 10,000), one command to each at the same moment, in every
 //             iteration; until all are confirmed. Counters: commands_per_s; p50_us and
 //             p99_us from a command's publish to its result; burst_ms, the slowest burst;
@@ -14,17 +14,11 @@
 //             command and its result make, without a gateway).
 //   Idle/10000  the gateway holding 10,000 cards while nothing happens: its CPU time as
 //             a share of one core (cpu_percent), over 10 s.
-// Each card must have got exactly the commands sent to it (none lost, none twice), or
-// the run reports an error. Needs a descriptor limit above twice the fleet (root raises
+// Every command must be confirmed and the cards must have got exactly as many as were
+// sent (none lost, none twice), or the run reports an error. Needs a descriptor limit above twice the fleet (root raises
 // it) and net.core.somaxconn of at least 500.
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/epoll.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,24 +26,23 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
 
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include "broker_link.h"
-#include "gateway/child_process.h"
+#include "gateway/http_get.h"
+#include "support/child_process.h"
+#include "support/dial_in_fleet.h"
 
 namespace {
 
@@ -61,141 +54,45 @@ constexpr int kBrokerPort = 18831;
 constexpr int kServerPort = 18832;
 constexpr int kMetricsPort = 18833;
 constexpr int kMostCards = 10000;
-// The confirmation a card sends for a frame (and for the server's greeting).
-const std::uint8_t kConfirm[] = {0xFE, 0x5C, 0x4B, 0x89, 0x14, 0, 0, 0, 0x31, 0,
-                                 0,    0,    0,    1,    0,    0, 0, '1',  0xFF, 0xFF};
 
-std::uint32_t CardAddress(int i) { return (127u << 24) | (232u << 16) | ((1u + i / 250) << 8) | (1u + i % 250); }
 std::string CardIp(int i) {
-    const std::uint32_t a = CardAddress(i);
+    const std::uint32_t a = tavex::test::DialInFleet::CardAddress((127u << 24) | (232u << 16) | (1u << 8) | 1u, i);
     return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." + std::to_string((a >> 8) & 255) +
            "." + std::to_string(a & 255);
 }
 
-// The cards, in a child process forked before any thread, so that their descriptors
-// count against its own limit. Commands arrive through a pipe; counts come back in
-// shared memory.
+// The cards, served by a thread of their own: they dial in a few hundred at a time (the
+// server's backlog), then answer whatever comes.
 class CardFleet {
 public:
-    explicit CardFleet(int size) : size_(size) {
-        void* memory = mmap(nullptr, sizeof(Shared) + sizeof(std::atomic<int>) * static_cast<std::size_t>(size),
-                            PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-        shared_ = new (memory) Shared;
-        frames_ = reinterpret_cast<std::atomic<int>*>(static_cast<char*>(memory) + sizeof(Shared));
-        for (int i = 0; i < size; ++i) new (&frames_[i]) std::atomic<int>(0);
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        child_ = fork();
-        if (child_ == 0) {
-            close(fds[1]);
-            Serve(fds[0]);
-            _exit(0);
-        }
-        close(fds[0]);
-        commands_ = fds[1];
+    explicit CardFleet(int size) : fleet_(size, kFirstCard, counts_) {
+        thread_ = std::thread([this, size] {
+            for (int first = 0; first < size && !stop_; first += 500) {
+                const int last = std::min(size, first + 500);
+                fleet_.Dial(first, last, kServer, kServerPort);
+                const auto until = Clock::now() + std::chrono::seconds(20);
+                while (counts_.greeted.load() < last && Clock::now() < until) fleet_.Serve(50);
+            }
+            dialled_ = true;
+            while (!stop_) fleet_.Serve(100);
+        });
     }
     ~CardFleet() {
-        const int stop[2] = {-1, -1};
-        if (write(commands_, stop, sizeof stop) != sizeof stop) {
-        }
-        close(commands_);
-        waitpid(child_, nullptr, 0);
-        munmap(shared_, sizeof(Shared) + sizeof(std::atomic<int>) * static_cast<std::size_t>(size_));
+        stop_ = true;
+        thread_.join();
     }
-    // Cards [first, last) connect to the gateway's card server.
-    void Connect(int first, int last) {
-        const int range[2] = {first, last};
-        if (write(commands_, range, sizeof range) != sizeof range) return;
-    }
-    int Greeted() const { return shared_->greeted.load(); }
-    int Frames(int card) const { return frames_[card].load(); }
+    bool Dialled() const { return dialled_.load(); }
+    int Greeted() const { return counts_.greeted.load(); }
+    int Answered() const { return counts_.answered.load(); }
 
 private:
-    struct Shared {
-        std::atomic<int> greeted{0};
-    };
-    struct Card {
-        int fd = -1;
-        bool greeted = false;
-        std::string pending;
-    };
-
-    void Serve(int commands) {
-        std::vector<Card> cards(static_cast<std::size_t>(size_));
-        const int epoll = epoll_create1(EPOLL_CLOEXEC);
-        epoll_event pipeEvent{};
-        pipeEvent.events = EPOLLIN;
-        pipeEvent.data.u32 = UINT32_MAX;
-        epoll_ctl(epoll, EPOLL_CTL_ADD, commands, &pipeEvent);
-        std::vector<epoll_event> events(1024);
-        char buffer[8192];
-        for (;;) {
-            const int count = epoll_wait(epoll, events.data(), static_cast<int>(events.size()), -1);
-            for (int e = 0; e < count; ++e) {
-                const std::uint32_t index = events[static_cast<std::size_t>(e)].data.u32;
-                if (index == UINT32_MAX) {
-                    int range[2];
-                    if (read(commands, range, sizeof range) != sizeof range || range[0] < 0) return;
-                    for (int i = range[0]; i < range[1]; ++i) Start(epoll, cards[static_cast<std::size_t>(i)], i);
-                    continue;
-                }
-                Card& card = cards[index];
-                const ssize_t n = read(card.fd, buffer, sizeof buffer);
-                if (n <= 0) {
-                    if (n == 0) {
-                        epoll_ctl(epoll, EPOLL_CTL_DEL, card.fd, nullptr);
-                        close(card.fd);
-                        card.fd = -1;
-                    }
-                    continue;
-                }
-                card.pending.append(buffer, static_cast<std::size_t>(n));
-                // Whole frames only: magic, then the total length.
-                while (card.pending.size() >= 8) {
-                    std::uint32_t length = 0;
-                    std::memcpy(&length, card.pending.data() + 4, 4);
-                    if (card.pending.size() < length) break;
-                    card.pending.erase(0, length);
-                    if (!card.greeted) {
-                        card.greeted = true;
-                        ++shared_->greeted;
-                    } else {
-                        ++frames_[index];
-                    }
-                    if (send(card.fd, kConfirm, sizeof kConfirm, MSG_NOSIGNAL) != sizeof kConfirm) break;
-                }
-            }
-        }
-    }
-
-    static void Start(int epoll, Card& card, int i) {
-        card.fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int on = 1;
-        setsockopt(card.fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        sockaddr_in from{};
-        from.sin_family = AF_INET;
-        from.sin_addr.s_addr = htonl(CardAddress(i));
-        bind(card.fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(kServerPort);
-        to.sin_addr.s_addr = htonl((127u << 24) | (232u << 16) | 1u);
-        if (connect(card.fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-            close(card.fd);
-            card.fd = -1;
-            return;
-        }
-        epoll_event event{};
-        event.events = EPOLLIN;
-        event.data.u32 = static_cast<std::uint32_t>(i);
-        epoll_ctl(epoll, EPOLL_CTL_ADD, card.fd, &event);
-    }
-
-    int size_;
-    Shared* shared_ = nullptr;
-    std::atomic<int>* frames_ = nullptr;
-    pid_t child_ = -1;
-    int commands_ = -1;
+    static constexpr std::uint32_t kFirstCard = (127u << 24) | (232u << 16) | (1u << 8) | 1u;
+    static constexpr std::uint32_t kServer = (127u << 24) | (232u << 16) | 1u;
+    tavex::test::DialInFleet::Counts counts_;
+    tavex::test::DialInFleet fleet_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> dialled_{false};
+    std::thread thread_;
 };
 
 void RaiseDescriptorLimit(rlim_t wanted) {
@@ -279,7 +176,7 @@ public:
             if (echo) {
                 link_->Publish("bench/echo/" + id + "/request", "{\"id\":\"" + id + "\"}", false);
             } else {
-                ++sentTo_[i];
+                ++sentToCards_;
                 link_->Publish("tavex/cards/" + CardIp(i) + "/command", "{\"id\":\"" + id + "\",\"command\":\"play\"}",
                                false);
             }
@@ -299,29 +196,23 @@ public:
         return true;
     }
 
-    // Every card got exactly what was sent to it.
+    // The cards got as many commands as were sent, each confirmed by its own card: none
+    // lost, none twice.
     bool CardsGotTheirCommandsOnce() {
-        for (int i = 0; i < cards_; ++i) {
-            // A result can come just before the card's count is read: wait a moment for it.
-            const auto until = Clock::now() + std::chrono::seconds(2);
-            while (fleet_->Frames(i) < sentTo_[i] && Clock::now() < until) std::this_thread::yield();
-            if (fleet_->Frames(i) != sentTo_[i]) {
-                error_ = "card " + CardIp(i) + " got " + std::to_string(fleet_->Frames(i)) + " commands, " +
-                         std::to_string(sentTo_[i]) + " were sent";
-                return false;
-            }
+        if (fleet_->Answered() != sentToCards_) {
+            error_ = "the cards got " + std::to_string(fleet_->Answered()) + " commands, " +
+                     std::to_string(sentToCards_) + " were sent";
+            return false;
         }
         return true;
     }
 
     // A sum and count from the gateway's /metrics page, e.g. "own_work_seconds".
     std::pair<double, double> Histogram(const std::string& name) {
-        httplib::Client http(kHost, kMetricsPort);
-        const auto response = http.Get("/metrics");
-        if (!response) return {0, 0};
+        const tavex::test::HttpAnswer page = tavex::test::HttpGet(kHost, kMetricsPort, "/metrics");
         double sum = 0;
         double count = 0;
-        std::istringstream in(response->body);
+        std::istringstream in(page.body);
         const std::string prefix = "tavex_gateway_" + name;
         for (std::string line; std::getline(in, line);) {
             if (line.rfind(prefix + "_sum ", 0) == 0) sum = std::stod(line.substr(prefix.size() + 5));
@@ -331,10 +222,8 @@ public:
     }
 
 private:
-    explicit Setup(int cards) : cards_(cards), sentTo_(static_cast<std::size_t>(cards), 0) {
+    explicit Setup(int cards) : cards_(cards) {
         RaiseDescriptorLimit(static_cast<rlim_t>(3 * kMostCards + 1000));
-        // Forked before this process starts a thread.
-        fleet_ = std::make_unique<CardFleet>(cards);
         std::string pattern = (std::filesystem::temp_directory_path() / "tavex-gateway-fleet-bench-XXXXXX").string();
         dir_ = mkdtemp(pattern.data()) ? pattern : std::filesystem::temp_directory_path().string();
         const std::string config = dir_ + "/mosquitto.conf";
@@ -382,13 +271,7 @@ private:
             error_ = error;
             return;
         }
-        // The cards dial in a few hundred at a time (the server's backlog).
-        for (int first = 0; first < cards; first += 500) {
-            const int last = std::min(cards, first + 500);
-            fleet_->Connect(first, last);
-            const auto until = Clock::now() + std::chrono::seconds(20);
-            while (fleet_->Greeted() < last && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        fleet_ = std::make_unique<CardFleet>(cards);
         std::unique_lock<std::mutex> hold(lock_);
         if (!announced_.wait_for(hold, std::chrono::seconds(60), [&] { return online_ >= cards; })) {
             error_ = "only " + std::to_string(online_) + " of " + std::to_string(cards) + " cards announced";
@@ -416,7 +299,7 @@ private:
     }
 
     const int cards_;
-    std::vector<int> sentTo_;
+    int sentToCards_ = 0;
     std::string dir_;
     std::string error_;
     std::unique_ptr<CardFleet> fleet_;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "gateway/fleet.h"
 
@@ -216,6 +217,31 @@ TEST_F(Fleet, CardsNamedOnTheCommandLineAreHeldOverUdp) {
     EXPECT_EQ(r["result"], 0);
     EXPECT_NE(r.value("line", "").find("udp"), std::string::npos) << r.dump();
     EXPECT_EQ(CardFrames(card).size(), 1u);
+}
+
+TEST_F(Fleet, WithTraceTheGatewayLogsEveryFrameAndAnswerOfItsCommandsDecoded) {
+    GatewayProcess a("a", GatewayPort(0), {"--trace"});
+    ASSERT_TRUE(a.WaitReady()) << a.process().output();
+    auto card = DialingCard(0, {GatewayPort(0)});
+    ASSERT_FALSE(watcher_.WaitFor(CardOnline(CardIp(0)), HeldBy("a")).is_null());
+    nlohmann::json command = {{"id", "traced"}, {"command", "text"}, {"args", {"Traced"}}};
+    ASSERT_EQ(Send(CardIp(0), command).value("name", ""), "confirmed");
+    // The lines of tavex --trace, in the log: the frame as the card reads it, its answer,
+    // the call's result.
+    const std::string where = "tavex-gateway a: trace ";
+    const std::string line = " server " + CardIp(0) + " ";
+    for (const std::string& says : {std::string(" > fe5c4b89"), std::string("internal text uid 1 \"Traced\""),
+                                    std::string(" < fe5c4b89"), std::string("confirmed"), std::string(" result 0: ")}) {
+        EXPECT_TRUE(a.process().WaitFor(says, 10000)) << says << "\n" << a.process().output();
+    }
+    std::istringstream log(a.process().output());
+    int traced = 0;
+    for (std::string l; std::getline(log, l);) {
+        if (l.find(where) == std::string::npos) continue;
+        EXPECT_NE(l.find(line), std::string::npos) << l;  // every one names the card's line
+        ++traced;
+    }
+    EXPECT_GE(traced, 4);  // attempt, frame, answer, result
 }
 
 TEST_F(Fleet, BothProgramsRunOnTheSharedLibraryOfThisBuild) {

@@ -2,7 +2,6 @@
 // The operator's view of a running gateway: /metrics scraped while commands flow counts
 // exactly what was sent, by result; /health says when the gateway cannot do its work.
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <chrono>
 #include <map>
@@ -10,6 +9,7 @@
 #include <thread>
 
 #include "gateway/fleet.h"
+#include "gateway/http_get.h"
 
 namespace tavex::test {
 namespace {
@@ -46,12 +46,11 @@ TEST(Metrics, ScrapedWhileCommandsFlowTheyCountWhatWasSentAndHealthSaysWhenTheBr
     ASSERT_FALSE(watcher.WaitFor(CardOnline(CardIp(0), "a"), HeldBy("a")).is_null());
     ASSERT_FALSE(watcher.WaitFor(CardOnline(CardIp(1), "a"), HeldBy("a")).is_null());
 
-    httplib::Client http(FleetHost(), metricsPort);
-    http.set_read_timeout(10, 0);
+    const auto get = [&](const std::string& path) { return HttpGet(FleetHost(), metricsPort, path); };
     const auto scrape = [&] {
-        const auto response = http.Get("/metrics");
-        EXPECT_TRUE(response && response->status == 200);
-        return response ? Samples(response->body) : std::map<std::string, double>{};
+        const HttpAnswer page = get("/metrics");
+        EXPECT_EQ(page.status, 200);
+        return Samples(page.body);
     };
     EXPECT_EQ(scrape()["tavex_gateway_cards_held"], 2);
 
@@ -97,21 +96,20 @@ TEST(Metrics, ScrapedWhileCommandsFlowTheyCountWhatWasSentAndHealthSaysWhenTheBr
     EXPECT_EQ(after["tavex_gateway_broker_connected"], 1);
     EXPECT_EQ(CardFrames(*accepting).size(), static_cast<std::size_t>(sent.at("confirmed")));
 
-    const auto healthy = http.Get("/health");
-    ASSERT_TRUE(healthy);
-    EXPECT_EQ(healthy->status, 200);
-    EXPECT_EQ(healthy->body, "ok\n");
+    const HttpAnswer healthy = get("/health");
+    EXPECT_EQ(healthy.status, 200);
+    EXPECT_EQ(healthy.body, "ok\n");
+    EXPECT_EQ(get("/other").status, 404);
     broker.Stop();
     // The gateway sees its connection end at once; /health says so until it is back.
     const auto deadline = Clock::now() + std::chrono::seconds(15);
-    httplib::Result sick = http.Get("/health");
-    while (sick && sick->status == 200 && Clock::now() < deadline) {
+    HttpAnswer sick = get("/health");
+    while (sick.status == 200 && Clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        sick = http.Get("/health");
+        sick = get("/health");
     }
-    ASSERT_TRUE(sick);
-    EXPECT_EQ(sick->status, 503);
-    EXPECT_NE(sick->body.find("broker: not connected"), std::string::npos) << sick->body;
+    EXPECT_EQ(sick.status, 503);
+    EXPECT_NE(sick.body.find("broker: not connected"), std::string::npos) << sick.body;
     EXPECT_EQ(scrape()["tavex_gateway_broker_connected"], 0);
 }
 

@@ -60,6 +60,7 @@ struct GatewayConfig {
     int retries = -1;          // -1: the library's default
     std::string filesDir;      // empty: no file commands
     LogLevel logLevel = LogLevel::Info;
+    bool trace = false;        // every frame and answer to the log, as tavex --trace writes them
 };
 
 // Exit status of a gateway that stops because another runs with its --id.

@@ -84,6 +84,9 @@ bool ParseGatewayOptions(int argc, char** argv, GatewayRun& run, std::string& he
     app.add_option("--metrics", run.metrics,
                    "serve /health and Prometheus /metrics over plain HTTP on ADDR:PORT (e.g. 127.0.0.1:9464)")
         ->group("Gateway");
+    app.add_flag("--trace", config.trace,
+                 "write every frame and answer of every command to the log, as tavex --trace does")
+        ->group("Gateway");
     app.add_option("--log-level", logLevel, "error, warning, info (default) or debug")
         ->check(CLI::IsMember({"error", "warning", "info", "debug"}))
         ->group("Gateway");

@@ -5,13 +5,9 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 #include <string>
-#include <thread>
 
-namespace httplib {
-class Server;
-}
+struct MHD_Daemon;
 
 namespace tavexgw {
 
@@ -27,19 +23,22 @@ public:
     MetricsServer(const MetricsServer&) = delete;
     MetricsServer& operator=(const MetricsServer&) = delete;
 
-    // "ADDR:PORT"; false with `error` when it is not that or cannot be listened on.
+    // "ADDR:PORT" (an IPv4 address); false with `error` when it is not that or cannot be
+    // listened on.
     bool Start(const std::string& where, std::string& error);
     void Stop();
+
+    // For the daemon's callback.
+    const std::function<std::string()>& metrics() const { return metrics_; }
+    const std::function<Health()>& health() const { return health_; }
 
 private:
     std::function<std::string()> metrics_;
     std::function<Health()> health_;
-    std::unique_ptr<httplib::Server> server_;
-    std::thread thread_;
+    MHD_Daemon* daemon_ = nullptr;
 };
 
-// Splits "ADDR:PORT" (an IPv4 address, or a name that resolves to one); false when it is
-// not of that form or the port is out of range.
+// Splits "ADDR:PORT"; false when it is not of that form or the port is out of range.
 bool SplitHostPort(const std::string& text, std::string& host, int& port);
 
 }  // namespace tavexgw
