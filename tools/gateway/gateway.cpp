@@ -228,7 +228,7 @@ void Gateway::OnCommand(const std::string& ip, const std::string& payload, const
     if (props.expirySeconds >= 0) expires = std::min(expires, received + std::chrono::seconds(props.expirySeconds));
     command.expires = expires;
 
-    nlohmann::json earlier;
+    Result earlier;
     switch (journal_.Begin(ip, m.client, m.id, m.fingerprint, earlier)) {
     case CommandJournal::Seen::Running:
         return;  // its result is on the way
@@ -317,7 +317,7 @@ void Gateway::Execute(const std::string& ip, QueuedCommand& c) {
     CommandMessage& m = c.message;
     std::string fileError;
     if (FileSandbox::NamesFiles(m.command) && !files_.Prepare(m.command, m.words, fileError)) {
-        const nlohmann::json r =
+        const Result r =
             GatewayResult(HeaderFor(ip, m), m.command, "bad-file", tavexcli::kExitDataError, fileError);
         journal_.Finish(ip, m.client, m.id, r);
         Answer(ip, c.reply, r, c.received);
@@ -378,7 +378,7 @@ void Gateway::Execute(const std::string& ip, QueuedCommand& c) {
     }
     const auto sendEnd = Clock::now();
     if (FileSandbox::NamesFiles(m.command)) outcome.message = files_.Tell(outcome.message);
-    const nlohmann::json r =
+    const Result r =
         OutcomeResult(HeaderFor(ip, m), outcome, std::chrono::duration<double, std::milli>(sendEnd - sendStart).count());
     journal_.Finish(ip, m.client, m.id, r);
     {
@@ -400,9 +400,10 @@ void Gateway::Execute(const std::string& ip, QueuedCommand& c) {
     metrics_.ownWork.Add(Seconds(c.intake + (ledgerStart - picked) + (sendStart - ledgerEnd) + (Clock::now() - sendEnd)));
 }
 
-void Gateway::Answer(const std::string& ip, const ReplyRoute& reply, const nlohmann::json& result,
+void Gateway::Answer(const std::string& ip, const ReplyRoute& reply, const Result& result,
                      Clock::time_point received) {
-    const std::string text = result.dump();
+    // A message may quote bytes that are not UTF-8 (a GBK text): each becomes U+FFFD.
+    const std::string text = result.dump(-1, ' ', false, Result::error_handler_t::replace);
     BrokerLink& writer = WriterFor(ip);
     if (!reply.topic.empty() && writer.SpeaksMqtt5()) {
         writer.Publish(reply.topic, text, false, PublishExtras{reply.correlation, {}, -1});
@@ -437,11 +438,15 @@ void Gateway::OnLedger(const std::string& ip, const std::string& gateway, const 
         const std::string id = e["id"].get<std::string>();
         const std::string client = e.value("client", std::string());
         const std::uint64_t fp = e.value("fp", std::uint64_t{0});
-        nlohmann::json result;
+        Result result;
         if (e.value("done", false)) {
-            result = {{"id", id}, {"card", ip}, {"gateway", gateway}, {"result", e.value("result", 0)},
-                      {"name", e.value("name", std::string())}, {"ms", 0}};
+            result["id"] = id;
             if (!client.empty()) result["client"] = client;
+            result["card"] = ip;
+            result["gateway"] = gateway;
+            result["result"] = e.value("result", 0);
+            result["name"] = e.value("name", std::string());
+            result["ms"] = 0;
         }
         journal_.Learn(ip, client, id, fp, result);
     }

@@ -122,7 +122,7 @@ private:
 
     void Execute(const std::string& ip, QueuedCommand& command);
     void NotCarriedOut(const std::string& ip, QueuedCommand& command, const char* name);
-    void Answer(const std::string& ip, const ReplyRoute& reply, const nlohmann::json& result,
+    void Answer(const std::string& ip, const ReplyRoute& reply, const Result& result,
                 std::chrono::steady_clock::time_point received);
     bool WriteLedger(const std::string& ip, bool wait);
 
