@@ -40,24 +40,9 @@ std::map<std::string, int> TextsAtCard(const CardSimProcess& card, const std::ve
     return seen;
 }
 
-class Faults : public ::testing::Test {
+class Faults : public OneBroker {
 protected:
-    void SetUp() override {
-        broker_ = std::make_unique<Broker>(dir_);
-        ASSERT_TRUE(broker_->running()) << broker_->output();
-        std::string error;
-        ASSERT_TRUE(watcher_.Connect(error)) << error;
-    }
-    void Publish(const std::string& ip, const nlohmann::json& command) {
-        watcher_.link().Publish(Topic("cards", ip, "command"), command.dump(), false);
-    }
-    std::function<bool(const nlohmann::json&)> Any() {
-        return [](const nlohmann::json& m) { return m.is_object(); };
-    }
-
-    TempDir dir_;
-    std::unique_ptr<Broker> broker_;
-    Watcher watcher_{{"tavex/#"}};
+    void Publish(const std::string& ip, const nlohmann::json& command) { OneBroker::Publish(ip, command.dump()); }
 };
 
 TEST_F(Faults, UnderLoadBusyCardsHoldUpNoOtherFullQueuesAreBusyAndExpiredCommandsNeverRun) {

@@ -221,6 +221,24 @@ private:
     std::unique_ptr<tavexgw::BrokerLink> link_;
 };
 
+// A test with a broker of its own and a watcher of everything on it.
+class OneBroker : public ::testing::Test {
+protected:
+    void SetUp() override {
+        broker_ = std::make_unique<Broker>(dir_);
+        ASSERT_TRUE(broker_->running()) << broker_->output();
+        std::string error;
+        ASSERT_TRUE(watcher_.Connect(error)) << error;
+    }
+    void Publish(const std::string& ip, const std::string& command) {
+        watcher_.link().Publish("tavex/cards/" + ip + "/command", command, false);
+    }
+
+    TempDir dir_;
+    std::unique_ptr<Broker> broker_;
+    Watcher watcher_{{"tavex/#"}};
+};
+
 // Presence of `card` held (or not) by `gateway`.
 inline std::function<bool(const nlohmann::json&)> HeldBy(const std::string& gateway, bool online = true) {
     return [gateway, online](const nlohmann::json& p) {

@@ -35,23 +35,13 @@ ClientRun RunClient(std::vector<std::string> args) {
 
 nlohmann::json PlayCommand(const std::string& id) { return {{"id", id}, {"command", "play"}}; }
 
-class Fleet : public ::testing::Test {
+class Fleet : public OneBroker {
 protected:
-    void SetUp() override {
-        broker_ = std::make_unique<Broker>(dir_);
-        ASSERT_TRUE(broker_->running()) << broker_->output();
-        std::string error;
-        ASSERT_TRUE(watcher_.Connect(error)) << error;
-    }
     // Publishes and waits for the result with that id.
     nlohmann::json Send(const std::string& ip, const nlohmann::json& command) {
-        watcher_.link().Publish(Topic("cards", ip, "command"), command.dump(), false);
+        OneBroker::Publish(ip, command.dump());
         return watcher_.WaitFor(CardResult(ip), WithId(command["id"]));
     }
-
-    TempDir dir_;
-    std::unique_ptr<Broker> broker_;
-    Watcher watcher_{{"tavex/#"}};
 };
 
 TEST_F(Fleet, EachCommandReachesExactlyItsCardThroughTheGatewayHoldingIt) {

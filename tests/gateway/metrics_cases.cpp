@@ -30,13 +30,10 @@ std::map<std::string, double> Samples(const std::string& page) {
     return samples;
 }
 
-TEST(Metrics, ScrapedWhileCommandsFlowTheyCountWhatWasSentAndHealthSaysWhenTheBrokerIsGone) {
-    TempDir dir;
-    Broker broker(dir);
-    ASSERT_TRUE(broker.running()) << broker.output();
-    Watcher watcher({"tavex/#"});
-    std::string error;
-    ASSERT_TRUE(watcher.Connect(error)) << error;
+using Metrics = OneBroker;
+
+TEST_F(Metrics, ScrapedWhileCommandsFlowTheyCountWhatWasSentAndHealthSaysWhenTheBrokerIsGone) {
+    Watcher& watcher = watcher_;
     const int metricsPort = GatewayPort(1);
     GatewayProcess a("a", GatewayPort(0), {"--metrics", FleetHost() + ":" + std::to_string(metricsPort)});
     ASSERT_TRUE(a.WaitReady()) << a.process().output();
@@ -100,7 +97,7 @@ TEST(Metrics, ScrapedWhileCommandsFlowTheyCountWhatWasSentAndHealthSaysWhenTheBr
     EXPECT_EQ(healthy.status, 200);
     EXPECT_EQ(healthy.body, "ok\n");
     EXPECT_EQ(get("/other").status, 404);
-    broker.Stop();
+    broker_->Stop();
     // The gateway sees its connection end at once; /health says so until it is back.
     const auto deadline = Clock::now() + std::chrono::seconds(15);
     HttpAnswer sick = get("/health");

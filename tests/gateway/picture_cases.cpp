@@ -89,13 +89,10 @@ bool WaitForFrame(const CardSimProcess& card, int timeoutMs) {
     return true;
 }
 
-TEST(Pictures, AnImagesAndAProgramCommandRunTogetherTwoOfOneKindInTurnEachCardGetsItsOwn) {
-    TempDir dir;
-    Broker broker(dir);
-    ASSERT_TRUE(broker.running()) << broker.output();
-    Watcher watcher({"tavex/#"});
-    std::string error;
-    ASSERT_TRUE(watcher.Connect(error)) << error;
+using Pictures = OneBroker;
+
+TEST_F(Pictures, AnImagesAndAProgramCommandRunTogetherTwoOfOneKindInTurnEachCardGetsItsOwn) {
+    Watcher& watcher = watcher_;
     TempDir files;
     files.File("small.bmp", Bmp(16, 8));
     files.File("wide.bmp", Bmp(64, 32));
