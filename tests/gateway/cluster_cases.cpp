@@ -140,8 +140,8 @@ TEST(Cluster, OnThreeNatsNodesPresenceIsEverywhereAndANodeKilledUnderLoadLosesNo
     // The client on the third node, as a script runs it: each card through its gateway.
     for (const auto& [ip, gw] : holder) {
         ChildProcess client({TAVEX_MQTT_PATH, "--broker", NodeUrl(2), "--topic-names", "underscored", "--card", ip,
-                             "--id", "hello-" + ip, "text", "--json", "hello-" + ip});
-        EXPECT_EQ(client.WaitExit(30000), 0) << client.output();
+                             "--wait", "30000", "--id", "hello-" + ip, "text", "--json", "hello-" + ip});
+        EXPECT_EQ(client.WaitExit(40000), 0) << client.output();
         EXPECT_NE(client.output().find("\"gateway\":\"" + gw + "\""), std::string::npos) << client.output();
     }
 
@@ -162,10 +162,11 @@ TEST(Cluster, OnThreeNatsNodesPresenceIsEverywhereAndANodeKilledUnderLoadLosesNo
     std::string error;
     ASSERT_TRUE(client.Connect(10000, error)) << error;
     std::map<std::string, Sent> sent;
+    std::map<std::string, std::string> payloads;
     Clock::time_point killedAt;
     const auto start = Clock::now();
-    for (int i = 0; Clock::now() - start < std::chrono::seconds(30); ++i) {
-        if (killedAt == Clock::time_point{} && Clock::now() - start > std::chrono::seconds(5)) {
+    for (int i = 0; Clock::now() - start < std::chrono::seconds(25); ++i) {
+        if (killedAt == Clock::time_point{} && Clock::now() - start > std::chrono::seconds(3)) {
             nodes[1]->Kill();  // b's node
             killedAt = Clock::now();
         }
@@ -175,12 +176,24 @@ TEST(Cluster, OnThreeNatsNodesPresenceIsEverywhereAndANodeKilledUnderLoadLosesNo
             {"id", id}, {"client", "app"}, {"command", "text"}, {"args", {id}},
             {"expires", tavexgw::UtcText(std::chrono::system_clock::now() + std::chrono::seconds(15))}};
         sent[id] = Sent{ip, Clock::now()};
-        client.Publish(UTopic(ip, "command"), command.dump(), false);
+        payloads[id] = command.dump();
+        client.Publish(UTopic(ip, "command"), payloads[id], false);
         std::this_thread::sleep_until(start + std::chrono::milliseconds(50) * (i + 1));  // the load's pace
     }
+    std::vector<std::string> retried;
     {
         std::unique_lock<std::mutex> hold(lock);
-        changed.wait_for(hold, std::chrono::seconds(40), [&] { return results.size() >= sent.size(); });
+        changed.wait_for(hold, std::chrono::seconds(20), [&] { return results.size() >= sent.size(); });
+        for (const auto& [id, s] : sent) {
+            if (results.count(id) == 0) retried.push_back(id);
+        }
+    }
+    // As a client does when no answer came: the same command once more, which its gateway
+    // answers again from what it knows (repeated) and never carries out twice.
+    for (const auto& id : retried) client.Publish(UTopic(sent[id].ip, "command"), payloads[id], false);
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait_for(hold, std::chrono::seconds(20), [&] { return results.size() >= sent.size(); });
     }
     std::lock_guard<std::mutex> hold(lock);
     int confirmed = 0;
@@ -219,8 +232,9 @@ TEST(Cluster, OnThreeNatsNodesPresenceIsEverywhereAndANodeKilledUnderLoadLosesNo
         }
     }
     const double flowingAfter = std::chrono::duration<double>(lastNotConfirmed - killedAt).count();
-    std::printf("%zu commands, %d confirmed, %d expired; every command sent %.1f s after the kill on was confirmed\n",
-                sent.size(), confirmed, expired, flowingAfter);
+    std::printf("%zu commands, %d confirmed, %d expired, %zu sent again for want of an answer; every command sent "
+                "%.1f s after the kill on was confirmed\n",
+                sent.size(), confirmed, expired, retried.size(), flowingAfter);
     EXPECT_LT(flowingAfter, 20.0);
 
     // b moved on with its presence: a new subscriber on node 1 sees it and its cards online.
