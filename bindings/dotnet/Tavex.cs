@@ -488,11 +488,11 @@ namespace Tavex
         }
 
         /// <summary>Speech through the card's port <paramref name="forwardPort"/> (1, 2 RS232; 3 RS485);
-        /// a volume of -1 leaves the volume tag out.</summary>
-        public Result PlayVoice(string text, int forwardPort = 1, int volume = -1, int soundPrefix = 0, int voiceTag = 0)
+        /// a volume, prompt sound (1..3) or voice (1, 2) of -1 leaves its tag out.</summary>
+        public Result PlayVoice(string text, int forwardPort = 1, int volume = -1, int soundPrefix = -1, int voiceTag = -1)
         {
             byte[] none = Text.Encode("");
-            if (volume < 0 && soundPrefix == 0 && voiceTag == 0)
+            if (volume < 0 && soundPrefix < 0 && voiceTag < 0)
                 return Finish("PlayVoice_Net", Checked.PlayVoice_Net(Text.Encode(text), ip, none, M, forwardPort));
             return Finish("PlayVoice2_Net", Checked.PlayVoice2_Net(Text.Encode(text), ip, none, M, forwardPort, volume, soundPrefix, voiceTag));
         }

@@ -48,17 +48,20 @@ def native_declarations(source: str) -> dict[str, tuple[str, list[tuple[str, str
     return found
 
 
-def generate(source: str, header: str, table: list[dict]) -> str:
+def generate(source: str, header: str, table: dict) -> str:
     natives = native_declarations(source)
     arguments = header_arguments(header)
     if set(natives) - {"GetACP"} != set(arguments):
         raise SystemExit(f"Tavex.cs and tavex.h declare different exports: {sorted(set(natives) ^ set(arguments))}")
     ranges: dict[tuple[str, str], tuple[int, int]] = {}
-    for entry in table:
+    absent: dict[tuple[str, str], int] = {}
+    for entry in table["ranges"]:
         export, argument = entry["export"], entry["argument"]
         if argument not in arguments.get(export, ()):
             raise SystemExit(f"argument_ranges.json: {export} has no argument {argument!r}")
         ranges[(export, argument)] = (int(entry["low"]), int(entry["high"]))
+        if "absent" in entry:
+            absent[(export, argument)] = int(entry["absent"])
 
     checks, checked, invoke = [], [], []
     for export in arguments:
@@ -74,7 +77,10 @@ def generate(source: str, header: str, table: list[dict]) -> str:
             if (export, argument) in ranges:
                 low, high = ranges[(export, argument)]
                 shown = EXPORT_PARAMETERS.get((export, argument)) or PARAMETERS.get(argument, argument)
-                tests.append(f'            Ranges.Check({parameter}, {low}, {high}, "{shown}", "{export}", "{argument}");')
+                check = f'Ranges.Check({parameter}, {low}, {high}, "{shown}", "{export}", "{argument}");'
+                if (export, argument) in absent:
+                    check = f"if ({parameter} != {absent[(export, argument)]}) {check}"
+                tests.append("            " + check)
         checks.append(f"        internal static void {export}({signature})\n        {{\n" + "\n".join(tests)
                       + ("\n" if tests else "") + "        }")
         body = [f"            Checks.{export}({forward});", "            Loader.Load();"]

@@ -40,6 +40,11 @@ RS232, RS485 = LineType.RS232, LineType.RS485
 DEFAULT_LAYOUT = (1, 1, 1, 1, 1, 1, 0, 1, 1, 1)
 
 
+def _untagged(choice: int | None) -> int:
+    """A voice tag not asked for: -1, which the library leaves out."""
+    return -1 if choice is None else choice
+
+
 def _ascii(value: str, what: str) -> bytes:
     try:
         return encode_text(value.encode("ascii") if isinstance(value, str) else value, what)
@@ -259,7 +264,7 @@ class Card(_Line):
         if volume is None and sound_prefix is None and voice_tag is None:
             return self._call("PlayVoice_Net", data, self._ip, address, self.line, forward_port)
         return self._call("PlayVoice2_Net", data, self._ip, address, self.line, forward_port,
-                          -1 if volume is None else volume, sound_prefix or 0, voice_tag or 0)
+                          -1 if volume is None else volume, _untagged(sound_prefix), _untagged(voice_tag))
 
     def send_line_up(self, text: Text, *, stop_time: int = 1, colour: int = 1, window_no: int = 1,
                      flash: bool = False, chars_per_page: int | None = None) -> Result:
@@ -350,7 +355,8 @@ class SerialLine(_Line):
         data = encode_text(text)
         if volume is None and sound_prefix is None and voice_tag is None:
             return self._send("PlayVoice", data)
-        return self._send("PlayVoice2", data, -1 if volume is None else volume, sound_prefix or 0, voice_tag or 0)
+        return self._send("PlayVoice2", data, -1 if volume is None else volume, _untagged(sound_prefix),
+                          _untagged(voice_tag))
 
     def send_line_up(self, text: Text, *, stop_time: int = 1, colour: int = 1, window_no: int = 1,
                      flash: bool = False) -> Result:

@@ -79,7 +79,7 @@ def test_the_argument_names_are_the_headers():
 
 
 def test_the_table_names_real_arguments_and_the_messages_name_the_keywords():
-    entries = json.loads(TABLE.read_text(encoding="utf-8"))
+    entries = json.loads(TABLE.read_text(encoding="utf-8"))["ranges"]
     assert entries and len(RANGES) == len(entries)
     for entry in entries:
         assert entry["argument"] in ARGUMENTS[entry["export"]]
@@ -91,6 +91,6 @@ def test_the_table_names_real_arguments_and_the_messages_name_the_keywords():
 
 def test_a_table_entry_for_an_argument_that_does_not_exist_is_refused(tmp_path):
     bad = tmp_path / "ranges.json"
-    bad.write_text(json.dumps([{"export": "PlayShowPage_Net", "argument": "pgae", "low": 0, "high": 255}]))
+    bad.write_text(json.dumps({"ranges": [{"export": "PlayShowPage_Net", "argument": "pgae", "low": 0, "high": 255}]}))
     with pytest.raises(ValueError, match="PlayShowPage_Net has no argument 'pgae'"):
         _load(bad)
