@@ -20,6 +20,12 @@ nlohmann::json TextCommand(const std::string& id, const std::string& text) {
     return {{"id", id}, {"client", "app"}, {"command", "text"}, {"args", {text}}};
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAVEX_SANITIZED_BUILD 1
+#endif
+#endif
+
 std::string ProxyHost() { return "127.231." + std::to_string(FleetIndex() + 1) + ".2"; }
 
 // A card that dials `servers` ("IP:PORT" each) in turn, answering each frame late.
@@ -40,24 +46,9 @@ std::map<std::string, int> TextsAtCard(const CardSimProcess& card, const std::ve
     return seen;
 }
 
-class Faults : public ::testing::Test {
+class Faults : public OneBroker {
 protected:
-    void SetUp() override {
-        broker_ = std::make_unique<Broker>(dir_);
-        ASSERT_TRUE(broker_->running()) << broker_->output();
-        std::string error;
-        ASSERT_TRUE(watcher_.Connect(error)) << error;
-    }
-    void Publish(const std::string& ip, const nlohmann::json& command) {
-        watcher_.link().Publish(Topic("cards", ip, "command"), command.dump(), false);
-    }
-    std::function<bool(const nlohmann::json&)> Any() {
-        return [](const nlohmann::json& m) { return m.is_object(); };
-    }
-
-    TempDir dir_;
-    std::unique_ptr<Broker> broker_;
-    Watcher watcher_{{"tavex/#"}};
+    void Publish(const std::string& ip, const nlohmann::json& command) { OneBroker::Publish(ip, command.dump()); }
 };
 
 TEST_F(Faults, UnderLoadBusyCardsHoldUpNoOtherFullQueuesAreBusyAndExpiredCommandsNeverRun) {
@@ -175,6 +166,9 @@ TEST_F(Faults, AHalfOpenOldHolderLetsGoAndTheNewerConnectionWins) {
     ASSERT_FALSE(watcher_.WaitFor(CardOnline(CardIp(0), "b"), HeldBy("b"), 20000).is_null());
     ASSERT_FALSE(watcher_.WaitFor(CardOnline(CardIp(0), "a"), HeldBy("a", false), 20000).is_null());
     EXPECT_TRUE(a.process().WaitFor("card " + CardIp(0) + " taken over by gateway b")) << a.process().output();
+    EXPECT_TRUE(a.process().WaitFor("its connection here closed")) << a.process().output();
+    // Let go at once: the old holder closed the connection nothing came through.
+    EXPECT_TRUE(toA.WaitTargetClosed(5000));
     for (const char* id : {"after1", "after2"}) {
         const nlohmann::json r = watcher_.WaitFor(CardResult(CardIp(0)), WithId(id), 0);
         EXPECT_TRUE(r.is_null());
@@ -246,30 +240,55 @@ TEST_F(Faults, SigtermAnswersEveryWaitingCommandAndLeavesWithinTwoSeconds) {
     EXPECT_LT(ms, 2000);
     int answered = 0;
     int shuttingDown = 0;
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
     for (int i = 0; i < kCommands; ++i) {
-        const nlohmann::json r = watcher_.WaitFor(CardResult(CardIp(0), "a"), WithId("q" + std::to_string(i)), i == 0 ? 10000 : 2000);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const nlohmann::json r =
+            watcher_.WaitForId(CardResult(CardIp(0), "a"), "q" + std::to_string(i), static_cast<int>(std::max(0L, left)));
         answered += r.is_object();
         shuttingDown += r.is_object() && r["name"] == "shutting-down";
     }
-    EXPECT_EQ(answered, kCommands);
+    EXPECT_EQ(answered, kCommands) << a.process().output();
     EXPECT_GE(shuttingDown, kCommands - 10);
 }
 
-TEST_F(Faults, OutOfDescriptorsTheGatewaySaysSoAndServesTheCardsItHolds) {
-    // Few descriptors: the broker link, the card server and a handful of cards.
-    std::vector<std::string> argv = {"/usr/bin/prlimit", "--nofile=24:24", TAVEX_GATEWAY_PATH, "--broker", BrokerUrl(),
+TEST_F(Faults, OutOfDescriptorsTheGatewaySaysSoTurnsNewCardsAwayAndServesTheCardsItHolds) {
+    // Few descriptors: the broker links, the card server and a handful of cards.
+    std::vector<std::string> argv = {"/usr/bin/prlimit", "--nofile=34:34", TAVEX_GATEWAY_PATH, "--broker", BrokerUrl(),
                                      "--id", "a", "--server-port", std::to_string(GatewayPort(0)), "--workers", "4"};
     ChildProcess a(argv);
+    GatewayProcess b("b", GatewayPort(1));
     ASSERT_TRUE(a.WaitFor(": ready", 15000)) << a.output();
-    auto first = DialingCard(0, {GatewayPort(0)});
+    ASSERT_TRUE(b.WaitReady()) << b.process().output();
+    auto first = DialingCard(0, {GatewayPort(0), GatewayPort(1)});
     ASSERT_FALSE(watcher_.WaitFor(CardOnline(CardIp(0), "a"), HeldBy("a")).is_null()) << a.output();
+    constexpr int kMore = 20;
     std::vector<std::unique_ptr<CardSimProcess>> more;
-    for (int k = 1; k <= 20; ++k) more.push_back(DialingCard(k, {GatewayPort(0)}));
+    for (int k = 1; k <= kMore; ++k) more.push_back(DialingCard(k, {GatewayPort(0), GatewayPort(1)}));
     EXPECT_TRUE(a.WaitFor("out of file descriptors", 20000)) << a.output();
-    // Still answered. (A send to a held card needs a descriptor inside the library, so
-    // while none is free it fails: the library, not the gateway, must keep one back.)
+    EXPECT_TRUE(a.WaitFor("cards that connect now are turned away", 0)) << a.output();
+    // Every card is held: by a while it had room, the rest turned away to their backup.
+    int heldByA = 0;
+    int heldByB = 0;
+    for (int k = 1; k <= kMore; ++k) {
+        const auto held = [&](const nlohmann::json& p) { return HeldBy("a")(p) || HeldBy("b")(p); };
+        const nlohmann::json claim = watcher_.WaitFor(CardOnline(CardIp(k)), held, 20000);
+        ASSERT_TRUE(claim.is_object()) << CardIp(k) << "\n" << a.output();
+        (claim["gateway"] == "a" ? heldByA : heldByB) += 1;
+    }
+    std::printf("held by the gateway out of descriptors: %d, turned away to the backup: %d\n", heldByA, heldByB);
+    EXPECT_GE(heldByB, 1);
+#ifdef TAVEX_SANITIZED_BUILD
+    // A sanitizer's own checks open descriptors (a pipe to test memory) inside the
+    // gateway's calls, and take a failure there for a fault.
+    GTEST_SKIP() << "under the sanitizers the gateway cannot carry out commands without a free descriptor";
+#endif
+    // The cards held are still served (a send to a held card needs no descriptor).
     Publish(CardIp(0), TextCommand("held", "held"));
-    EXPECT_TRUE(watcher_.WaitFor(CardResult(CardIp(0), "a"), WithId("held")).is_object()) << a.output();
+    const nlohmann::json held = watcher_.WaitFor(CardResult(CardIp(0), "a"), WithId("held"));
+    ASSERT_TRUE(held.is_object()) << a.output();
+    EXPECT_EQ(held.value("name", ""), "confirmed") << held.dump();
+    EXPECT_EQ(TextsAtCard(*first, {"held"}).at("held"), 1);
 }
 
 TEST_F(Faults, FileCommandsReadOnlyTheGatewaysFilesAndQuoteLittleOfThem) {

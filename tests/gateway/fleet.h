@@ -3,7 +3,8 @@
 // configuration, loopback address, stopped by pid), gateways, virtual cards, and a
 // watching MQTT client. Addresses and ports come from the gateway tests' range
 // (tests/README.md): 127.231.<n+1>.x for test n, broker port 13199, card-server ports
-// 12700 + 2n and 12701 + 2n.
+// 13100 + 2n and 13101 + 2n (n < 48: 13196 .. 13198 serve a cluster's nodes at their
+// own addresses).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -31,7 +33,7 @@ namespace tavex::test {
 
 inline int FleetIndex() {
     const int n = TestIndex();
-    if (n >= 49) throw std::out_of_range("too many gateway tests for the port range");
+    if (n >= 48) throw std::out_of_range("too many gateway tests for the port range");
     return n;
 }
 inline std::string FleetHost() { return "127.231." + std::to_string(FleetIndex() + 1) + ".1"; }
@@ -70,7 +72,8 @@ public:
         // Started as root, mosquitto would drop to its own user, who cannot read the test's files.
         const std::string user = geteuid() == 0 ? "user root\n" : "";
         config_ = dir.File("mosquitto.conf", "listener " + std::to_string(BrokerPort()) + " " + FleetHost() +
-                                                  "\n" + extra + user + "log_dest stderr\npersistence false\n");
+                                                  "\n" + extra + user +
+                                                  "log_dest stderr\npersistence false\nmax_queued_messages 100000\n");
         Start();
     }
     bool Start() {
@@ -137,6 +140,10 @@ public:
             [this](const std::string& topic, const std::string& payload, const tavexgw::MessageProperties&) {
                 std::lock_guard<std::mutex> hold(lock_);
                 messages_.push_back({topic, nlohmann::json::parse(payload, nullptr, false)});
+                const nlohmann::json& m = messages_.back().second;
+                if (m.is_object() && m.contains("id") && m["id"].is_string()) {
+                    byId_.emplace(m["id"].get<std::string>(), messages_.size() - 1);
+                }
                 changed_.notify_all();
             });
     }
@@ -177,6 +184,22 @@ public:
         });
         return found;
     }
+    // The first message on `topic` with that "id" (thousands of results: looked up by id).
+    nlohmann::json WaitForId(const std::string& topic, const std::string& id, int timeoutMs = 15000) {
+        std::unique_lock<std::mutex> hold(lock_);
+        nlohmann::json found;
+        changed_.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&] {
+            const auto [first, last] = byId_.equal_range(id);
+            for (auto it = first; it != last; ++it) {
+                if (Matches(topic, messages_[it->second].first)) {
+                    found = messages_[it->second].second;
+                    return true;
+                }
+            }
+            return false;
+        });
+        return found;
+    }
     // Messages seen on `topic` for which `match` holds, so far.
     int Count(const std::string& topic, const std::function<bool(const nlohmann::json&)>& match) {
         std::lock_guard<std::mutex> hold(lock_);
@@ -187,13 +210,33 @@ public:
     void Forget() {
         std::lock_guard<std::mutex> hold(lock_);
         messages_.clear();
+        byId_.clear();
     }
 
 private:
     std::mutex lock_;
     std::condition_variable changed_;
     std::vector<std::pair<std::string, nlohmann::json>> messages_;
+    std::unordered_multimap<std::string, std::size_t> byId_;
     std::unique_ptr<tavexgw::BrokerLink> link_;
+};
+
+// A test with a broker of its own and a watcher of everything on it.
+class OneBroker : public ::testing::Test {
+protected:
+    void SetUp() override {
+        broker_ = std::make_unique<Broker>(dir_);
+        ASSERT_TRUE(broker_->running()) << broker_->output();
+        std::string error;
+        ASSERT_TRUE(watcher_.Connect(error)) << error;
+    }
+    void Publish(const std::string& ip, const std::string& command) {
+        watcher_.link().Publish("tavex/cards/" + ip + "/command", command, false);
+    }
+
+    TempDir dir_;
+    std::unique_ptr<Broker> broker_;
+    Watcher watcher_{{"tavex/#"}};
 };
 
 // Presence of `card` held (or not) by `gateway`.

@@ -6,6 +6,11 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
 #include "gateway/fleet.h"
 
 namespace tavex::test {
@@ -30,23 +35,13 @@ ClientRun RunClient(std::vector<std::string> args) {
 
 nlohmann::json PlayCommand(const std::string& id) { return {{"id", id}, {"command", "play"}}; }
 
-class Fleet : public ::testing::Test {
+class Fleet : public OneBroker {
 protected:
-    void SetUp() override {
-        broker_ = std::make_unique<Broker>(dir_);
-        ASSERT_TRUE(broker_->running()) << broker_->output();
-        std::string error;
-        ASSERT_TRUE(watcher_.Connect(error)) << error;
-    }
     // Publishes and waits for the result with that id.
     nlohmann::json Send(const std::string& ip, const nlohmann::json& command) {
-        watcher_.link().Publish(Topic("cards", ip, "command"), command.dump(), false);
+        OneBroker::Publish(ip, command.dump());
         return watcher_.WaitFor(CardResult(ip), WithId(command["id"]));
     }
-
-    TempDir dir_;
-    std::unique_ptr<Broker> broker_;
-    Watcher watcher_{{"tavex/#"}};
 };
 
 TEST_F(Fleet, EachCommandReachesExactlyItsCardThroughTheGatewayHoldingIt) {
@@ -132,12 +127,17 @@ TEST_F(Fleet, ABrokerRestartKeepsTheCardsConnected) {
 
     broker_->Stop();
     ASSERT_TRUE(broker_->Start()) << broker_->output();
+    const auto brokerBack = std::chrono::steady_clock::now();
     // A fresh broker without persistence knows nothing: the gateway tells it again.
     Watcher after({"tavex/#"});
     std::string error;
     ASSERT_TRUE(after.Connect(error)) << error;
     ASSERT_FALSE(after.WaitFor(CardOnline(CardIp(0)), HeldBy("a"), 45000).is_null())
         << a.process().output();
+    const double backMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - brokerBack).count();
+    std::printf("the gateway's cards announced again %.0f ms after the broker was back\n", backMs);
+    EXPECT_LT(backMs, 2000);
     after.link().Publish(Topic("cards", CardIp(0), "command"), PlayCommand("after-restart").dump(), false);
     const nlohmann::json r = after.WaitFor(CardResult(CardIp(0)), WithId("after-restart"));
     ASSERT_FALSE(r.is_null());
@@ -207,6 +207,48 @@ TEST_F(Fleet, CardsNamedOnTheCommandLineAreHeldOverUdp) {
     EXPECT_EQ(r["result"], 0);
     EXPECT_NE(r.value("line", "").find("udp"), std::string::npos) << r.dump();
     EXPECT_EQ(CardFrames(card).size(), 1u);
+}
+
+TEST_F(Fleet, WithTraceTheGatewayLogsEveryFrameAndAnswerOfItsCommandsDecoded) {
+    GatewayProcess a("a", GatewayPort(0), {"--trace"});
+    ASSERT_TRUE(a.WaitReady()) << a.process().output();
+    auto card = DialingCard(0, {GatewayPort(0)});
+    ASSERT_FALSE(watcher_.WaitFor(CardOnline(CardIp(0)), HeldBy("a")).is_null());
+    nlohmann::json command = {{"id", "traced"}, {"command", "text"}, {"args", {"Traced"}}};
+    ASSERT_EQ(Send(CardIp(0), command).value("name", ""), "confirmed");
+    // The lines of tavex --trace, in the log: the frame as the card reads it, its answer,
+    // the call's result.
+    const std::string where = "tavex-gateway a: trace ";
+    const std::string line = " server " + CardIp(0) + " ";
+    for (const std::string& says : {std::string(" > fe5c4b89"), std::string("internal text uid 1 \"Traced\""),
+                                    std::string(" < fe5c4b89"), std::string("confirmed"), std::string(" result 0: ")}) {
+        EXPECT_TRUE(a.process().WaitFor(says, 10000)) << says << "\n" << a.process().output();
+    }
+    std::istringstream log(a.process().output());
+    int traced = 0;
+    for (std::string l; std::getline(log, l);) {
+        if (l.find(where) == std::string::npos) continue;
+        EXPECT_NE(l.find(line), std::string::npos) << l;  // every one names the card's line
+        ++traced;
+    }
+    EXPECT_GE(traced, 4);  // attempt, frame, answer, result
+}
+
+TEST_F(Fleet, BothProgramsRunOnTheSharedLibraryOfThisBuild) {
+    const std::string library = std::filesystem::canonical(TAVEX_SHARED_LIBRARY_PATH).string();
+    GatewayProcess a("a", GatewayPort(0));
+    ASSERT_TRUE(a.WaitReady()) << a.process().output();
+    std::ifstream maps("/proc/" + std::to_string(a.process().pid()) + "/maps");
+    const std::string mapped((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+    EXPECT_NE(mapped.find(library), std::string::npos) << "tavex-gateway has not loaded " << library;
+    // The client, as the loader resolves it.
+    ChildProcess ldd({"/usr/bin/ldd", TAVEX_MQTT_PATH});
+    EXPECT_EQ(ldd.WaitExit(10000), 0);
+    const std::string resolved = ldd.output();
+    const auto line = resolved.find("libTavex.so.1 => ");
+    ASSERT_NE(line, std::string::npos) << resolved;
+    const std::string target = resolved.substr(line + 17, resolved.find(' ', line + 17) - line - 17);
+    EXPECT_EQ(std::filesystem::canonical(target).string(), library) << resolved;
 }
 
 TEST(GatewayStart, FailuresSayWhyWithTheirExitCode) {

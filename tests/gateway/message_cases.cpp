@@ -192,7 +192,7 @@ TEST(Topics, CardsGatewaysAndClientsInBothNamings) {
 
 TEST(CommandJournal, ByCardClientAndIdUpToItsCapacity) {
     CommandJournal journal(3);
-    nlohmann::json result;
+    Result result;
     EXPECT_EQ(journal.Begin("c1", "app", "x", 1, result), CommandJournal::Seen::New);
     EXPECT_EQ(journal.Begin("c1", "app", "x", 1, result), CommandJournal::Seen::Running);
     EXPECT_EQ(journal.Begin("c1", "app", "x", 2, result), CommandJournal::Seen::Reused);  // another command

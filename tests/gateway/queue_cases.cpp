@@ -167,8 +167,14 @@ TEST_F(QueuesTest, StopAnswersEveryWaitingCommandAndTakesNoMore) {
     queues->Add("A", Command("running"));
     ASSERT_TRUE(recorder.WaitRan(1));
     for (int i = 0; i < 50000; ++i) queues->Add("C" + std::to_string(i % 500), Command(std::to_string(i)));
-    recorder.Release();  // the running one may finish within the grace
-    queues->Stop(std::chrono::milliseconds(5000));
+    // The running one finishes within the grace, once every waiting one is answered (so
+    // the one worker cannot take another before the stop).
+    std::thread finish([&] {
+        recorder.WaitRefused(50000);
+        recorder.Release();
+    });
+    queues->Stop(std::chrono::seconds(60));
+    finish.join();
     EXPECT_EQ(recorder.refused().size(), 50000u);
     EXPECT_EQ(recorder.ran().size(), 1u);
     EXPECT_EQ(queues->Add("A", Command("late")), CardQueues::Offer::Stopped);

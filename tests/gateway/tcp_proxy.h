@@ -4,7 +4,7 @@
 // address (so a card seen through it keeps its IP). Cut() stops forwarding and keeps
 // both ends open (a partition: silence, no reset); HalfOpen() closes the accepting
 // side and leaves the target's side open and silent (a peer that went away without a
-// word reaching the target).
+// word reaching the target); TargetClosed() then tells whether the target has closed it.
 #pragma once
 
 #include <arpa/inet.h>
@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -45,6 +47,11 @@ public:
     void Cut() { cut_ = true; }
     void Heal() { cut_ = false; }
     void HalfOpen() { halfOpen_ = true; }
+    // After HalfOpen: waits until the target closes its side of every connection.
+    bool WaitTargetClosed(int timeoutMs) {
+        std::unique_lock<std::mutex> hold(lock_);
+        return changed_.wait_for(hold, std::chrono::milliseconds(timeoutMs), [this] { return targetsOpen_ == 0; });
+    }
 
 private:
     static sockaddr_in Address(const std::string& ip, int port) {
@@ -76,12 +83,42 @@ private:
     void Relay() {
         while (!stop_) {
             if (halfOpen_) {
+                std::lock_guard<std::mutex> hold(lock_);
+                targetsOpen_ = 0;
                 for (auto& p : pairs_) {
                     if (p.first >= 0) close(p.first);
                     p.first = -1;
+                    targetsOpen_ += p.second >= 0;
                 }
                 halfOpen_ = false;
+                watchTargets_ = true;
                 cut_ = true;
+                changed_.notify_all();
+            }
+            if (watchTargets_) {
+                // Whatever the target still sends goes nowhere; its end is what counts.
+                std::vector<pollfd> fds;
+                for (const auto& p : pairs_) {
+                    if (p.second >= 0) fds.push_back({p.second, POLLIN, 0});
+                }
+                if (fds.empty() || poll(fds.data(), fds.size(), 20) <= 0) {
+                    if (fds.empty()) usleep(20000);
+                    continue;
+                }
+                for (const auto& f : fds) {
+                    if (!(f.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+                    char buffer[4096];
+                    if (read(f.fd, buffer, sizeof buffer) > 0) continue;
+                    for (auto& p : pairs_) {
+                        if (p.second != f.fd) continue;
+                        close(p.second);
+                        p.second = -1;
+                        std::lock_guard<std::mutex> hold(lock_);
+                        --targetsOpen_;
+                        changed_.notify_all();
+                    }
+                }
+                continue;
             }
             std::vector<pollfd> fds{{listener_, POLLIN, 0}};
             if (!cut_) {
@@ -127,6 +164,10 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> cut_{false};
     std::atomic<bool> halfOpen_{false};
+    bool watchTargets_ = false;  // the relay thread's own
+    std::mutex lock_;
+    std::condition_variable changed_;
+    int targetsOpen_ = 0;
     std::vector<std::pair<int, int>> pairs_;
     std::thread thread_;
 };

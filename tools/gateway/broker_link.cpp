@@ -75,6 +75,13 @@ bool Reachable(const std::string& host, int port, int timeoutMs, std::string& er
     return ok;
 }
 
+// QoS 1 messages in flight each way.
+constexpr int kInFlight = 1000;
+
+// Between rounds of failed attempts: 250 ms, doubling up to this. Asking a broker that is
+// down costs next to nothing, and one that is back is found within this.
+constexpr int kLongestPauseMs = 500;
+
 bool ProtocolRefused(int rc) {
     return rc == CONNACK_REFUSED_PROTOCOL_VERSION || rc == MQTT_RC_UNSUPPORTED_PROTOCOL_VERSION;
 }
@@ -100,6 +107,11 @@ bool BrokerLink::Create(bool v5) {
     // Commands and results are small messages each awaited at once: Nagle's algorithm
     // would hold every one back for the peer's delayed acknowledgement (about 40 ms).
     mosquitto_int_option(handle_, MOSQ_OPT_TCP_NODELAY, 1);
+    // A gateway has a QoS 1 message out for each command a worker carries out (its ledger
+    // entry, awaited) and more: the library's default of 20 in flight would make hundreds
+    // of workers take turns at the broker. The broker may ask for fewer (MQTT 5).
+    mosquitto_int_option(handle_, MOSQ_OPT_SEND_MAXIMUM, kInFlight);
+    mosquitto_int_option(handle_, MOSQ_OPT_RECEIVE_MAXIMUM, kInFlight);
     mosquitto_threaded_set(handle_, true);
     mosquitto_connect_v5_callback_set(handle_, [](mosquitto* m, void* s, int rc, int flags, const mosquitto_property* p) {
         OnConnectThunk(m, s, rc, flags, p);
@@ -284,7 +296,7 @@ void BrokerLink::Loop() {
                     // Every broker of the list failed: a pause before the next round.
                     failedInRound = 0;
                     for (int waited = 0; waited < pauseMs && !stop_; waited += 50) usleep(50000);
-                    pauseMs = std::min(pauseMs * 2, 1000);
+                    pauseMs = std::min(pauseMs * 2, kLongestPauseMs);
                 }
                 continue;
             }
@@ -339,11 +351,11 @@ void BrokerLink::Loop() {
             if (!wasConnected && ++failedInRound >= settings_.brokers.size()) {
                 failedInRound = 0;
                 for (int waited = 0; waited < pauseMs && !stop_; waited += 50) usleep(50000);
-                pauseMs = std::min(pauseMs * 2, 1000);
+                pauseMs = std::min(pauseMs * 2, kLongestPauseMs);
             }
         } else {
             for (int waited = 0; waited < (wasConnected ? 100 : pauseMs) && !stop_; waited += 50) usleep(50000);
-            if (!wasConnected) pauseMs = std::min(pauseMs * 2, 1000);
+            if (!wasConnected) pauseMs = std::min(pauseMs * 2, kLongestPauseMs);
         }
     }
 }
@@ -376,29 +388,30 @@ bool BrokerLink::Publish(const std::string& topic, const std::string& payload, b
                                         payload.data(), 1, retain, props);
     mosquitto_property_free_all(&props);
     NoteSent("a publish to", topic);
-    return rc == MOSQ_ERR_SUCCESS;
+    if (rc != MOSQ_ERR_SUCCESS) return false;
+    ++unacknowledged_;
+    return true;
 }
 
 bool BrokerLink::PublishAndWait(const std::string& topic, const std::string& payload, bool retain,
                                 std::chrono::milliseconds timeout) {
     if (handle_ == nullptr || !connected_) return false;
     int mid = 0;
-    std::unique_lock<std::mutex> hold(lock_);
+    Awaited mine;
+    std::unique_lock<std::mutex> hold(ackLock_);
     // Held across the call, so that the acknowledgement (taken on the network thread)
-    // finds the message id already awaited.
+    // finds the message id already awaited. Each waiter is woken alone.
     if (mosquitto_publish_v5(handle_, &mid, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 1,
                              retain, nullptr) != MOSQ_ERR_SUCCESS) {
         return false;
     }
-    lastSentWhat_ = "a publish to";
-    lastSentTopic_ = topic;
-    lastSentAt_ = Clock::now();
-    acknowledged_.erase(mid);
-    awaited_.insert(mid);
-    const bool ok = changed_.wait_for(hold, timeout, [&] { return acknowledged_.count(mid) != 0 || stop_; }) &&
-                    acknowledged_.count(mid) != 0;
+    ++unacknowledged_;
+    awaited_[mid] = &mine;
+    mine.acknowledged.wait_for(hold, timeout, [&] { return mine.done || stop_; });
     awaited_.erase(mid);
-    acknowledged_.erase(mid);
+    const bool ok = mine.done;
+    hold.unlock();
+    NoteSent("a publish to", topic);
     return ok;
 }
 
@@ -441,8 +454,14 @@ void BrokerLink::Unsubscribe(const std::string& topic) {
     mosquitto_unsubscribe(handle_, nullptr, topic.c_str());
 }
 
-void BrokerLink::Disconnect() {
+void BrokerLink::Disconnect(std::chrono::milliseconds drain) {
     if (handle_ == nullptr) return;
+    if (thread_.joinable() && !leaving_) {
+        // Messages beyond the broker's window wait in the library until earlier ones are
+        // acknowledged; a DISCONNECT queued now would go out ahead of them.
+        const auto until = Clock::now() + drain;
+        while (connected_ && unacknowledged_.load() > 0 && Clock::now() < until) usleep(2000);
+    }
     leaving_ = true;
     if (thread_.joinable()) {
         mosquitto_disconnect(handle_);
@@ -450,12 +469,18 @@ void BrokerLink::Disconnect() {
         const auto until = Clock::now() + std::chrono::milliseconds(500);
         while (connected_ && Clock::now() < until) usleep(10000);
         stop_ = true;
-        changed_.notify_all();
+        WakeAwaited();
         thread_.join();
     }
     stop_ = true;
-    changed_.notify_all();
+    WakeAwaited();
     connected_ = false;
+}
+
+void BrokerLink::WakeAwaited() {
+    changed_.notify_all();
+    std::lock_guard<std::mutex> hold(ackLock_);
+    for (auto& [mid, waiter] : awaited_) waiter->acknowledged.notify_one();
 }
 
 void BrokerLink::OnConnectThunk(mosquitto*, void* self, int rc, int, const mosquitto_property*) {
@@ -494,8 +519,10 @@ void BrokerLink::OnDisconnectThunk(mosquitto*, void* self, int rc, const mosquit
                   " (a second program with the same --id or --client-id?)";
         } else if (link->connected_ && Clock::now() - link->lastSentAt_ < std::chrono::seconds(1)) {
             why = "the broker dropped the connection right after " + link->lastSentWhat_ + " " +
-                  link->lastSentTopic_ + ": a topic it does not accept? (NATS refuses \".\" in a topic level: "
-                  "--topic-names underscored)";
+                  link->lastSentTopic_ + ": a topic it does not accept, or it could not store the message";
+            if (link->settings_.topicNames == TopicNames::Dotted) {
+                why += " (NATS refuses \".\" in a topic level: --topic-names underscored)";
+            }
         }
     }
     if (!why.empty()) link->Log("warning", why);
@@ -509,6 +536,7 @@ void BrokerLink::OnMessageThunk(mosquitto*, void* self, const mosquitto_message*
     const std::string payload(static_cast<const char*>(message->payload),
                               message->payload == nullptr ? 0 : static_cast<std::size_t>(message->payloadlen));
     MessageProperties p;
+    p.retained = message->retain;
     if (props != nullptr) {
         char* text = nullptr;
         if (mosquitto_property_read_string(props, MQTT_PROP_RESPONSE_TOPIC, &text, false) != nullptr && text) {
@@ -533,10 +561,12 @@ void BrokerLink::OnMessageThunk(mosquitto*, void* self, const mosquitto_message*
 void BrokerLink::OnPublishThunk(mosquitto*, void* self, int mid, int, const mosquitto_property*) {
     auto* link = static_cast<BrokerLink*>(self);
     link->Heard();
-    std::lock_guard<std::mutex> hold(link->lock_);
-    if (link->awaited_.count(mid) != 0) {
-        link->acknowledged_.insert(mid);
-        link->changed_.notify_all();
+    --link->unacknowledged_;
+    std::lock_guard<std::mutex> hold(link->ackLock_);
+    const auto waiter = link->awaited_.find(mid);
+    if (waiter != link->awaited_.end()) {
+        waiter->second->done = true;
+        waiter->second->acknowledged.notify_one();
     }
 }
 

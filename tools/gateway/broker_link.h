@@ -26,7 +26,6 @@ struct mqtt5__property;
 
 namespace tavexgw {
 
-// What came with a message besides topic and payload (MQTT 5 only).
 // What a publish may carry besides topic and payload (MQTT 5 only; ignored on 3.1.1).
 struct PublishExtras {
     std::string correlation;
@@ -34,10 +33,14 @@ struct PublishExtras {
     int expirySeconds = -1;  // -1: none
 };
 
+// What came with a message besides topic and payload: MQTT 5's properties, and whether
+// the broker handed it over from its store as a subscription began (the state from
+// before, not news).
 struct MessageProperties {
     std::string responseTopic;
     std::string correlation;
     int expirySeconds = -1;  // -1: none
+    bool retained = false;
 };
 
 class BrokerLink {
@@ -72,8 +75,9 @@ public:
     void Subscribe(const std::string& topic);
     void Unsubscribe(const std::string& topic);
 
-    // A clean goodbye: the broker does not send the will.
-    void Disconnect();
+    // A clean goodbye: the broker does not send the will. What was published before is
+    // handed over first (the broker's acknowledgements awaited, up to `drain`).
+    void Disconnect(std::chrono::milliseconds drain = std::chrono::milliseconds(1000));
 
     bool Connected() const { return connected_.load(); }
     bool SpeaksMqtt5() const { return v5_.load(); }
@@ -115,6 +119,7 @@ private:
     std::atomic<bool> v5_{false};
     std::atomic<int> reconnections_{0};
     std::atomic<long long> lastHeard_{0};  // steady clock, ns
+    std::atomic<int> unacknowledged_{0};   // QoS 1 publishes the broker has not acknowledged
 
     mutable std::mutex lock_;
     std::condition_variable changed_;
@@ -125,13 +130,18 @@ private:
     int refusal_ = 0;           // the last CONNACK refusal
     bool refused_ = false;
     std::string lastError_;     // the library's last error line during an attempt
-    bool mqtt5Refused_ = false; // the broker does not speak MQTT 5: 3.1.1 from now on
     std::set<std::string> subscriptions_;
     std::map<int, std::vector<std::string>> pendingSubscriptions_;  // by message id
     std::vector<std::string> refusedSubscriptions_;
     std::chrono::steady_clock::time_point retrySubscriptionsAt_;
-    std::set<int> awaited_;       // message ids of PublishAndWait, not yet acknowledged
-    std::set<int> acknowledged_;
+    // PublishAndWait's callers, by message id, until the broker acknowledges.
+    struct Awaited {
+        std::condition_variable acknowledged;
+        bool done = false;
+    };
+    void WakeAwaited();
+    std::mutex ackLock_;
+    std::map<int, Awaited*> awaited_;
     // The last publish or subscribe, to name the topic when the broker drops us right after.
     std::string lastSentWhat_;
     std::string lastSentTopic_;

@@ -212,7 +212,10 @@ int Run(int argc, char** argv) {
                          } else if (parts->kind == "gateways" && parts->leaf == "online") {
                              const GatewaySeen seen{p.value("online", false), p.value("instance", std::string())};
                              waiter.gateways[parts->name] = seen;
-                             if (parts->name == waiter.holder && !seen.online &&
+                             // Only news counts: an offline presence from the broker's store
+                             // (retained, handed over as the subscription began) says the
+                             // gateway was gone before the command went out.
+                             if (parts->name == waiter.holder && !seen.online && !props.retained &&
                                  waiter.holderGone == Clock::time_point{}) {
                                  waiter.holderGone = Clock::now();
                              }

@@ -23,7 +23,7 @@ void CommandJournal::Add(std::string key, Entry entry) {
 }
 
 CommandJournal::Seen CommandJournal::Begin(const std::string& card, const std::string& client, const std::string& id,
-                                           std::uint64_t fingerprint, nlohmann::json& result) {
+                                           std::uint64_t fingerprint, Result& result) {
     std::lock_guard<std::mutex> hold(lock_);
     std::string key = Key(card, client, id);
     const auto it = entries_.find(key);
@@ -38,7 +38,7 @@ CommandJournal::Seen CommandJournal::Begin(const std::string& card, const std::s
 }
 
 void CommandJournal::Finish(const std::string& card, const std::string& client, const std::string& id,
-                            const nlohmann::json& result) {
+                            const Result& result) {
     std::lock_guard<std::mutex> hold(lock_);
     const auto it = entries_.find(Key(card, client, id));
     if (it == entries_.end()) return;
@@ -53,7 +53,7 @@ void CommandJournal::Forget(const std::string& card, const std::string& client, 
 }
 
 void CommandJournal::Learn(const std::string& card, const std::string& client, const std::string& id,
-                           std::uint64_t fingerprint, const nlohmann::json& result) {
+                           std::uint64_t fingerprint, const Result& result) {
     std::lock_guard<std::mutex> hold(lock_);
     std::string key = Key(card, client, id);
     if (entries_.count(key) != 0) return;

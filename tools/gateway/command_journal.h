@@ -12,7 +12,7 @@
 #include <string>
 #include <unordered_map>
 
-#include <nlohmann/json.hpp>
+#include "command_result.h"
 
 namespace tavexgw {
 
@@ -28,22 +28,22 @@ public:
     };
 
     Seen Begin(const std::string& card, const std::string& client, const std::string& id, std::uint64_t fingerprint,
-               nlohmann::json& result);
+               Result& result);
     void Finish(const std::string& card, const std::string& client, const std::string& id,
-                const nlohmann::json& result);
+                const Result& result);
     // A command not carried out after all (busy, expired, moved): forgotten, so that
     // sending it again runs it.
     void Forget(const std::string& card, const std::string& client, const std::string& id);
     // What another gateway did: `result` null means it was running when that gateway let
     // go of the card. Entries already known are kept.
     void Learn(const std::string& card, const std::string& client, const std::string& id, std::uint64_t fingerprint,
-               const nlohmann::json& result);
+               const Result& result);
 
 private:
     struct Entry {
         std::uint64_t fingerprint = 0;
         bool done = false;
-        nlohmann::json result;
+        Result result;
     };
     static std::string Key(const std::string& card, const std::string& client, const std::string& id);
     void Add(std::string key, Entry entry);

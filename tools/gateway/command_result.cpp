@@ -7,13 +7,11 @@
 namespace tavexgw {
 namespace {
 
-nlohmann::json Header(const ResultHeader& h) {
-    nlohmann::json r = nlohmann::json::object();
-    r["id"] = h.id.empty() ? nlohmann::json() : nlohmann::json(h.id);
+void AddHeader(Result& r, const ResultHeader& h) {
+    r["id"] = h.id.empty() ? Result() : Result(h.id);
     if (!h.client.empty()) r["client"] = h.client;
     r["card"] = h.card;
     r["gateway"] = h.gateway;
-    return r;
 }
 
 }  // namespace
@@ -32,22 +30,17 @@ const char* ResultName(int status) {
     }
 }
 
-nlohmann::json OutcomeResult(const ResultHeader& header, const tavexcli::Outcome& o, double ms) {
-    nlohmann::json r = Header(header);
-    // The fields of `tavex --json`, in its order.
-    r["command"] = o.command;
-    if (!o.line.empty()) r["line"] = o.line;
-    r["result"] = o.status;
-    r["meaning"] = tavexcli::Meaning(o.status);
-    if (!o.message.empty()) r["message"] = o.message;
+Result OutcomeResult(const ResultHeader& header, const tavexcli::Outcome& o, double ms) {
+    Result r = tavexcli::OutcomeObject(o);
+    AddHeader(r, header);
     r["name"] = ResultName(o.status);
     r["ms"] = static_cast<double>(static_cast<long long>(ms * 1000.0)) / 1000.0;
     return r;
 }
 
-nlohmann::json GatewayResult(const ResultHeader& header, const std::string& command, const char* name, int result,
-                             const std::string& message) {
-    nlohmann::json r = Header(header);
+Result GatewayResult(const ResultHeader& header, const std::string& command, const char* name, int result,
+                     const std::string& message) {
+    Result r;
     r["command"] = command;
     r["result"] = result;
     r["meaning"] = result == kResultBusy        ? "not carried out: the card's queue is full, try again later"
@@ -55,6 +48,7 @@ nlohmann::json GatewayResult(const ResultHeader& header, const std::string& comm
                    : result == tavexcli::kExitUsage ? tavexcli::Meaning(result)
                                                 : "not carried out";
     r["message"] = message;
+    AddHeader(r, header);
     r["name"] = name;
     r["ms"] = 0;
     return r;

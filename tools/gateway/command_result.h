@@ -23,6 +23,9 @@ inline constexpr int kResultLost = 76;
 // "confirmed", "no-reply", "bad-arguments", ... for a library result or exit status.
 const char* ResultName(int status);
 
+// One result object, its fields in the order they are built.
+using Result = nlohmann::ordered_json;
+
 struct ResultHeader {
     std::string id;      // empty when the command had none
     std::string client;  // empty when the command named none
@@ -30,12 +33,13 @@ struct ResultHeader {
     std::string gateway;
 };
 
-// The outcome of carrying the command out, built once.
-nlohmann::json OutcomeResult(const ResultHeader& header, const tavexcli::Outcome& outcome, double ms);
+// The outcome of carrying the command out: the object tavex --json prints, the command's
+// id, client, card and gateway and the result's name and time added to it.
+Result OutcomeResult(const ResultHeader& header, const tavexcli::Outcome& outcome, double ms);
 
 // A result given without carrying the command out: `name` is "busy", "expired",
 // "shutting-down", "moved", "lost" or "bad-arguments".
-nlohmann::json GatewayResult(const ResultHeader& header, const std::string& command, const char* name, int result,
+Result GatewayResult(const ResultHeader& header, const std::string& command, const char* name, int result,
                              const std::string& message);
 
 }  // namespace tavexgw

@@ -44,10 +44,14 @@ constexpr auto kLearningWait = std::chrono::seconds(3);
 constexpr auto kLedgerWait = std::chrono::seconds(2);
 // Silence from the broker after which the gateway asks it for a word.
 constexpr auto kProbeAfter = std::chrono::seconds(1);
-// How often the card server's list is compared with the cards held. Cards come and go on
-// their own schedule and the library has no notice for it.
-constexpr auto kFollowInterval = std::chrono::milliseconds(100);
+// How often the gateway looks at its timers: expiries, the broker's silence, ledgers
+// awaited. The card server's list is followed by a thread of its own, woken by changes.
+constexpr auto kTick = std::chrono::milliseconds(100);
+// The follower's longest wait, so that it notices a stop without a change.
+constexpr int kFollowWaitMs = 1000;
 constexpr auto kInfoInterval = std::chrono::seconds(10);
+// Connections for ledgers and results, beside the one for commands and presence.
+constexpr int kWriterLinks = 4;
 
 }  // namespace
 
@@ -61,6 +65,7 @@ Gateway::Gateway(const GatewayConfig& config)
       files_(config.filesDir) {}
 
 Gateway::~Gateway() {
+    following_ = false;
     if (queues_) {
         queues_->Stop(std::chrono::milliseconds(0));
         if (config_.serverPort != 0) CloseServer();
@@ -68,6 +73,7 @@ Gateway::~Gateway() {
     } else if (config_.serverPort != 0) {
         CloseServer();
     }
+    if (follower_.joinable()) follower_.join();
 }
 
 std::string Gateway::CardPresence(const std::string& ip, bool online, long long sinceMs) {
@@ -124,7 +130,26 @@ bool Gateway::Start(std::string& error) {
     link_.Subscribe(topics_.EveryGatewayOnline());
     link_.Subscribe(topics_.EveryCardOnline());
     for (const auto& c : config_.cards) link_.Subscribe(topics_.CardCommand(c.ip));
+    // The writers first: commands may come as soon as the main link is connected.
+    for (int i = 0; i < kWriterLinks; ++i) {
+        BrokerSettings settings = config_.broker;
+        // Nothing to keep for them: what they have not handed over yet their own library
+        // keeps and sends again after a reconnection.
+        settings.persistentSession = false;
+        settings.clientId = config_.broker.clientId + "-" + instance_ + "-w" + std::to_string(i);
+        auto writer = std::make_unique<BrokerLink>(settings);
+        writer->SetLog([this, i](const std::string& level, const std::string& line) {
+            Log(level == "warning" ? LogLevel::Warning : LogLevel::Debug,
+                "results connection " + std::to_string(i + 1) + ": " + line);
+        });
+        if (!writer->Connect(10000, error)) return false;
+        writers_.push_back(std::move(writer));
+    }
     return link_.Connect(10000, error);
+}
+
+BrokerLink& Gateway::WriterFor(const std::string& ip) {
+    return *writers_[std::hash<std::string>{}(ip) % writers_.size()];
 }
 
 // On every (re)connection the broker may have lost what we told it: say it all again.
@@ -203,7 +228,7 @@ void Gateway::OnCommand(const std::string& ip, const std::string& payload, const
     if (props.expirySeconds >= 0) expires = std::min(expires, received + std::chrono::seconds(props.expirySeconds));
     command.expires = expires;
 
-    nlohmann::json earlier;
+    Result earlier;
     switch (journal_.Begin(ip, m.client, m.id, m.fingerprint, earlier)) {
     case CommandJournal::Seen::Running:
         return;  // its result is on the way
@@ -282,8 +307,9 @@ bool Gateway::WriteLedger(const std::string& ip, bool wait) {
     const nlohmann::json ledger = {{"gateway", config_.id}, {"card", ip}, {"instance", instance_},
                                    {"seq", ++seq_},        {"commands", std::move(commands)}};
     const std::string topic = topics_.CardLedger(ip, config_.id);
-    if (!wait) return link_.Publish(topic, ledger.dump(), true);
-    return link_.PublishAndWait(topic, ledger.dump(), true, std::chrono::duration_cast<std::chrono::milliseconds>(kLedgerWait));
+    BrokerLink& writer = WriterFor(ip);
+    if (!wait) return writer.Publish(topic, ledger.dump(), true);
+    return writer.PublishAndWait(topic, ledger.dump(), true, std::chrono::duration_cast<std::chrono::milliseconds>(kLedgerWait));
 }
 
 void Gateway::Execute(const std::string& ip, QueuedCommand& c) {
@@ -291,7 +317,7 @@ void Gateway::Execute(const std::string& ip, QueuedCommand& c) {
     CommandMessage& m = c.message;
     std::string fileError;
     if (FileSandbox::NamesFiles(m.command) && !files_.Prepare(m.command, m.words, fileError)) {
-        const nlohmann::json r =
+        const Result r =
             GatewayResult(HeaderFor(ip, m), m.command, "bad-file", tavexcli::kExitDataError, fileError);
         journal_.Finish(ip, m.client, m.id, r);
         Answer(ip, c.reply, r, c.received);
@@ -317,6 +343,7 @@ void Gateway::Execute(const std::string& ip, QueuedCommand& c) {
     const auto ledgerStart = Clock::now();
     const bool recorded = WriteLedger(ip, true);
     const auto ledgerEnd = Clock::now();
+    metrics_.ledgerWait.Add(Seconds(ledgerEnd - ledgerStart));
     if (!recorded) {
         {
             std::lock_guard<std::mutex> hold(lock_);
@@ -343,15 +370,15 @@ void Gateway::Execute(const std::string& ip, QueuedCommand& c) {
     line.serverPort = config_.serverPort;
     const auto sendStart = Clock::now();
     tavexcli::Outcome outcome;
-    if (FileSandbox::NamesFiles(m.command)) {
-        std::lock_guard<std::mutex> hold(collectingLock_);
+    if (m.command == "images" || m.command == "program") {
+        std::lock_guard<std::mutex> hold(m.command == "images" ? imagesLock_ : programLock_);
         outcome = tavexcli::RunSubcommand(m.command, m.words, line);
     } else {
         outcome = tavexcli::RunSubcommand(m.command, m.words, line);
     }
     const auto sendEnd = Clock::now();
     if (FileSandbox::NamesFiles(m.command)) outcome.message = files_.Tell(outcome.message);
-    const nlohmann::json r =
+    const Result r =
         OutcomeResult(HeaderFor(ip, m), outcome, std::chrono::duration<double, std::milli>(sendEnd - sendStart).count());
     journal_.Finish(ip, m.client, m.id, r);
     {
@@ -373,13 +400,15 @@ void Gateway::Execute(const std::string& ip, QueuedCommand& c) {
     metrics_.ownWork.Add(Seconds(c.intake + (ledgerStart - picked) + (sendStart - ledgerEnd) + (Clock::now() - sendEnd)));
 }
 
-void Gateway::Answer(const std::string& ip, const ReplyRoute& reply, const nlohmann::json& result,
+void Gateway::Answer(const std::string& ip, const ReplyRoute& reply, const Result& result,
                      Clock::time_point received) {
-    const std::string text = result.dump();
-    if (!reply.topic.empty() && link_.SpeaksMqtt5()) {
-        link_.Publish(reply.topic, text, false, PublishExtras{reply.correlation, {}, -1});
+    // A message may quote bytes that are not UTF-8 (a GBK text): each becomes U+FFFD.
+    const std::string text = result.dump(-1, ' ', false, Result::error_handler_t::replace);
+    BrokerLink& writer = WriterFor(ip);
+    if (!reply.topic.empty() && writer.SpeaksMqtt5()) {
+        writer.Publish(reply.topic, text, false, PublishExtras{reply.correlation, {}, -1});
     } else {
-        link_.Publish(topics_.CardResult(ip, config_.id), text, false);
+        writer.Publish(topics_.CardResult(ip, config_.id), text, false);
     }
     const auto name = result.find("name");
     metrics_.CountResult(name != result.end() && name->is_string() ? name->get<std::string>() : "unknown");
@@ -409,11 +438,15 @@ void Gateway::OnLedger(const std::string& ip, const std::string& gateway, const 
         const std::string id = e["id"].get<std::string>();
         const std::string client = e.value("client", std::string());
         const std::uint64_t fp = e.value("fp", std::uint64_t{0});
-        nlohmann::json result;
+        Result result;
         if (e.value("done", false)) {
-            result = {{"id", id}, {"card", ip}, {"gateway", gateway}, {"result", e.value("result", 0)},
-                      {"name", e.value("name", std::string())}, {"ms", 0}};
+            result["id"] = id;
             if (!client.empty()) result["client"] = client;
+            result["card"] = ip;
+            result["gateway"] = gateway;
+            result["result"] = e.value("result", 0);
+            result["name"] = e.value("name", std::string());
+            result["ms"] = 0;
         }
         journal_.Learn(ip, client, id, fp, result);
     }
@@ -450,8 +483,8 @@ void Gateway::OnCardClaim(const std::string& ip, const std::string& gateway, con
     if (letGo) {
         metrics_.CountEvent("takeover");
         Release(ip, "taken over by gateway " + gateway + " (connected to it at " + MsText(claim.sinceMs) +
-                        ", here at " + MsText(ourSince) + "): letting go",
-                true);
+                        ", here at " + MsText(ourSince) + "): letting go, its connection here closed",
+                Parting::TakenOver);
     }
 }
 
@@ -501,35 +534,61 @@ void Gateway::Take(const std::string& ip, int netMode) {
     Log(LogLevel::Info, "card " + ip + " connected");
 }
 
-void Gateway::Release(const std::string& ip, const std::string& why, bool letGo) {
+void Gateway::Release(const std::string& ip, const std::string& why, Parting parting) {
     {
-        std::lock_guard<std::mutex> hold(lock_);
-        if (held_.erase(ip) == 0) return;
-        learning_.erase(ip);
-        if (letGo) released_.insert(ip);
+        // A list read before the drop must not take the card back: see FollowServerCards.
+        std::unique_lock<std::mutex> following(followLock_, std::defer_lock);
+        if (parting == Parting::TakenOver) following.lock();
+        int netMode = 0;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            const auto held = held_.find(ip);
+            if (held == held_.end()) return;
+            netMode = held->second.netMode;
+            held_.erase(held);
+            learning_.erase(ip);
+        }
+        // Closed at once: a half-open connection would otherwise keep the card listed
+        // here, and the card itself dials on from a connection it finds closed.
+        if (parting == Parting::TakenOver && netMode == 3) DropServerCard(ip.c_str());
     }
     link_.Unsubscribe(topics_.CardCommand(ip));
     link_.Unsubscribe(topics_.Card(ip, "ledger/+"));
     queues_->Open(ip);
     for (auto& c : queues_->Drain(ip)) NotCarriedOut(ip, c, "moved");
     link_.Publish(topics_.CardOnline(ip, config_.id), CardPresence(ip, false, NowMs()), true);
-    Log(letGo ? LogLevel::Warning : LogLevel::Info, "card " + ip + " " + why);
+    Log(parting == Parting::TakenOver ? LogLevel::Warning : LogLevel::Info, "card " + ip + " " + why);
+}
+
+void Gateway::FollowCardServer() {
+    int seen = 0;
+    bool first = true;
+    while (following_) {
+        const int now = WaitServerCardsChange(seen, kFollowWaitMs);
+        if (now == seen && !first) continue;
+        seen = now;
+        first = false;
+        bool open = false;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            open = serverOpen_;
+        }
+        if (open && following_) FollowServerCards();
+    }
 }
 
 void Gateway::FollowServerCards() {
+    std::lock_guard<std::mutex> following(followLock_);
     const std::vector<std::string> listed = tavexcli::ConnectedCards();
     const std::set<std::string> now(listed.begin(), listed.end());
     std::vector<std::string> arrived;
     std::vector<std::string> left;
     {
         std::lock_guard<std::mutex> hold(lock_);
-        for (auto it = released_.begin(); it != released_.end();) {
-            // Gone since we let go: a connection it makes later is a new one.
-            it = now.count(*it) == 0 ? released_.erase(it) : std::next(it);
-        }
+        if (!serverOpen_) return;  // closed while we read: the list is empty for that reason
         for (const auto& ip : now) {
             const auto it = held_.find(ip);
-            if ((it == held_.end() || it->second.netMode != 3) && released_.count(ip) == 0) arrived.push_back(ip);
+            if (it == held_.end() || it->second.netMode != 3) arrived.push_back(ip);
         }
         for (const auto& [ip, held] : held_) {
             if (held.netMode == 3 && now.count(ip) == 0) left.push_back(ip);
@@ -545,7 +604,7 @@ void Gateway::FollowServerCards() {
             std::lock_guard<std::mutex> hold(lock_);
             held_[ip].netMode = c.netMode;
         }
-        if (!direct) Release(ip, "disconnected", false);
+        if (!direct) Release(ip, "disconnected", Parting::Gone);
     }
 }
 
@@ -563,11 +622,11 @@ void Gateway::WatchBroker() {
         metrics_.CountEvent("cards-let-go");
         Log(LogLevel::Warning, "no word from the broker for " + std::to_string(config_.brokerGraceMs / 1000) +
                                    " s: letting the cards go so that they dial their backup host");
-        CloseServer();
         {
             std::lock_guard<std::mutex> hold(lock_);
             serverOpen_ = false;
         }
+        CloseServer();
         std::vector<std::string> cards;
         {
             std::lock_guard<std::mutex> hold(lock_);
@@ -575,15 +634,16 @@ void Gateway::WatchBroker() {
                 if (held.netMode == 3) cards.push_back(ip);
             }
         }
-        for (const auto& ip : cards) Release(ip, "let go: the broker is out of reach", false);
+        for (const auto& ip : cards) Release(ip, "let go: the broker is out of reach", Parting::BrokerLost);
     } else if (lettingGoForBroker_ && link_.Connected() && silence < kProbeAfter * 2) {
         lettingGoForBroker_ = false;
-        if (OpenServer(config_.serverPort) == 0) {
+        const bool opened = OpenServer(config_.serverPort) == 0;
+        if (opened) {
             std::lock_guard<std::mutex> hold(lock_);
             serverOpen_ = true;
         }
         Log(LogLevel::Warning, std::string("the broker is back: ") +
-                                   (serverOpen_ ? "cards are taken again" : "the card server cannot open its port"));
+                                   (opened ? "cards are taken again" : "the card server cannot open its port"));
     }
 }
 
@@ -604,10 +664,11 @@ void Gateway::WatchDescriptors() {
         metrics_.CountEvent("descriptors-exhausted");
         Log(LogLevel::Warning, "out of file descriptors (limit " + std::to_string(limit.rlim_cur) + ", " +
                                    std::to_string(cards) +
-                                   " cards held): new cards cannot connect, the cards held are still served; raise "
-                                   "the limit (LimitNOFILE=, ulimit -n)");
+                                   " cards held): cards that connect now are turned away (their connection closed, "
+                                   "so that they dial their backup host), the cards held are still served; raise the "
+                                   "limit (LimitNOFILE=, ulimit -n)");
     } else {
-        Log(LogLevel::Info, "file descriptors free again: new cards can connect");
+        Log(LogLevel::Info, "file descriptors free again: new cards are taken");
     }
 }
 
@@ -645,6 +706,32 @@ nlohmann::json Gateway::Status() const {
             {"broker", link_.Connected()}};
 }
 
+std::string Gateway::MetricsText() const {
+    const nlohmann::json s = Status();
+    return metrics_.Text({
+        {"cards_held", "Cards this gateway holds.", s["cards"].get<double>()},
+        {"commands_waiting", "Commands waiting for their card's turn, every card.", s["waiting"].get<double>()},
+        {"deepest_queue", "Commands waiting for the busiest card.", s["deepest_queue"].get<double>()},
+        {"commands_running", "Commands being carried out now.", s["running"].get<double>()},
+        {"broker_connected", "1 while the gateway is connected to a broker.", link_.Connected() ? 1.0 : 0.0},
+        {"started_seconds", "When the gateway started, seconds since 1970.", static_cast<double>(started_) / 1000.0},
+    });
+}
+
+Health Gateway::CheckHealth() const {
+    if (!link_.Connected()) {
+        const double silent = Seconds(Clock::now() - link_.LastHeard());
+        char why[160];
+        std::snprintf(why, sizeof why, "broker: not connected (last heard %.0f s ago)", silent);
+        return {false, why};
+    }
+    std::lock_guard<std::mutex> hold(lock_);
+    if (config_.serverPort != 0 && !serverOpen_) {
+        return {false, "card server: closed (the broker was out of reach; the cards were let go)"};
+    }
+    return {};
+}
+
 void Gateway::PublishInfo() {
     nlohmann::json info = Status();
     info["gateway"] = config_.id;
@@ -658,16 +745,14 @@ void Gateway::PublishInfo() {
 }
 
 int Gateway::Run() {
+    if (config_.serverPort != 0) {
+        following_ = true;
+        follower_ = std::thread([this] { FollowCardServer(); });
+    }
     auto nextDescriptorCheck = Clock::now();
     std::unique_lock<std::mutex> hold(stopLock_);
     while (!stopping_) {
         hold.unlock();
-        bool serverOpen = false;
-        {
-            std::lock_guard<std::mutex> held(lock_);
-            serverOpen = serverOpen_;
-        }
-        if (serverOpen) FollowServerCards();
         queues_->ExpireOverdue();
         OpenPendingCards();
         WatchBroker();
@@ -681,15 +766,23 @@ int Gateway::Run() {
             PublishInfo();
         }
         hold.lock();
-        stopChanged_.wait_for(hold, kFollowInterval, [this] { return stopping_; });
+        stopChanged_.wait_for(hold, kTick, [this] { return stopping_; });
     }
     hold.unlock();
     // Goodbye: no new commands, the waiting ones answered, the running ones given a
     // moment to finish, then everyone is told.
     closing_ = true;
+    following_ = false;
     queues_->Stop(std::chrono::milliseconds(1500));
-    if (config_.serverPort != 0) CloseServer();  // cuts short a send still waiting for its card
+    if (config_.serverPort != 0) {
+        {
+            std::lock_guard<std::mutex> held(lock_);
+            serverOpen_ = false;
+        }
+        CloseServer();  // cuts short a send still waiting for its card, and wakes the follower
+    }
     queues_->Join();
+    if (follower_.joinable()) follower_.join();
     std::vector<std::string> cards;
     {
         // Let go first, so that our own goodbye coming back is not taken for someone
@@ -704,6 +797,7 @@ int Gateway::Run() {
         PublishInfo();
         link_.Publish(topics_.GatewayOnline(config_.id), GatewayPresence(false), true);
     }
+    for (auto& writer : writers_) writer->Disconnect();  // the results and ledgers first
     link_.Disconnect();
     return exitStatus_;
 }

@@ -5,9 +5,10 @@
 //
 // Who holds a card: each gateway announces its own claim (retained, with the time the
 // card connected to it). When two claim one card the newer connection wins and the
-// older holder lets go at once. A gateway that hears nothing from the broker for longer
-// than its grace lets go of its dial-in cards (it closes its card server), so that they
-// dial their backup host; it opens the server again once the broker is back.
+// older holder lets go at once (it closes its connection to the card). A gateway that
+// hears nothing from the broker for longer than its grace lets go of its dial-in cards
+// (it closes its card server), so that they dial their backup host; it opens the server
+// again once the broker is back.
 //
 // At most once: the holder keeps a retained ledger of each card's last commands, written
 // before a command goes to the card; the next holder reads it before it runs anything,
@@ -24,6 +25,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "broker_link.h"
@@ -35,6 +37,7 @@
 #include "file_sandbox.h"
 #include "gateway_log.h"
 #include "gateway_metrics.h"
+#include "metrics_server.h"
 #include "topics.h"
 
 namespace tavexgw {
@@ -57,6 +60,7 @@ struct GatewayConfig {
     int retries = -1;          // -1: the library's default
     std::string filesDir;      // empty: no file commands
     LogLevel logLevel = LogLevel::Info;
+    bool trace = false;        // every frame and answer to the log, as tavex --trace writes them
 };
 
 // Exit status of a gateway that stops because another runs with its --id.
@@ -78,6 +82,9 @@ public:
     const GatewayMetrics& metrics() const { return metrics_; }
     // Cards held, commands waiting, the longest queue, whether the broker is there.
     nlohmann::json Status() const;
+    // For /metrics and /health.
+    std::string MetricsText() const;
+    Health CheckHealth() const;
 
 private:
     struct LedgerEntry {
@@ -115,13 +122,17 @@ private:
 
     void Execute(const std::string& ip, QueuedCommand& command);
     void NotCarriedOut(const std::string& ip, QueuedCommand& command, const char* name);
-    void Answer(const std::string& ip, const ReplyRoute& reply, const nlohmann::json& result,
+    void Answer(const std::string& ip, const ReplyRoute& reply, const Result& result,
                 std::chrono::steady_clock::time_point received);
     bool WriteLedger(const std::string& ip, bool wait);
 
+    void FollowCardServer();  // the follower thread
     void FollowServerCards();
     void Take(const std::string& ip, int netMode);
-    void Release(const std::string& ip, const std::string& why, bool letGo);
+    // How a card is given up: it went away, the broker did (the server is closed), or
+    // another gateway holds a newer connection (ours is closed).
+    enum class Parting { Gone, BrokerLost, TakenOver };
+    void Release(const std::string& ip, const std::string& why, Parting parting);
     void WatchBroker();
     void WatchDescriptors();
     void OpenPendingCards();
@@ -139,6 +150,11 @@ private:
     const long long started_;
     std::atomic<long long> seq_{0};
     BrokerLink link_;
+    // Ledgers and results go out through connections of their own, each card always
+    // through the same one (its ledger stays in order): one connection's network thread
+    // would otherwise be every command's bottleneck.
+    std::vector<std::unique_ptr<BrokerLink>> writers_;
+    BrokerLink& WriterFor(const std::string& ip);
     CommandJournal journal_;
     const FileSandbox files_;
     GatewayMetrics metrics_;
@@ -146,7 +162,6 @@ private:
 
     mutable std::mutex lock_;  // everything below up to stopLock_
     std::map<std::string, Held> held_;
-    std::set<std::string> released_;  // let go while still connected: not taken again until they reconnect
     std::map<std::string, std::map<std::string, Claim>> claims_;  // card -> gateway -> its last claim
     std::map<std::string, GatewaySeen> gateways_;
     std::map<std::string, std::chrono::steady_clock::time_point> learning_;  // cards awaiting our ledger fence
@@ -156,9 +171,17 @@ private:
     std::chrono::steady_clock::time_point lastProbe_;
     std::chrono::steady_clock::time_point lastInfo_;
 
-    // The library's program builder and image group collect across calls: one such
-    // command at a time.
-    std::mutex collectingLock_;
+    // The library's image group is collected in one buffer for the process, and a program
+    // in one page list: one images command at a time, one program command at a time (an
+    // images and a program command may run together).
+    std::mutex imagesLock_;
+    std::mutex programLock_;
+
+    // The card server's list is read and acted on under it, and a card taken over is
+    // dropped under it, so a list read before the drop cannot take the card back.
+    std::mutex followLock_;
+    std::thread follower_;
+    std::atomic<bool> following_{false};
 
     std::mutex stopLock_;
     std::condition_variable stopChanged_;

@@ -21,4 +21,8 @@ void GatewayLog::Write(LogLevel level, const std::string& line) const {
     std::fprintf(stderr, "tavex-gateway %s: %s%s\n", id_.c_str(), tag, line.c_str());
 }
 
+void GatewayLog::Trace(const std::string& line) const {
+    std::fprintf(stderr, "tavex-gateway %s: trace %s\n", id_.c_str(), line.c_str());
+}
+
 }  // namespace tavexgw

@@ -17,6 +17,8 @@ public:
     GatewayLog(std::string id, LogLevel level) : id_(std::move(id)), level_(level) {}
     bool Wants(LogLevel level) const { return level <= level_; }
     void Write(LogLevel level, const std::string& line) const;
+    // A line of --trace: asked for, so written whatever the level.
+    void Trace(const std::string& line) const;
 
 private:
     std::string id_;

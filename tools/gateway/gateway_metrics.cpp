@@ -52,4 +52,30 @@ std::map<std::string, unsigned long long> GatewayMetrics::Events() const {
     return events_;
 }
 
+std::string GatewayMetrics::Text(const std::vector<Gauge>& gauges) const {
+    std::string text;
+    char line[200];
+    for (const auto& g : gauges) {
+        std::snprintf(line, sizeof line, "# HELP tavex_gateway_%s %s\n# TYPE tavex_gateway_%s gauge\ntavex_gateway_%s %.17g\n",
+                      g.name.c_str(), g.help.c_str(), g.name.c_str(), g.name.c_str(), g.value);
+        text += line;
+    }
+    const auto counter = [&text](const std::string& name, const std::string& help, const std::string& label,
+                                 const std::map<std::string, unsigned long long>& counts) {
+        text += "# HELP tavex_gateway_" + name + " " + help + "\n# TYPE tavex_gateway_" + name + " counter\n";
+        for (const auto& [key, n] : counts) {
+            // Result and event names are the gateway's own words: no quoting needed.
+            text += "tavex_gateway_" + name + "{" + label + "=\"" + key + "\"} " + std::to_string(n) + "\n";
+        }
+    };
+    counter("commands_total", "Commands answered, by the result's name.", "result", Results());
+    counter("events_total", "Events an operator should know of, by name.", "event", Events());
+    text += latency.Text("tavex_gateway_command_latency_seconds", "From a command's arrival to its answer.");
+    text += ownWork.Text("tavex_gateway_own_work_seconds",
+                         "The gateway's own work per command carried out, without the card's line and the broker.");
+    text += ledgerWait.Text("tavex_gateway_ledger_wait_seconds",
+                            "Waiting for the broker to take a command's ledger entry before the card gets it.");
+    return text;
+}
+
 }  // namespace tavexgw

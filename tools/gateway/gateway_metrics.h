@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace tavexgw {
 
@@ -29,6 +30,13 @@ private:
     std::atomic<long long> sumNanos_{0};
 };
 
+// A value of the moment for /metrics: name (after "tavex_gateway_"), help, value.
+struct Gauge {
+    std::string name;
+    std::string help;
+    double value = 0;
+};
+
 class GatewayMetrics {
 public:
     void CountResult(const std::string& name);
@@ -36,8 +44,12 @@ public:
     std::map<std::string, unsigned long long> Results() const;
     std::map<std::string, unsigned long long> Events() const;
 
-    Histogram latency;  // arrival to answer
-    Histogram ownWork;  // the gateway's own work (parsing, queueing, building, publishing)
+    // The Prometheus text of the counters and histograms, after the gauges given.
+    std::string Text(const std::vector<Gauge>& gauges) const;
+
+    Histogram latency;     // arrival to answer
+    Histogram ownWork;     // the gateway's own work (parsing, queueing, building, publishing)
+    Histogram ledgerWait;  // waiting for the broker to take a command's ledger entry
 
 private:
     mutable std::mutex lock_;

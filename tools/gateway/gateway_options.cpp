@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "gateway_options.h"
 
+#include "metrics_server.h"
+
 #include <arpa/inet.h>
 #include <unistd.h>
 
@@ -36,7 +38,7 @@ const char* kTopicsHelp =
     "  P/cards/IP/online/GW     retained {\"gateway\", \"online\", \"since\", ...}\n"
     "  P/gateways/GW/online     retained, with a will saying offline\n"
     "  P/gateways/GW/info       retained: version, cards held, queue depths, results\n"
-    "Exit status: 0 after SIGINT/SIGTERM, 64 bad options, 69 broker or server port unusable,\n"
+    "Exit status: 0 after SIGINT/SIGTERM, 64 bad options, 69 broker, server port or --metrics unusable,\n"
     "75 another gateway runs with this --id.\n";
 
 }  // namespace
@@ -79,6 +81,12 @@ bool ParseGatewayOptions(int argc, char** argv, GatewayRun& run, std::string& he
     app.add_option("--retries", config.retries, "re-sends after the first attempt (default 0)")
         ->check(CLI::Range(0, 100))
         ->group("Gateway");
+    app.add_option("--metrics", run.metrics,
+                   "serve /health and Prometheus /metrics over plain HTTP on ADDR:PORT (e.g. 127.0.0.1:9464)")
+        ->group("Gateway");
+    app.add_flag("--trace", config.trace,
+                 "write every frame and answer of every command to the log, as tavex --trace does")
+        ->group("Gateway");
     app.add_option("--log-level", logLevel, "error, warning, info (default) or debug")
         ->check(CLI::IsMember({"error", "warning", "info", "debug"}))
         ->group("Gateway");
@@ -114,8 +122,10 @@ bool ParseGatewayOptions(int argc, char** argv, GatewayRun& run, std::string& he
         error = "--id must be a name without /, + or # (and without . for --topic-names underscored)";
         return false;
     }
-    if (!run.metrics.empty() && run.metrics.rfind(':') == std::string::npos) {
-        error = "--metrics takes ADDR:PORT";
+    std::string metricsHost;
+    int metricsPort = 0;
+    if (!run.metrics.empty() && !SplitHostPort(run.metrics, metricsHost, metricsPort)) {
+        error = "--metrics " + run.metrics + " is not ADDR:PORT";
         return false;
     }
     if (config.broker.clientId.empty()) config.broker.clientId = "tavex-gateway-" + config.id;

@@ -7,9 +7,23 @@
 #include <cstdio>
 #include <thread>
 
+#include "framereader/trace_line.h"
 #include "gateway.h"
 #include "gateway_options.h"
 #include "gbk_text.h"
+#include "metrics_server.h"
+#include "trace_listener.h"
+
+namespace {
+
+// --trace: the library's trace lines into the gateway's log (the listener takes a plain
+// function; it calls it under its own lock, one event at a time).
+const tavexgw::GatewayLog* traceLog = nullptr;
+void TraceToLog(const TavexTraceEvent& event) {
+    traceLog->Trace(framereader::TraceLine(event));
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace tavexgw;
@@ -34,8 +48,18 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
+    const GatewayLog log(run.config.id, run.config.logLevel);
+    if (run.config.trace) {
+        traceLog = &log;
+        tavexcli::PrintTrace(&TraceToLog);
+    }
     Gateway gateway(run.config);
     if (!gateway.Start(error)) {
+        std::fprintf(stderr, "tavex-gateway: %s\n", error.c_str());
+        return kExitUnavailable;
+    }
+    MetricsServer metrics([&gateway] { return gateway.MetricsText(); }, [&gateway] { return gateway.CheckHealth(); });
+    if (!run.metrics.empty() && !metrics.Start(run.metrics, error)) {
         std::fprintf(stderr, "tavex-gateway: %s\n", error.c_str());
         return kExitUnavailable;
     }
@@ -47,6 +71,7 @@ int main(int argc, char** argv) {
     std::printf("tavex-gateway %s: ready (pid %ld)\n", run.config.id.c_str(), static_cast<long>(getpid()));
     std::fflush(stdout);
     const int status = gateway.Run();
+    metrics.Stop();
     pthread_kill(signals.native_handle(), SIGUSR1);
     signals.join();
     return status;
