@@ -6,10 +6,10 @@
 
 #include <random>
 
-#include "cardsim/card_state.h"
-#include "cardsim/panel/panel_model.h"
-#include "cardsim/panel/panel_renderer.h"
-#include "cardsim/panel/png_file.h"
+#include "cardsim/card_model.h"
+#include "cardpanel/panel_model.h"
+#include "cardpanel/panel_renderer.h"
+#include "cardpanel/png_file.h"
 
 namespace {
 
@@ -17,9 +17,9 @@ using namespace cardsim;
 
 constexpr int kWidth = 512, kHeight = 256;
 
-const panel::Unifont& Font() {
-    static panel::Unifont font;
-    static const bool loaded = font.Load(panel::Unifont::DefaultPath());
+const cardpanel::Unifont& Font() {
+    static cardpanel::Unifont font;
+    static const bool loaded = font.Load(cardpanel::Unifont::DefaultPath());
     (void)loaded;
     return font;
 }
@@ -65,16 +65,16 @@ CardState FullPanelState() {
 void DrawPanel(benchmark::State& bench) {
     const int scale = static_cast<int>(bench.range(0));
     const CardState state = FullPanelState();
-    const panel::PanelModel model({kWidth, kHeight, 2});
-    const auto now = panel::PanelModel::Clock::now();
-    const panel::Unifont& font = Font();
+    const cardpanel::PanelModel model({kWidth, kHeight, 2});
+    const auto now = cardpanel::PanelModel::Clock::now();
+    const cardpanel::Unifont& font = Font();
     // As the card does: the frame and the image keep their memory from one picture to the next.
-    panel::LedFrame frame;
-    panel::Image image;
+    cardpanel::LedFrame frame;
+    cardpanel::Image image;
     for (auto _ : bench) {
-        const panel::PanelScene scene = model.Compose(state, now);
-        panel::DrawLeds(scene, font, frame);
-        panel::Paint(frame, scale, scene.listed, font, image);
+        const cardpanel::PanelScene scene = model.Compose(state, now);
+        cardpanel::DrawLeds(scene, font, frame);
+        cardpanel::Paint(frame, scale, scene.listed, font, image);
         benchmark::DoNotOptimize(image.rgb.data());
     }
 }
@@ -83,10 +83,10 @@ BENCHMARK(DrawPanel)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 void EncodePanelPng(benchmark::State& bench) {
     const int scale = static_cast<int>(bench.range(0));
     const CardState state = FullPanelState();
-    const panel::PanelModel model({kWidth, kHeight, 2});
-    const panel::PanelScene scene = model.Compose(state, panel::PanelModel::Clock::now());
-    const panel::Image image = panel::Paint(panel::DrawLeds(scene, Font()), scale, scene.listed, Font());
-    for (auto _ : bench) benchmark::DoNotOptimize(panel::EncodePng(image));
+    const cardpanel::PanelModel model({kWidth, kHeight, 2});
+    const cardpanel::PanelScene scene = model.Compose(state, cardpanel::PanelModel::Clock::now());
+    const cardpanel::Image image = cardpanel::Paint(cardpanel::DrawLeds(scene, Font()), scale, scene.listed, Font());
+    for (auto _ : bench) benchmark::DoNotOptimize(cardpanel::EncodePng(image));
 }
 BENCHMARK(EncodePanelPng)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 

@@ -13,6 +13,7 @@
 #include "settings_strip.h"
 #include "tabs.h"
 #include "tavex.h"
+#include "text_limits.h"
 
 namespace {
 
@@ -75,7 +76,8 @@ AreasTab::AreasTab(CommandContext& context) : context_(context) {
 void AreasTab::addText(const QPlainTextEdit* memo, int uid, std::vector<int> p) {
     context_.click([=, this] {
         const QByteArray text = Gbk(memo);
-        const auto r = PIXAVO_CALL(context_, AddTemplate_InternalText, CommandContext::kPageNo, text.constData(), uid,
+        CheckLength(text, kTemplateTextLimit, FieldCaption(memo), QStringLiteral("节目的内码文字"));
+        const auto r = PIXAVO_CALL(context_, CallLine::Local(), AddTemplate_InternalText, CommandContext::kPageNo, text.constData(), uid,
                                    context_.settings().pixelColour(), p[0], p[1], p[2], p[3], p[4], p[5], p[6]);
         if (r) {
             context_.presenter().styleA(QStringLiteral("提示"),
@@ -86,7 +88,8 @@ void AreasTab::addText(const QPlainTextEdit* memo, int uid, std::vector<int> p) 
 
 void AreasTab::addDateTime() {
     context_.click([this] {
-        const auto r = PIXAVO_CALL(context_, AddTemplate_DateTime, CommandContext::kPageNo, 456, context_.settings().pixelColour(),
+        const auto r = PIXAVO_CALL(context_, CallLine::Local(), AddTemplate_DateTime, CommandContext::kPageNo, 456,
+                                   context_.settings().pixelColour(),
                                    1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 2, 1);
         if (r) {
             context_.presenter().styleA(QStringLiteral("提示"),
@@ -97,8 +100,8 @@ void AreasTab::addDateTime() {
 
 void AreasTab::exportPackage() {
     context_.click([this] {
-        const QByteArray path = FileName8Bit(exportPath_->text());
-        const auto r = context_.callExport<BuffToTxtFn>("BuffToTxT", path.constData(), static_cast<int>(path.size()));
+        const FileName8Bit path(exportPath_->text());
+        const auto r = context_.callExport<BuffToTxtFn>("BuffToTxT", CallLine::Local(), path, static_cast<int>(path.bytes.size()));
         if (!r) return;
         exportButton_->setEnabled(*r == 0);
         if (*r == 0) context_.settings().serverPort()->setEnabled(true);

@@ -10,6 +10,7 @@
 #include "settings_strip.h"
 #include "tabs.h"
 #include "tavex.h"
+#include "text_limits.h"
 
 BarScreenTab::BarScreenTab(CommandContext& context) : context_(context) {
     FieldsOverButtons tab(this);
@@ -48,7 +49,8 @@ void BarScreenTab::send() {
         const int port = ReadInt(s.comPort());
         const int baud = ReadInt(s.baudRate());
         const int address = ReadInt(address_, 0, kByteMax);
-        const int chars = ReadInt(charsPerScreen_, 0, kByteMax);
+        // Fewer than one character per screen leaves no room for text.
+        const int chars = ReadInt(charsPerScreen_, 1, kByteMax);
         const int screens = ReadInt(totalScreens_);
         const int subScreen = ReadInt(subScreen_);
         const int loops = ReadInt(loops_, 0, kWordMax);
@@ -56,7 +58,17 @@ void BarScreenTab::send() {
         const int flashStart = ReadInt(flashStart_, 0, kByteMax);
         const int flashLength = ReadInt(flashLength_, 0, kByteMax);
         const int powerOffSave = Index(powerOff_) == 0 ? 1 : 0;
-        const auto r = PIXAVO_CALL(context_, SendContent2BarScreen_Com, text.constData(), 1, port, baud, address,
+        // A screen that scrolls straight on may show a character across its edge.
+        const bool keepWhole = !(Index(moveIn_) == 2 && stay == 0);
+        if (BarScreenFrameBytes(text, chars, 0, false, keepWhole) > kFrameBytes) {
+            const QString caption = FieldCaption(content_);
+            throw FieldError{caption, QStringLiteral("“%1”有%2字节(GBK)，每屏%3个汉字时条屏一帧最多容纳%4字节，未发送。")
+                                          .arg(caption)
+                                          .arg(text.size())
+                                          .arg(chars)
+                                          .arg(BarScreenTextLimit(chars, 0, false))};
+        }
+        const auto r = PIXAVO_CALL(context_, CallLine::Com({}, 1, port, baud), SendContent2BarScreen_Com, text.constData(), 1, port, baud, address,
                                    Index(colour_), chars, screens, subScreen, loops, Index(moveIn_), Index(moveOut_), stay,
                                    Index(speed_), flashStart, flashLength, powerOffSave);
         if (r) context_.presenter().sent(*r);

@@ -24,12 +24,15 @@ BrightnessTab::BrightnessTab(CommandContext& context) : context_(context) {
 
 void BrightnessTab::send() {
     const QLineEdit* cardIp = context_.settings().cardIp();
-    if (cardIp->text().isEmpty() || level_->text().isEmpty()) return;
-    context_.click([this, cardIp] {
-        const QByteArray ip = Gbk(cardIp);
+    if (cardIp->text().isEmpty() || level_->text().isEmpty()) {
+        context_.note(cardIp->text().isEmpty() ? QStringLiteral("未发送：控制卡IP为空") : QStringLiteral("未发送：亮度等级为空"));
+        return;
+    }
+    context_.click([this] {
+        const QByteArray ip = context_.settings().readCardIp();
         // Letters used to give level 0, a dark panel reported as success.
         const int level = ReadInt(level_, 0, kByteMax);
-        if (const auto r = PIXAVO_CALL(context_, SetBright_Net, ip.constData(), 1, 0, level)) {
+        if (const auto r = PIXAVO_CALL(context_, CallLine::Net(ip, 1), SetBright_Net, ip.constData(), 1, 0, level)) {
             context_.presenter().styleA(QStringLiteral("系统提示"),
                                         *r == 0 ? QStringLiteral("亮度调节成功") : QStringLiteral("亮度调节失败"), *r == 0);
         }

@@ -1,30 +1,40 @@
 // SPDX-License-Identifier: Apache-2.0
 // The calling-service tab, shown only with --all-tabs: the serial line, the window
 // displays' geometry and style, a text to one window, and the audio prompt. Every button
-// shows the export's result with its number, since the family has codes of its own
-// (102 line not opened, 201 not sent).
+// shows the export's result with its number and meaning, since the family has codes of
+// its own (102 line not opened, 201 not sent). The family's log goes to the user's data
+// folder, named at the foot of the tab.
 #include <QComboBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "command_context.h"
+#include "data_folder.h"
+#include "elided_label.h"
 #include "layout_helpers.h"
+#include "result_meaning.h"
 #include "settings_strip.h"
 #include "tabs.h"
 #include "tavex.h"
+#include "text_limits.h"
 
 namespace {
 
 constexpr int kWindowDisplays = 2;  // the only LED type the library acts on
+constexpr int kWindowMarks = 2;     // cells of window marks at the start of every screen
 
 }  // namespace
 
 CallingServiceTab::CallingServiceTab(CommandContext& context) : context_(context) {
     setObjectName(QStringLiteral("tab叫号服务"));
-    auto* row = new QHBoxLayout(this);
+    auto* column = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout;
+    column->addLayout(row, 1);
 
     QGroupBox* line = Group(QStringLiteral("连接(串口号、波特率见COM通讯)"));
     auto* l = TightGrid(line);
@@ -62,12 +72,19 @@ CallingServiceTab::CallingServiceTab(CommandContext& context) : context_(context
     a->addWidget(context_.button(QStringLiteral("btnSendAudio"), QStringLiteral("播放语音提示"), [this] { sendAudio(); }), 4, 1);
     a->setRowStretch(5, 1);
     row->addWidget(audio);
+
+    // The family logs every call; say where, since it is not where the window started.
+    auto* logFile = new ElidedLabel;
+    logFile->setObjectName(QStringLiteral("lblCallingServiceLog"));
+    logFile->setFullText(QStringLiteral("日志：%1").arg(DisplayPath(CallingServiceLogFile())));
+    column->addWidget(logFile);
 }
 
-void CallingServiceTab::showResult(int result) const {
+void CallingServiceTab::showResult(const QString& exportName, int result) const {
     context_.presenter().styleA(QStringLiteral("系统提示"),
-                      result == 0 ? QStringLiteral("调用成功(返回0)") : QStringLiteral("调用失败(返回%1)").arg(result),
-                      result == 0);
+                                result == 0 ? QStringLiteral("调用成功(返回0)")
+                                            : QStringLiteral("调用失败(%1)").arg(ResultWithMeaning(exportName, result)),
+                                result == 0);
 }
 
 void CallingServiceTab::openConnection() {
@@ -76,30 +93,36 @@ void CallingServiceTab::openConnection() {
         const QByteArray model = Gbk(deviceModel_);
         const int port = ReadInt(s.comPort());
         const int baud = ReadInt(s.baudRate());
-        const auto r = PIXAVO_CALL(context_, OpenConnection, model.constData(), s.serialType(), port, baud, 0, 1000,
-                                   static_cast<signed char>(0));
-        if (r) showResult(*r);
+        const auto r = PIXAVO_CALL(context_, CallLine::CallingService(), OpenConnection, model.constData(), s.serialType(),
+                                   port, baud, 0, 1000, static_cast<signed char>(0));
+        if (r) showResult(QStringLiteral("OpenConnection"), *r);
     });
 }
 
 void CallingServiceTab::closeConnection() {
     context_.click([this] {
-        if (const auto r = PIXAVO_CALL(context_, CloseConnection)) showResult(*r);
+        if (const auto r = PIXAVO_CALL(context_, CallLine::CallingService(), CloseConnection)) {
+            showResult(QStringLiteral("CloseConnection"), *r);
+        }
     });
 }
 
 void CallingServiceTab::initLed() {
     context_.click([this] {
         const int width = ReadInt(ledWidth_, 16, 4080);  // 1 to 255 modules of 16 pixels
-        if (const auto r = PIXAVO_CALL(context_, InitLED, kWindowDisplays, 0, 0, width, 16, 1, width / 16)) showResult(*r);
+        const auto r = PIXAVO_CALL(context_, CallLine::CallingService(), InitLED, kWindowDisplays, 0, 0, width, 16, 1, width / 16);
+        if (!r) return;
+        if (*r == 0) modules_ = width / 16;
+        showResult(QStringLiteral("InitLED"), *r);
     });
 }
 
 void CallingServiceTab::setShowStyle() {
     context_.click([this] {
         const int speed = ReadInt(ledSpeed_, 0, 7);
-        const auto r = PIXAVO_CALL(context_, SetLedShowStyle, kWindowDisplays, "", speed, 0, Index(ledEffect_), Index(ledAlignment_));
-        if (r) showResult(*r);
+        const auto r = PIXAVO_CALL(context_, CallLine::CallingService(), SetLedShowStyle, kWindowDisplays, "", speed, 0,
+                                   Index(ledEffect_), Index(ledAlignment_));
+        if (r) showResult(QStringLiteral("SetLedShowStyle"), *r);
     });
 }
 
@@ -107,15 +130,26 @@ void CallingServiceTab::sendToLed() {
     context_.click([this] {
         const int ledNo = ReadInt(ledNo_, 0, 255);
         const QByteArray text = Gbk(ledText_);
-        if (const auto r = PIXAVO_CALL(context_, SendStrToLed, kWindowDisplays, ledNo, "", 0, 0, text.constData())) {
-            showResult(*r);
+        // Each screen of a window display begins with the window's two marks.
+        if (modules_ > 0 && BarScreenFrameBytes(text, modules_, kWindowMarks, ledNo >= 1 && ledNo <= 19, true) > kFrameBytes) {
+            const QString caption = FieldCaption(ledText_);
+            throw FieldError{caption, QStringLiteral("“%1”有%2字节(GBK)，屏宽%3像素的窗口屏一帧最多容纳%4字节，未发送。")
+                                          .arg(caption)
+                                          .arg(text.size())
+                                          .arg(modules_ * 16)
+                                          .arg(BarScreenTextLimit(modules_, kWindowMarks, ledNo >= 1 && ledNo <= 19))};
         }
+        const auto r = PIXAVO_CALL(context_, CallLine::CallingService(), SendStrToLed, kWindowDisplays, ledNo, "", 0, 0,
+                                   text.constData());
+        if (r) showResult(QStringLiteral("SendStrToLed"), *r);
     });
 }
 
 void CallingServiceTab::clearLed() {
     context_.click([this] {
-        if (const auto r = PIXAVO_CALL(context_, ClearLED, kWindowDisplays)) showResult(*r);
+        if (const auto r = PIXAVO_CALL(context_, CallLine::CallingService(), ClearLED, kWindowDisplays)) {
+            showResult(QStringLiteral("ClearLED"), *r);
+        }
     });
 }
 
@@ -125,6 +159,8 @@ void CallingServiceTab::sendAudio() {
         const int number = ReadInt(audioNo_);
         const QByteArray queue = Gbk(queueNo_);
         const int window = ReadInt(windowNo_);
-        if (const auto r = PIXAVO_CALL(context_, SendAudio, type, number, queue.constData(), window)) showResult(*r);
+        if (const auto r = PIXAVO_CALL(context_, CallLine::CallingService(), SendAudio, type, number, queue.constData(), window)) {
+            showResult(QStringLiteral("SendAudio"), *r);
+        }
     });
 }

@@ -6,8 +6,10 @@
 #include "field_limits.h"
 #include "layout_helpers.h"
 #include "settings_strip.h"
+#include "result_meaning.h"
 #include "tabs.h"
 #include "tavex.h"
+#include "text_limits.h"
 
 CollectedDataTab::CollectedDataTab(CommandContext& context) : context_(context) {
     FieldsOverButtons tab(this);
@@ -21,17 +23,22 @@ CollectedDataTab::CollectedDataTab(CommandContext& context) : context_(context) 
 
 void CollectedDataTab::send(int netMode) {
     const SettingsStrip& s = context_.settings();
-    if (netMode == 1 && (s.cardIp()->text().isEmpty() || typeNo_->text().isEmpty())) return;
+    if (netMode == 1 && (s.cardIp()->text().isEmpty() || typeNo_->text().isEmpty())) {
+        context_.note(s.cardIp()->text().isEmpty() ? QStringLiteral("未发送：控制卡IP为空") : QStringLiteral("未发送：种类编号为空"));
+        return;
+    }
     context_.click([this, &s, netMode] {
-        const QByteArray text = Gbk(content_);
-        const QByteArray ip = Gbk(s.cardIp());
+        const QByteArray text = readContent();
+        const QByteArray ip = s.readCardIp();
         const int typeNo = ReadInt(typeNo_, 0, kByteMax);
-        const auto r = PIXAVO_CALL(context_, SendCollectionData_Net, text.constData(), ip.constData(), netMode, typeNo, 1, 1, 1);
+        const auto r = PIXAVO_CALL(context_, CallLine::Net(ip, netMode), SendCollectionData_Net, text.constData(),
+                                   ip.constData(), netMode, typeNo, 1, 1, 1);
         if (!r) return;
         if (netMode == 3) {
-            // The server send alone shows the library's code.
-            context_.presenter().styleAInformation(QString(), *r == 0 ? QStringLiteral("发送成功！")
-                                                                        : QStringLiteral("发送失败！返回码：%1").arg(*r));
+            // The server send alone shows the library's code, and what it means.
+            context_.presenter().styleAInformation(
+                QString(), *r == 0 ? QStringLiteral("发送成功！")
+                                   : QStringLiteral("发送失败！返回码：%1(%2)").arg(*r).arg(ResultMeaning(QStringLiteral("SendCollectionData_Net"), *r)));
         } else {
             context_.presenter().sent(*r);
         }
@@ -40,14 +47,17 @@ void CollectedDataTab::send(int netMode) {
 
 void CollectedDataTab::sendCom() {
     context_.click([this] {
-        const SettingsStrip& s = context_.settings();
-        const QByteArray text = Gbk(content_);
-        const QByteArray address = Gbk(s.rs485Address());
-        const int port = ReadInt(s.comPort());
-        const int baud = ReadInt(s.baudRate());
+        const QByteArray text = readContent();
+        const SerialSettings line = context_.settings().readSerial();
         const int typeNo = ReadInt(typeNo_, 0, kByteMax);
-        const auto r = PIXAVO_CALL(context_, SendCollectionData_Com, text.constData(), address.constData(), s.serialType(),
-                                   port, baud, typeNo, 1, 1, 1);
+        const auto r = PIXAVO_CALL(context_, line.line(), SendCollectionData_Com, text.constData(), line.rs485Address.constData(),
+                                   line.lineType, line.comPort, line.baudRate, typeNo, 1, 1, 1);
         if (r) context_.presenter().sent(*r);
     });
+}
+
+QByteArray CollectedDataTab::readContent() const {
+    const QByteArray text = Gbk(content_);
+    CheckLength(text, kCollectedValueLimit, FieldCaption(content_), QStringLiteral("实时采集的内容"));
+    return text;
 }

@@ -46,8 +46,8 @@ void CountUpTab::send() {
                                  time_->time().toString(QStringLiteral("HH:mm:ss")))
                                     .toLatin1();
         const QByteArray ip = Gbk(ledIp_);
-        const auto r = context_.callExport<CheckTimzjUdpFn>("CheckTimzjUDP", uid, 1, 4, 1, 1, 1, 1, 1, when.constData(),
-                                                            ip.constData());
+        const auto r = context_.callExport<CheckTimzjUdpFn>("CheckTimzjUDP", CallLine::Net(ip, 1), uid, 1, 4, 1, 1, 1, 1, 1,
+                                                            when.constData(), ip.constData());
         if (r && *r != 0) context_.presenter().styleC(QStringLiteral("发送倒计时失败"));
     });
 }
@@ -63,8 +63,8 @@ CountDownTab::CountDownTab(CommandContext& context) : context_(context) {
 
 void CountDownTab::send() {
     context_.click([this] {
-        const auto r = context_.callExport<SendExternalControlFn>("sendexternalcontroludp", 0, 1, 1, 0, 1, 1, 1, 80, 0, 50,
-                                                                  "192.168.0.128");
+        const auto r = context_.callExport<SendExternalControlFn>("sendexternalcontroludp", CallLine::Net("192.168.0.128", 1),
+                                                                  0, 1, 1, 0, 1, 1, 1, 80, 0, 50, "192.168.0.128");
         if (r) context_.presenter().styleC(*r == 0 ? QStringLiteral("发送成功") : QStringLiteral("发送失败"));
     });
 }

@@ -11,6 +11,7 @@
 #include "settings_strip.h"
 #include "tabs.h"
 #include "tavex.h"
+#include "text_limits.h"
 
 InternalTextTab::InternalTextTab(CommandContext& context) : context_(context) {
     FieldsOverButtons tab(this);
@@ -29,31 +30,40 @@ InternalTextTab::InternalTextTab(CommandContext& context) : context_(context) {
     tab.finish();
 }
 
+QByteArray InternalTextTab::readText(int limit) const {
+    const QByteArray text = Gbk(text_);
+    CheckLength(text, limit, FieldCaption(text_), QStringLiteral("内码文字一帧"));
+    return text;
+}
+
 void InternalTextTab::sendTcp() {
     context_.click([this] {
         const SettingsStrip& s = context_.settings();
-        const QByteArray text = Gbk(text_);
-        const QByteArray ip = Gbk(s.cardIp());
-        const int width = ReadInt(s.areaWidth());
-        const int height = ReadInt(s.areaHeight());
+        const QByteArray text = readText(kInternalTextLimit);
+        const QByteArray ip = s.readCardIp();
+        const int width = s.readAreaWidth();
+        const int height = s.readAreaHeight();
         const int uid = ReadInt(s.uid(), 0, kUidMax);
-        const auto r = PIXAVO_CALL(context_, SendInternalText_Net, text.constData(), ip.constData(), 3, width, height, uid,
-                                   1, 1, 1, 1, 3, 2, 3, 1, 0, 0);
+        const auto r = PIXAVO_CALL(context_, CallLine::Net(ip, 3), SendInternalText_Net, text.constData(), ip.constData(), 3,
+                                   width, height, uid, 1, 1, 1, 1, 3, 2, 3, 1, 0, 0);
         if (r) context_.presenter().sent(*r);
     });
 }
 
 void InternalTextTab::sendUdp() {
     const SettingsStrip& s = context_.settings();
-    if (s.cardIp()->text().isEmpty() || s.uid()->text().isEmpty()) return;
+    if (s.cardIp()->text().isEmpty() || s.uid()->text().isEmpty()) {
+        context_.note(s.cardIp()->text().isEmpty() ? QStringLiteral("未发送：控制卡IP为空") : QStringLiteral("未发送：素材UID为空"));
+        return;
+    }
     context_.click([this, &s] {
-        const QByteArray text = Gbk(text_);
-        const QByteArray ip = Gbk(s.cardIp());
-        const int width = ReadInt(s.areaWidth());
-        const int height = ReadInt(s.areaHeight());
+        const QByteArray text = readText(kInternalTextLimit);
+        const QByteArray ip = s.readCardIp();
+        const int width = s.readAreaWidth();
+        const int height = s.readAreaHeight();
         const int uid = ReadInt(s.uid(), 0, kUidMax);
-        const auto r = PIXAVO_CALL(context_, SendInternalText_Net, text.constData(), ip.constData(), 1, width, height, uid,
-                                   s.pixelColour(), 9, 1, 1, 3, 1, 3, 1, 0, 0);
+        const auto r = PIXAVO_CALL(context_, CallLine::Net(ip, 1), SendInternalText_Net, text.constData(), ip.constData(), 1,
+                                   width, height, uid, s.pixelColour(), 9, 1, 1, 3, 1, 3, 1, 0, 0);
         if (r) context_.presenter().sent(*r);
     });
 }
@@ -61,15 +71,14 @@ void InternalTextTab::sendUdp() {
 void InternalTextTab::sendCom() {
     context_.click([this] {
         const SettingsStrip& s = context_.settings();
-        const QByteArray text = Gbk(text_);
-        const QByteArray address = Gbk(s.rs485Address());
-        const int port = ReadInt(s.comPort());
-        const int baud = ReadInt(s.baudRate());
-        const int width = ReadInt(s.areaWidth());
-        const int height = ReadInt(s.areaHeight());
+        const SerialSettings line = s.readSerial();
+        const QByteArray text = readText(line.lineType == 2 ? kInternalTextRs485Limit : kInternalTextLimit);
+        const int width = s.readAreaWidth();
+        const int height = s.readAreaHeight();
         const int uid = ReadInt(s.uid(), 0, kUidMax);
-        const auto r = PIXAVO_CALL(context_, SendInternalText_Com, text.constData(), address.constData(), s.serialType(),
-                                   port, baud, width, height, uid, s.pixelColour(), 1, 1, 0, 3, 2, 3, 1, 0, 0);
+        const auto r = PIXAVO_CALL(context_, line.line(), SendInternalText_Com, text.constData(), line.rs485Address.constData(),
+                                   line.lineType, line.comPort, line.baudRate, width, height, uid, s.pixelColour(), 1, 1, 0,
+                                   3, 2, 3, 1, 0, 0);
         if (r) context_.presenter().sent(*r);
     });
 }
@@ -79,10 +88,11 @@ void InternalTextTab::sendBatch() {
     // its three calls are made only when a library offers it.
     using BatchSender = int(TAVEX_CALL*)(const char* text, const char* ip, int netMode, int runningNo);
     context_.click([this] {
-        const QByteArray text = Gbk(text_);
-        const QByteArray ip = Gbk(context_.settings().cardIp());
+        const QByteArray text = readText(kInternalTextLimit);
+        const QByteArray ip = context_.settings().readCardIp();
         for (int runningNo = 41; runningNo <= 43; ++runningNo) {
-            if (!context_.callExport<BatchSender>("SendBatchInternalText", text.constData(), ip.constData(), 1, runningNo)) {
+            if (!context_.callExport<BatchSender>("SendBatchInternalText", CallLine::Net(ip, 1), text.constData(), ip.constData(),
+                                                  1, runningNo)) {
                 return;
             }
         }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // Several buttons of the hidden tabs ask for functions the library does not export;
 // their look-ups find nothing, the window says so and calls nothing.
+#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -16,6 +17,7 @@
 #include "settings_strip.h"
 #include "tabs.h"
 #include "tavex.h"
+#include "text_limits.h"
 
 namespace {
 
@@ -23,8 +25,12 @@ using ComCallback = void(TAVEX_CALL*)(int result);
 using SetComCallBackFn = void(TAVEX_CALL*)(ComCallback callback);
 
 void TAVEX_CALL ShowSerialOutcome(int result) {
-    QMessageBox::information(nullptr, QStringLiteral("Pixavo"),
-                             result != 0 ? QStringLiteral("串口通讯，发送失败！") : QStringLiteral("串口通讯，发送成功！"));
+    // A library may call back from the thread that ran the send: the box belongs to the
+    // window's thread.
+    QMetaObject::invokeMethod(qApp, [result] {
+        QMessageBox::information(nullptr, QStringLiteral("Pixavo"),
+                                 result != 0 ? QStringLiteral("串口通讯，发送失败！") : QStringLiteral("串口通讯，发送成功！"));
+    });
 }
 
 const QStringList kColours = {QStringLiteral("红"), QStringLiteral("绿"), QStringLiteral("黄")};
@@ -34,7 +40,7 @@ QByteArray CallTextOf(const LineUpTab::CallPieces& pieces) {
     QByteArray texts[3];
     int colours[3];
     for (int i = 0; i < 3; ++i) {
-        texts[i] = Gbk(pieces.text[i]->text().trimmed());
+        texts[i] = Gbk(pieces.text[i]->text().trimmed(), QStringLiteral("叫号信息第%1段").arg(i + 1));
         colours[i] = pieces.colour[i]->currentIndex();
     }
     return BuildCallText(texts, colours);
@@ -96,11 +102,14 @@ LineUpTab::LineUpTab(CommandContext& context) : context_(context) {
 void LineUpTab::send(int netMode) {
     context_.click([this, netMode] {
         const QByteArray text = CallTextOf(pieces_);
-        const QByteArray ip = Gbk(context_.settings().cardIp());
+        const int flash = flash_->currentIndex() == 0 ? 1 : 0;
+        CheckLength(text, flash ? kLineUpFlashLimit : kLineUpLimit, QStringLiteral("叫号信息"),
+                    QStringLiteral("叫号信息(含颜色码)一帧"));
+        const QByteArray ip = context_.settings().readCardIp();
         const int stay = ReadInt(stayTime_);
         const int window = ReadInt(windowNo_);
-        const int flash = flash_->currentIndex() == 0 ? 1 : 0;
-        const auto r = PIXAVO_CALL(context_, SendLineUp_Net, text.constData(), ip.constData(), netMode, stay, 1, window, flash);
+        const auto r = PIXAVO_CALL(context_, CallLine::Net(ip, netMode), SendLineUp_Net, text.constData(), ip.constData(),
+                                   netMode, stay, 1, window, flash);
         if (r) context_.presenter().styleC(*r == 0 ? QStringLiteral("发送成功") : QStringLiteral("发送失败"));
     });
 }
@@ -115,6 +124,7 @@ void LineUpTab::sendRs485() {
         }
         setCallback(&ShowSerialOutcome);
         context_.binding().resolve("SendLineUp_Com");  // looked up, never called
+        context_.note(QStringLiteral("已设置串口回调；叫号信息未发送(此按钮只查找SendLineUp_Com，不调用)"));
         QThread::msleep(200);
     });
 }

@@ -4,12 +4,13 @@
 //          [--map-com N=DEVICE]... [--picture PATH]... [--all-tabs]
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTextStream>
 
+#include "data_folder.h"
 #include "pixavo_window.h"
 #include "qt_chinese.h"
-#include "result_presenter.h"
 #include "tavex.h"
 
 namespace {
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
         // --help is answered before any window system is needed; Qt's own options
         // (-platform ...) are only known once the QApplication exists.
         QCoreApplication console(argc, argv);
-        QCoreApplication::setApplicationName(ResultPresenter::applicationTitle());
+        SetApplicationIdentity();
         QCommandLineParser parser;
         options.addTo(parser);
         parser.parse(QCoreApplication::arguments());
@@ -55,7 +56,8 @@ int main(int argc, char** argv) {
     }
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(ResultPresenter::applicationTitle());
+    SetApplicationIdentity();
+    RememberStartFolder();
     InstallQtChinese(app);
     QCommandLineParser parser;
     options.addTo(parser);
@@ -72,12 +74,13 @@ int main(int argc, char** argv) {
     for (int i = 0; i < pictures.size() && i < 3; ++i) {
         window.findChild<QLineEdit*>(QStringLiteral("edtPicture%1").arg(i + 1))->setText(pictures[i]);
     }
-    // Mappings live in the library, which stays loaded until the program ends.
-    const auto map = TAVEX_EXPORT(window.binding(), MapComPort);
+    // Mappings live in the library, which stays loaded until the program ends. A relative
+    // device is taken from where the program started: the calling-service family runs
+    // in the user's data folder.
     for (const QString& m : parser.values(options.mapCom)) {
         const auto eq = m.indexOf(QLatin1Char('='));
         int port = 0;
-        if (eq < 1 || !ParseDecimal(m.left(eq), port) || !map || map(port, m.mid(eq + 1).toLocal8Bit().constData()) != 0) {
+        if (eq < 1 || !ParseDecimal(m.left(eq), port) || !window.mapComPort(port, QFileInfo(m.mid(eq + 1)).absoluteFilePath())) {
             QTextStream(stderr) << "pixavo: cannot map " << m << "\n";
         }
     }

@@ -57,7 +57,10 @@ ParametersTab::ParametersTab(CommandContext& context) : context_(context) {
 
 void ParametersTab::read(int kind) {
     context_.click([this, kind] {
-        if (kind == 6 || kind == 7) return;  // program and material presence: nothing to show
+        if (kind == 6 || kind == 7) {  // program and material presence: nothing to show
+            context_.note(QStringLiteral("未调用：此项没有要显示的内容"));
+            return;
+        }
         const auto readParameter = reinterpret_cast<LedParameterFn>(context_.binding().resolve("LedParameterTcp"));
         if (!readParameter) {
             context_.presenter().notOffered("LedParameterTcp");

@@ -20,20 +20,21 @@ PlayPageTab::PlayPageTab(CommandContext& context) : context_(context) {
 
 void PlayPageTab::send(int netMode) {
     context_.click([this, netMode] {
-        const QByteArray ip = Gbk(context_.settings().cardIp()->text().trimmed());
+        const QByteArray ip = context_.settings().readCardIp(true);
         const int page = ReadInt(pageNo_, 0, kByteMax);
-        if (const auto r = PIXAVO_CALL(context_, PlayShowPage_Net, ip.constData(), netMode, page)) context_.presenter().sent(*r);
+        if (const auto r = PIXAVO_CALL(context_, CallLine::Net(ip, netMode), PlayShowPage_Net, ip.constData(), netMode, page)) {
+            context_.presenter().sent(*r);
+        }
     });
 }
 
 void PlayPageTab::sendCom() {
     context_.click([this] {
-        const SettingsStrip& s = context_.settings();
-        const QByteArray address = Gbk(s.rs485Address()->text().trimmed());
-        const int port = ReadInt(s.comPort());
-        const int baud = ReadInt(s.baudRate());
+        SerialSettings line = context_.settings().readSerial();
+        line.rs485Address = line.rs485Address.trimmed();
         const int page = ReadInt(pageNo_, 0, kByteMax);
-        const auto r = PIXAVO_CALL(context_, PlayShowPage_Com, address.constData(), s.serialType(), port, baud, page);
+        const auto r = PIXAVO_CALL(context_, line.line(), PlayShowPage_Com, line.rs485Address.constData(), line.lineType,
+                                   line.comPort, line.baudRate, page);
         if (r) context_.presenter().styleC(*r == 0 ? QStringLiteral("发送成功") : QStringLiteral("发送失败"));
     });
 }

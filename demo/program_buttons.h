@@ -7,5 +7,7 @@ class CommandContext;
 
 void AddProgramPage(const CommandContext& context);
 void AddProgramArea(const CommandContext& context, int x, int y, int width, int height);
+// Empties the program's page, so a program can be built again from its first area.
+void ClearProgram(const CommandContext& context);
 // netMode 1 UDP, 2 TCP client; an empty card IP is refused before the library is asked.
 void SendProgram(const CommandContext& context, int netMode);

@@ -7,9 +7,12 @@
 #include <QTranslator>
 
 bool InstallQtChinese(QCoreApplication& app) {
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    // Widgets made from now on take it; the system's locale may be "C" or English.
+    QLocale::setDefault(chinese);
     // Owned by the application; removed with it.
     auto* translator = new QTranslator(&app);
-    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+    if (!translator->load(chinese, QStringLiteral("qtbase"), QStringLiteral("_"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         delete translator;
         return false;

@@ -4,38 +4,41 @@
 #include <QApplication>
 #include <QMessageBox>
 
-#include <cstdio>
-
-#include "tavex.h"
+#include "call_log.h"
 
 namespace {
 
 const QString kSystemNotice = QStringLiteral("系统提示");
 
-void Show(QWidget* owner, QMessageBox::Icon icon, const QString& title, const QString& text) {
-    QMessageBox box(icon, title, text, QMessageBox::Ok, owner);
-    box.exec();
-}
-
 }  // namespace
 
 QString ResultPresenter::applicationTitle() { return QStringLiteral("Pixavo"); }
 
+void ResultPresenter::show(QWidget* owner, int icon, const QString& title, const QString& text) const {
+    const QString shown = detail_.isEmpty() ? text : text + QLatin1Char('\n') + detail_;
+    detail_.clear();
+    log_.addBox(title, shown);
+    QMessageBox box(static_cast<QMessageBox::Icon>(icon), title, shown, QMessageBox::Ok, owner);
+    box.exec();
+}
+
+void ResultPresenter::addDetail(const QString& detail) const {
+    detail_ = detail_.isEmpty() ? detail : detail_ + QLatin1Char('\n') + detail;
+}
+
 void ResultPresenter::styleA(const QString& title, const QString& text, bool success) const {
-    Show(nullptr, success ? QMessageBox::Information : QMessageBox::Warning, title, text);
+    show(nullptr, success ? QMessageBox::Information : QMessageBox::Warning, title, text);
 }
 
 void ResultPresenter::styleAInformation(const QString& title, const QString& text) const {
-    Show(nullptr, QMessageBox::Information, title, text);
+    show(nullptr, QMessageBox::Information, title, text);
 }
 
 void ResultPresenter::styleB(const QString& text, bool success) const {
-    Show(window_, success ? QMessageBox::Information : QMessageBox::Warning, kSystemNotice, text);
+    show(window_, success ? QMessageBox::Information : QMessageBox::Warning, kSystemNotice, text);
 }
 
-void ResultPresenter::styleC(const QString& text) const {
-    Show(nullptr, QMessageBox::NoIcon, applicationTitle(), text);
-}
+void ResultPresenter::styleC(const QString& text) const { show(nullptr, QMessageBox::NoIcon, applicationTitle(), text); }
 
 void ResultPresenter::sent(int result) const {
     styleA(kSystemNotice, result == 0 ? QStringLiteral("发送成功") : QStringLiteral("发送失败"), result == 0);
@@ -57,21 +60,11 @@ QString TemplateResultText(int result) {
 
 void ResultPresenter::templateResult(int result) const { styleB(TemplateResultText(result), result == 0); }
 
-void ResultPresenter::conversionError(const FieldConversionError& error) const {
-    const QString text =
-        error.range ? QStringLiteral("“%1”的内容“%2”超出范围 %3–%4，未发送。")
-                          .arg(error.field, error.text)
-                          .arg(error.range->first)
-                          .arg(error.range->second)
-                    : QStringLiteral("“%1”的内容“%2”不是有效的整数，未发送。").arg(error.field, error.text);
-    Show(window_, QMessageBox::Critical, applicationTitle(), text);
+void ResultPresenter::fieldError(const FieldError& error) const {
+    show(window_, QMessageBox::Critical, applicationTitle(), error.message);
 }
 
 void ResultPresenter::notOffered(const char* exportName) const {
-    Show(window_, QMessageBox::Warning, kSystemNotice,
+    show(window_, QMessageBox::Warning, kSystemNotice,
          QStringLiteral("当前加载的动态库未提供函数 %1，未调用。").arg(QString::fromLatin1(exportName)));
-}
-
-void ResultPresenter::called(const char* exportName, int result) {
-    std::fprintf(stderr, "pixavo: %s -> %d (%s)\n", exportName, result, TavexResultText(result));
 }

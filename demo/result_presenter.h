@@ -1,17 +1,20 @@
 // SPDX-License-Identifier: Apache-2.0
 // How a click's outcome is shown: the three result styles, the template result texts,
-// conversion errors and exports the loaded library does not offer.
+// field errors and exports the loaded library does not offer. Every box also goes into
+// the call log, and a detail the click's call left (why a card was not reached, what a
+// number means for a large group) is added below the box's own text.
 #pragma once
 
 #include <QString>
 
 #include "field_reader.h"
 
+class CallLog;
 class QWidget;
 
 class ResultPresenter {
 public:
-    explicit ResultPresenter(QWidget* window) : window_(window) {}
+    ResultPresenter(QWidget* window, CallLog& log) : window_(window), log_(log) {}
 
     // Style A: application-owned box; information icon on success, warning otherwise.
     void styleA(const QString& title, const QString& text, bool success) const;
@@ -26,16 +29,21 @@ public:
 
     // The texts of a program send's result.
     void templateResult(int result) const;
-    void conversionError(const FieldConversionError& error) const;
+    void fieldError(const FieldError& error) const;
     void notOffered(const char* exportName) const;
-    // One line on standard error for every call made, so a terminal shows what each
-    // click returned and what that number means.
-    static void called(const char* exportName, int result);
+
+    // A sentence for the next box of this click, below its text; cleared when shown.
+    void addDetail(const QString& detail) const;
+    void clearDetail() const { detail_.clear(); }
 
     static QString applicationTitle();
 
 private:
+    void show(QWidget* owner, int icon, const QString& title, const QString& text) const;
+
     QWidget* window_;
+    CallLog& log_;
+    mutable QString detail_;
 };
 
 // The text shown for a program send's result, with the result's number.

@@ -17,9 +17,10 @@ ScreenTab::ScreenTab(CommandContext& context) : context_(context) {
 
 void ScreenTab::switchScreen(bool on) {
     context_.click([this, on] {
-        const QByteArray ip = Gbk(context_.settings().cardIp()->text().trimmed());
-        const auto r = on ? PIXAVO_CALL(context_, StartPlay_Net, ip.constData(), 3)
-                          : PIXAVO_CALL(context_, StopPlay_Net, ip.constData(), 3);
+        const QByteArray ip = context_.settings().readCardIp(true);
+        const CallLine line = CallLine::Net(ip, 3);
+        const auto r = on ? PIXAVO_CALL(context_, line, StartPlay_Net, ip.constData(), 3)
+                          : PIXAVO_CALL(context_, line, StopPlay_Net, ip.constData(), 3);
         if (!r) return;
         if (on) {
             context_.presenter().styleC(*r == 0 ? QStringLiteral("软开屏成功！") : QStringLiteral("软开屏失败！"));

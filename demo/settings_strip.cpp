@@ -5,11 +5,13 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
 #include "command_context.h"
+#include "connected_cards.h"
 #include "layout_helpers.h"
 #include "tavex.h"
 
@@ -40,8 +42,10 @@ SettingsStrip::SettingsStrip(CommandContext& context) : context_(context) {
     auto* sizeGrid = TightGrid(size);
     areaWidth_ = AddLabeledEdit(sizeGrid, 0, 0, QStringLiteral("lbEditAreaWide"), QStringLiteral("宽："), QStringLiteral("192"));
     areaHeight_ = AddLabeledEdit(sizeGrid, 1, 0, QStringLiteral("lbEditAreaHeight"), QStringLiteral("高："), QStringLiteral("64"));
+    areaWidth_->setToolTip(QStringLiteral("8–%1，8的倍数").arg(kMaxAreaWidth));
+    areaHeight_->setToolTip(QStringLiteral("1–%1").arg(kMaxAreaHeight));
     cardGrid->addWidget(size, 0, 2, 3, 1);
-    row->addWidget(card, 5);
+    row->addWidget(card, 4);
 
     QGroupBox* tcp = Group(QStringLiteral("TCP通讯"));
     auto* tcpGrid = TightGrid(tcp);
@@ -52,7 +56,14 @@ SettingsStrip::SettingsStrip(CommandContext& context) : context_(context) {
     closeServer_->setEnabled(false);
     tcpGrid->addWidget(openServer_, 1, 0, 1, 2);
     tcpGrid->addWidget(closeServer_, 2, 0, 1, 2);
-    row->addWidget(tcp, 2);
+    auto* cardsCaption = new QLabel(QStringLiteral("已连接的控制卡："));
+    connectedCards_ = new ConnectedCards(context_);
+    cardsCaption->setBuddy(connectedCards_);
+    connectedCards_->setMaximumWidth(130);
+    tcpGrid->addWidget(cardsCaption, 0, 2);
+    tcpGrid->addWidget(connectedCards_, 1, 2, 3, 1);
+    tcpGrid->setRowStretch(3, 1);
+    row->addWidget(tcp, 3);
 
     QGroupBox* com = Group(QStringLiteral("COM通讯"));
     auto* comGrid = TightGrid(com);
@@ -64,6 +75,9 @@ SettingsStrip::SettingsStrip(CommandContext& context) : context_(context) {
     rs485Address_ = AddLabeledEdit(comGrid, 3, 0, QStringLiteral("lbEditRS485Address"), QStringLiteral("地址(RS485)："),
                                    QStringLiteral("1"));
     row->addWidget(com, 3);
+
+    for (QLineEdit* edit : {areaWidth_, areaHeight_}) connect(edit, &QLineEdit::textChanged, this, &SettingsStrip::panelChanged);
+    for (QRadioButton* radio : pixelColours_) connect(radio, &QRadioButton::toggled, this, &SettingsStrip::panelChanged);
 }
 
 int SettingsStrip::pixelColour() const {
@@ -73,7 +87,28 @@ int SettingsStrip::pixelColour() const {
     return 0;
 }
 
+void SettingsStrip::setPixelColour(int index) {
+    if (index >= 0 && index < static_cast<int>(pixelColours_.size())) pixelColours_[static_cast<std::size_t>(index)]->setChecked(true);
+}
+
 int SettingsStrip::serialType() const { return serialTypeBox_->currentIndex() + 1; }
+
+QByteArray SettingsStrip::readCardIp(bool trimmed) const {
+    return trimmed ? Gbk(cardIp_->text().trimmed(), FieldCaption(cardIp_)) : Gbk(cardIp_);
+}
+
+int SettingsStrip::readAreaWidth() const { return ReadMultiple(areaWidth_, 8, kMaxAreaWidth, 8); }
+
+int SettingsStrip::readAreaHeight() const { return ReadInt(areaHeight_, 1, kMaxAreaHeight); }
+
+SerialSettings SettingsStrip::readSerial() const {
+    SerialSettings s;
+    s.rs485Address = Gbk(rs485Address_);
+    s.lineType = serialType();
+    s.comPort = ReadInt(comPort_);
+    s.baudRate = ReadInt(baudRate_);
+    return s;
+}
 
 void SettingsStrip::onOpenServer() {
     if (serverPort_->text().trimmed().isEmpty()) {
@@ -87,26 +122,28 @@ void SettingsStrip::onOpenServer() {
             context_.presenter().styleB(QStringLiteral("端口%1超出范围(1–65535)，未打开服务").arg(port), false);
             return;
         }
-        const auto result = PIXAVO_CALL(context_, OpenServer, port);
+        const auto result = PIXAVO_CALL(context_, CallLine::Listening(port), OpenServer, port);
         if (!result) return;
         if (*result != 0) {
             // The buttons stay as they were: nothing started.
             context_.presenter().styleB(QStringLiteral("打开服务失败：端口%1无法监听(可能已被其他程序占用)").arg(port), false);
             return;
         }
-        openServer_->setEnabled(false);
-        closeServer_->setEnabled(true);
-        context_.setServerButtonsEnabled(true);
+        setServerOpen(true);
     });
 }
 
 void SettingsStrip::onCloseServer() {
     context_.click([this] {
-        const auto result = PIXAVO_CALL(context_, CloseServer);
+        const auto result = PIXAVO_CALL(context_, CallLine::Local(), CloseServer);
         if (!result) return;
-        const bool stopped = *result == 0;
-        openServer_->setEnabled(stopped);
-        closeServer_->setEnabled(!stopped);
-        context_.setServerButtonsEnabled(!stopped);
+        setServerOpen(*result != 0);  // a failed stop leaves the server as it was
     });
+}
+
+void SettingsStrip::setServerOpen(bool open) {
+    openServer_->setEnabled(!open);
+    closeServer_->setEnabled(open);
+    context_.setServerButtonsEnabled(open);
+    connectedCards_->setServerOpen(open);
 }

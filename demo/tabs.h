@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include "tavex.h"
+
 #include <vector>
 
 class CommandContext;
@@ -25,6 +27,7 @@ public:
 private:
     void send(int netMode);
     void sendCom();
+    QByteArray readContent() const;
     CommandContext& context_;
     QLineEdit* typeNo_ = nullptr;
     QLineEdit* content_ = nullptr;
@@ -41,6 +44,7 @@ private:
     void sendUdp();
     void sendCom();
     void sendBatch();
+    QByteArray readText(int limit) const;
     CommandContext& context_;
     QLineEdit* text_ = nullptr;
 };
@@ -67,6 +71,7 @@ public:
 private:
     void send(int netMode);
     void sendCom();
+    QByteArray readText(int limit) const;
     CommandContext& context_;
     QLineEdit* forwardPort_ = nullptr;
     QPlainTextEdit* text_ = nullptr;
@@ -76,6 +81,16 @@ private:
 class ImageGroupTab : public QWidget {
     Q_OBJECT
 public:
+    // The library sends a group in fragments of this size, back to back.
+    static constexpr qint64 kFragmentBytes = TAVEX_IMAGE_FRAGMENT_BYTES;
+    // The largest group the window sends: 512 fragments (three pictures of 1024 x 910 in
+    // full colour). The virtual card's receive buffer holds this much.
+    static constexpr qint64 kMaxGroupBytes = 512 * kFragmentBytes;
+    // From this size on, a card that does not answer may have lost fragments.
+    static constexpr qint64 kLargeGroupBytes = 32 * kFragmentBytes;
+    // The bytes of a group: one plane per colour, one bit per pixel.
+    static qint64 GroupBytes(int pictures, int width, int height, int colourMode);
+
     explicit ImageGroupTab(CommandContext& context);
 
 private:
@@ -83,6 +98,9 @@ private:
     void sendGroup();
     void playGroup();
     void addGroupTemplate();
+    QStringList filledPictures() const;
+    // A FieldError naming the first of paths that the library could not read.
+    void refuseUnreadable(const QStringList& paths, const QString& outcome) const;
     CommandContext& context_;
     QLineEdit* pictures_[3] = {};
 };
@@ -189,6 +207,7 @@ public:
 private:
     void checkUdp();
     void checkRs485();
+    void showResult(int result) const;
     CommandContext& context_;
 };
 
@@ -251,8 +270,9 @@ private:
     void sendToLed();
     void clearLed();
     void sendAudio();
-    void showResult(int result) const;
+    void showResult(const QString& exportName, int result) const;
     CommandContext& context_;
+    int modules_ = 0;  // of the last InitLED that succeeded; 0 before any
     QLineEdit* deviceModel_ = nullptr;
     QLineEdit* ledWidth_ = nullptr;
     QComboBox* ledEffect_ = nullptr;

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSysInfo>
 
+#include "data_folder.h"
 #include "tavex.h"
 
 #ifndef PIXAVO_BIN_TO_LIB
@@ -30,31 +31,42 @@ QStringList TavexBinding::searchFolders(const QString& programDir) {
 }
 
 bool TavexBinding::load() {
-    QStringList candidates;
+    // Files that exist are loaded by their whole path, so a failure names the file and
+    // the loader's reason; the plain names go to the loader's normal search last.
+    QStringList files;
+    QStringList plainNames;
     if (!requestedPath_.isEmpty()) {
-        candidates << requestedPath_;
+        files << requestedPath_;
     } else {
         const QString programDir = programDir_.isEmpty() ? QCoreApplication::applicationDirPath() : programDir_;
         for (const QString& folder : searchFolders(programDir)) {
             for (const QString& name : plainFileNames()) {
                 const QString path = QDir(folder).filePath(name);
-                if (QFileInfo::exists(path)) candidates << path;
+                if (QFileInfo::exists(path)) files << path;
             }
         }
-        candidates << plainFileNames();  // the loader's normal search
+        plainNames = plainFileNames();
     }
-    QStringList errors;
-    for (const QString& name : candidates) {
+    QStringList failures;
+    for (const QString& name : files + plainNames) {
         auto library = std::make_unique<QLibrary>(name);
         if (library->load()) {
-            status_ = QStringLiteral("已加载动态库：%1").arg(QDir::toNativeSeparators(library->fileName()));
+            status_ = QStringLiteral("已加载动态库：%1").arg(DisplayPath(library->fileName()));
             library_ = std::move(library);
             return true;
         }
-        errors << library->errorString();
+        // Qt's message for a plain name names the last variant it tried ("liblibTavex.so.1.so").
+        if (files.contains(name)) {
+            failures << QStringLiteral("%1(%2)").arg(DisplayPath(name), library->errorString());
+        }
     }
     library_.reset();
-    status_ = QStringLiteral("未能加载动态库 %1（%2）").arg(candidates.join(QStringLiteral("、")), errors.constLast());
+    if (!plainNames.isEmpty()) {
+        const QString names = plainNames.join(QStringLiteral("、"));
+        failures << (files.isEmpty() ? QStringLiteral("程序所在文件夹及系统的动态库搜索路径中都没有 %1").arg(names)
+                                     : QStringLiteral("系统的动态库搜索路径中也没有 %1").arg(names));
+    }
+    status_ = QStringLiteral("未能加载动态库：%1").arg(failures.join(QStringLiteral("；")));
     return false;
 }
 

@@ -10,6 +10,7 @@
 #include "settings_strip.h"
 #include "tabs.h"
 #include "tavex.h"
+#include "text_limits.h"
 
 VoiceTab::VoiceTab(CommandContext& context) : context_(context) {
     FieldsOverButtons tab(this);
@@ -26,24 +27,28 @@ VoiceTab::VoiceTab(CommandContext& context) : context_(context) {
 void VoiceTab::send(int netMode) {
     context_.click([this, netMode] {
         const SettingsStrip& s = context_.settings();
-        const QByteArray text = Gbk(text_);
-        const QByteArray ip = Gbk(s.cardIp());
+        const QByteArray text = readText(kVoiceLimit);
+        const QByteArray ip = s.readCardIp();
         const QByteArray address = Gbk(s.rs485Address());
         const int forward = ReadIntOr(forwardPort_, 1, 0, kByteMax);  // the frame's sub-command byte
-        const auto r = PIXAVO_CALL(context_, PlayVoice_Net, text.constData(), ip.constData(), address.constData(), netMode,
-                                   forward);
+        const auto r = PIXAVO_CALL(context_, CallLine::Net(ip, netMode), PlayVoice_Net, text.constData(), ip.constData(),
+                                   address.constData(), netMode, forward);
         if (r) context_.presenter().sent(*r);
     });
 }
 
 void VoiceTab::sendCom() {
     context_.click([this] {
-        const SettingsStrip& s = context_.settings();
-        const QByteArray text = Gbk(text_);
-        const QByteArray address = Gbk(s.rs485Address());
-        const int port = ReadInt(s.comPort());
-        const int baud = ReadInt(s.baudRate());
-        const auto r = PIXAVO_CALL(context_, PlayVoice_Com, text.constData(), address.constData(), s.serialType(), port, baud);
+        const SerialSettings line = context_.settings().readSerial();
+        const QByteArray text = readText(line.lineType == 2 ? kVoiceRs485Limit : kVoiceLimit);
+        const auto r = PIXAVO_CALL(context_, line.line(), PlayVoice_Com, text.constData(), line.rs485Address.constData(),
+                                   line.lineType, line.comPort, line.baudRate);
         if (r) context_.presenter().sent(*r);
     });
+}
+
+QByteArray VoiceTab::readText(int limit) const {
+    const QByteArray text = Gbk(text_);
+    CheckLength(text, limit, FieldCaption(text_), QStringLiteral("语音一帧"));
+    return text;
 }

@@ -75,5 +75,6 @@ echo
 echo "Opening the window: card IP 127.0.0.2, card server port $server_port, COM1 = $out/ttyCARD."
 echo "Pictures for the image-group tab: $out/dark.bmp, $out/light.bmp. Close the window to stop."
 echo "Watch the panels change as you click: http://127.0.0.2:8080/ (network card), http://127.0.0.2:8081/ (serial card)."
+# Paths relative to the checkout, where the window starts: its fields show them so.
 build/demo/pixavo --card-ip 127.0.0.2 --server-port "$server_port" --com-port 1 \
-  --map-com "1=$out/ttyCARD" --picture "$out/dark.bmp" --picture "$out/light.bmp" || true
+  --map-com "1=build/run-pixavo/ttyCARD" --picture build/run-pixavo/dark.bmp --picture build/run-pixavo/light.bmp || true

@@ -21,7 +21,7 @@ bool CardProcess::start(QStringList args) {
     return false;
 }
 
-CardProcess::~CardProcess() {
+void CardProcess::stop() {
     if (process_.state() != QProcess::NotRunning) {
         process_.terminate();  // SIGTERM to this child only
         if (!process_.waitForFinished(5000)) process_.kill();

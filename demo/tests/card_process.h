@@ -13,7 +13,9 @@ public:
     // "{dir}" in an argument becomes the card's directory. Returns false with the
     // card's output in error() when it did not get ready.
     bool start(QStringList args);
-    ~CardProcess();
+    // Ends the card (SIGTERM, then SIGKILL after 5 s); its files stay readable.
+    void stop();
+    ~CardProcess() { stop(); }
 
     QString dir() const { return dir_.path(); }
     QString error() const { return error_; }

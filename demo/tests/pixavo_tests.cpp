@@ -1,96 +1,36 @@
 // SPDX-License-Identifier: Apache-2.0
 // The window driven headless (QT_QPA_PLATFORM=offscreen): real buttons clicked against
 // the virtual card, checking what the card decoded, what box was shown and which
-// controls are enabled. Test N uses card address 127.200.0.N, COM port N and ports
-// 12100 + N (local UDP port and card server); a test with several cards or ports takes
-// several N (1-14 are taken).
+// controls are enabled. Card numbers N (window_fixture.h) 1-14 are this file's.
 #include <QAccessible>
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QSettings>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 #include <memory>
 
-#include "card_process.h"
+#include "call_log_pane.h"
 #include "led_parameters.h"
-#include "modal_catcher.h"
-#include "pixavo_window.h"
-#include "tavex.h"
+#include "window_fixture.h"
 
-namespace {
-
-QString CardIp(int n) { return QStringLiteral("127.200.0.%1").arg(n); }
-int Port(int n) { return 12100 + n; }
-
-const QString kSystemNotice = QStringLiteral("系统提示");
-
-}  // namespace
-
-class PixavoWindowTest : public QObject {
+class PixavoWindowTest : public QObject, private WindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<PixavoWindow> window_;
-
-    PixavoWindow* open(const QString& library = qEnvironmentVariable("PIXAVO_LIBRARY"), bool allTabs = false) {
-        window_ = std::make_unique<PixavoWindow>(library, allTabs);
-        window_->show();
-        if (!QTest::qWaitForWindowExposed(window_.get())) qFatal("window not exposed");
-        return window_.get();
-    }
-    // A control of the window, also one kept out of the user's reach (its handler still
-    // runs when the test clicks it).
-    template <typename T = QPushButton>
-    T* find(const char* name) const {
-        T* w = window_->findChild<T*>(QString::fromLatin1(name));
-        if (!w && window_->unreachable()) w = window_->unreachable()->findChild<T*>(QString::fromLatin1(name));
-        if (!w) qFatal("no control %s", name);
-        return w;
-    }
-    void set(const char* field, const QString& text) { find<QLineEdit>(field)->setText(text); }
-    template <typename Fn>
-    Fn exportOf(const char* name) const {
-        auto f = reinterpret_cast<Fn>(window_->binding().resolve(name));
-        if (!f) qFatal("library lacks %s", name);
-        return f;
-    }
-    // The window of test n talks to card n; sends go out from this test's own UDP port.
-    void pointAtCard(int n) {
-        exportOf<decltype(&::BindNetworkCard)>("BindNetworkCard")("127.0.0.1", Port(n));
-        exportOf<decltype(&::SetTimeOut)>("SetTimeOut")(400, 400);
-        set("lbEditCardIP", CardIp(n));
-        set("lbEditComPort", QString::number(n));
-    }
-    void mapSerial(int n, const CardProcess& card) {
-        const QByteArray link = (card.dir() + QStringLiteral("/tty")).toLocal8Bit();
-        QCOMPARE(exportOf<decltype(&::MapComPort)>("MapComPort")(n, link.constData()), 0);
-    }
-    static void expectBox(const QList<ShownBox>& boxes, const QString& title, const QString& text,
-                          QMessageBox::Icon icon, QWidget* owner) {
-        QCOMPARE(boxes.size(), 1);
-        QCOMPARE(boxes[0].title, title);
-        QCOMPARE(boxes[0].text, text);
-        QCOMPARE(boxes[0].icon, icon);
-        QCOMPARE(boxes[0].owner, owner);
-    }
-    QString writePicture(const QTemporaryDir& dir, const QString& name, Qt::GlobalColor colour) {
-        QImage image(64, 32, QImage::Format_RGB32);
-        image.fill(colour);
-        const QString path = dir.filePath(name);
-        if (!image.save(path, "BMP")) qFatal("cannot write %s", qPrintable(path));
-        return path;
-    }
-
     // Every name in the accessibility tree below the interface.
     static void collectAccessibleNames(QAccessibleInterface* node, QStringList& names, int depth) {
         if (!node || depth > 64) return;
@@ -99,12 +39,22 @@ private:
     }
 
 private slots:
-    void cleanup() { window_.reset(); }
+    void initTestCase() { isolateUserFolders(); }
+    void cleanup() {
+        window_.reset();
+        QSettings().clear();
+    }
 
     void windowDefinition() {
         PixavoWindow* w = open();
-        QCOMPARE(w->size(), QSize(951, 528));
-        QCOMPARE(w->minimumSize(), w->maximumSize());
+        // The dialog form keeps its size; the call log is docked below it, on at start.
+        auto* form = find<QWidget>("TForm1");
+        QCOMPARE(form->size(), QSize(951, 528));
+        QCOMPARE(form->minimumSize(), form->maximumSize());
+        QCOMPARE(w->width(), 951);
+        QVERIFY(w->callLogPane()->isVisible() && !w->callLogPane()->isFloating());
+        QCOMPARE(w->dockWidgetArea(w->callLogPane()), Qt::BottomDockWidgetArea);
+        QVERIFY(w->callLogPane()->geometry().top() >= form->geometry().bottom());
         QCOMPARE(w->font().pointSize(), 8);
         QCOMPARE(w->windowTitle(), QStringLiteral("Pixavo"));
         auto* tabs = find<QTabWidget>("PageControl1");
@@ -153,12 +103,16 @@ private slots:
         QVERIFY(status->text().contains(QStringLiteral("未能加载")) && status->text().contains(path));
         QCOMPARE(status->toolTip(), status->text());
         QVERIFY(status->mapTo(w, QPoint(status->width(), 0)).x() <= w->width());
-        QCOMPARE(w->size(), QSize(951, 528));
-        // Command buttons do nothing, not even the conversion message.
+        QCOMPARE(find<QWidget>("TForm1")->size(), QSize(951, 528));
+        // Command buttons do nothing, not even the conversion message; the log says why.
         set("lbEditComBaudRate", QStringLiteral("x"));
         for (const char* b : {"Button16", "Button15", "Button6", "btnPlayPageUDP", "btnBright", "bBtnUDPSend",
                               "btnAddPageShow", "btnSendBarContent"}) {
+            const qsizetype before = logSize();
             QVERIFY2(ClickAndCollect(find(b)).isEmpty(), b);
+            const QStringList lines = logLinesFrom(before);
+            QVERIFY2(lines.size() == 1 && lines[0].contains(find(b)->text() + QStringLiteral("：未调用：没有已加载的动态库")),
+                     qPrintable(lines.join(QLatin1Char('\n'))));
         }
         const auto refused = Collect([w] { w->close(); });
         expectBox(refused, QStringLiteral("Pixavo"), QStringLiteral("动态库已加载，请点击【释放DLL】按钮后再退出！"),
@@ -167,6 +121,27 @@ private slots:
         find("Button2")->click();
         QVERIFY(Collect([w] { w->close(); }).isEmpty());
         QVERIFY(!w->isVisible());
+    }
+
+    void loadFailuresNameTheFiles() {
+        // A failed load names the files that were there and the names that were searched
+        // for, never a variant Qt made up ("liblibTavex.so.1.so").
+        QTemporaryDir empty;
+        TavexBinding searched({}, empty.path());
+        if (!searched.load()) {
+            QCOMPARE(searched.status(),
+                     QStringLiteral("未能加载动态库：程序所在文件夹及系统的动态库搜索路径中都没有 libTavex.so.1、libTavex.so"));
+        }
+        QVERIFY2(!searched.status().contains(QStringLiteral("liblib")), qPrintable(searched.status()));
+        const QString notALibrary = empty.filePath(QStringLiteral("libTavex.so.1"));
+        QFile file(notALibrary);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("text") > 0);
+        file.close();
+        TavexBinding found({}, empty.path());
+        QVERIFY(!found.load());
+        QVERIFY2(found.status().startsWith(QStringLiteral("未能加载动态库：%1(").arg(notALibrary)) &&
+                     !found.status().contains(QStringLiteral("liblib")),
+                 qPrintable(found.status()));
     }
 
     void loadReleaseLoadAndCloseGuard() {
@@ -231,7 +206,7 @@ private slots:
         QVERIFY2(card.start({"--serial", "--link", "{dir}/tty"}), qPrintable(card.error()));
         open();
         pointAtCard(3);
-        mapSerial(3, card);
+        QVERIFY(mapSerial(3, card));
         const struct {
             const char* button;
             QString title;
@@ -258,7 +233,7 @@ private slots:
         QVERIFY2(card.start({"--serial", "--link", "{dir}/tty"}), qPrintable(card.error()));
         PixavoWindow* w = open();
         pointAtCard(4);
-        mapSerial(4, card);
+        QVERIFY(mapSerial(4, card));
         set("lbEditComBaudRate", QStringLiteral("96O0"));
         for (const char* b : {"Button6", "Button51", "btnplaypagecom", "Button8", "btnSendBarContent"}) {
             const auto boxes = ClickAndCollect(find(b));
@@ -449,7 +424,7 @@ private slots:
         QCOMPARE(probe, 0);
 
         const auto refused = ClickAndCollect(find("btnCollectionDataTCP"));
-        expectBox(refused, QString(), QStringLiteral("发送失败！返回码：3"), QMessageBox::Information, nullptr);
+        expectBox(refused, QString(), QStringLiteral("发送失败！返回码：3(控制卡拒收该命令(状态2))"), QMessageBox::Information, nullptr);
         const struct {
             const char* button;
             const char* text;
@@ -516,7 +491,8 @@ private slots:
         const auto field = [this](const char* name, const char* text) {
             return [this, name, text] { set(name, QString::fromUtf8(text)); };
         };
-        const QString notSent = QStringLiteral("未发送：节目不完整或图片无法读取，或发送出错(返回1)");
+        const QString kept = QStringLiteral("\n节目仍保留在动态库中，可修正后再次发送，或点击【清空节目】重新编排。");
+        const QString notSent = QStringLiteral("未发送：节目不完整或图片无法读取，或发送出错(返回1)") + kept;
         const QString app = QStringLiteral("Pixavo");
         struct Case {
             const char* name;
@@ -536,11 +512,11 @@ private slots:
             {"program with a picture that does not exist", &accepting, 9, program(missing), "bBtnUDPSend",
              kSystemNotice, notSent, QMessageBox::Warning, true, false},
             {"program refused by the card", &refusing, 10, program(picture), "bBtnUDPSend", kSystemNotice,
-             QStringLiteral("控制卡拒收节目(返回3)"), QMessageBox::Warning, true, true},
+             QStringLiteral("控制卡拒收节目(返回3)") + kept, QMessageBox::Warning, true, true},
             {"program to a card that never answers", &silent, 13, program(picture), "bBtnUDPSend", kSystemNotice,
-             QStringLiteral("控制卡无应答(返回2)"), QMessageBox::Warning, true, true},
+             QStringLiteral("控制卡无应答(返回2)") + kept, QMessageBox::Warning, true, true},
             {"image group refused by the card", &refusing, 10, [] {}, "btnImageGroupTCP", app,
-             QStringLiteral("发送失败！(返回3)"), QMessageBox::NoIcon, false, true},
+             QStringLiteral("发送失败！(返回3：控制卡拒收该命令(状态2))"), QMessageBox::NoIcon, false, true},
             {"letters as the brightness", &accepting, 9, field("lbEditBright", "abc"), "btnBright", app,
              QStringLiteral("“亮度等级”的内容“abc”不是有效的整数，未发送。"), QMessageBox::Critical, true, false},
             {"type number beyond a byte", &accepting, 9, field("lbEditTypeNo", "300"), "Button16", app,
@@ -591,6 +567,8 @@ private slots:
             env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("pixavo_driver"));
             env.insert(QStringLiteral("PIXAVO_DRIVER_CLICK"), QStringLiteral("Button51"));
             env.remove(QStringLiteral("LD_LIBRARY_PATH"));
+            env.insert(QStringLiteral("XDG_CONFIG_HOME"), prefix.filePath(QStringLiteral("config")));
+            env.insert(QStringLiteral("XDG_DATA_HOME"), prefix.filePath(QStringLiteral("data")));
             pixavo.setProcessEnvironment(env);
             pixavo.start(program, {"--card-ip", CardIp(11), "--server-port", QString::number(Port(11)), "--com-port",
                                    "1", "--map-com", QStringLiteral("1=") + card.dir() + QStringLiteral("/tty")});
@@ -605,12 +583,13 @@ private slots:
             const QString why = QString::fromUtf8(c.name) + QStringLiteral(": ") + out + err;
             QCOMPARE(pixavo.exitCode(), 0);
             const QStringList lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-            QVERIFY2(lines.size() == 2, qPrintable(why));
+            QVERIFY2(lines.size() == 3, qPrintable(why));
             QVERIFY2(lines[0].startsWith(QStringLiteral("status: 已加载动态库：") + libraryFolder) &&
                          lines[0].endsWith(QStringLiteral("/libTavex.so.1")),
                      qPrintable(why));
-            // Qt's own button in Chinese, like the rest of the window.
-            QCOMPARE(lines[1], QStringLiteral("box: 系统提示|发送成功|确定"));
+            // Every widget in Chinese, like the window: Qt's own button, the date picker's months.
+            QCOMPARE(lines[1], QStringLiteral("locale: zh_CN 一月"));
+            QCOMPARE(lines[2], QStringLiteral("box: 系统提示|发送成功|确定"));
             QVERIFY2(card.eventsWith({"\"text\":\"实时采集动态库DEMO\"", "\"channel\":\"serial\""}).size() == 1,
                      qPrintable(card.events().join(QLatin1Char('\n'))));
         }
@@ -632,27 +611,45 @@ private slots:
 
     void callingServiceTab() {
         // With --all-tabs the calling-service family is on its own tab: open the serial
-        // line, size the window display, send a text to window display 1, close.
+        // line, size the window display, send texts to window display 1, the audio prompt,
+        // close. Its log goes to the user's data folder, not where the window started.
         CardProcess card;
         QVERIFY2(card.start({"--serial", "--link", "{dir}/tty"}), qPrintable(card.error()));
-        QTemporaryDir logs;  // the family logs under the working directory
-        QVERIFY(QDir::setCurrent(logs.path()));
+        QTemporaryDir started;
+        QVERIFY(QDir::setCurrent(started.path()));
         open(qEnvironmentVariable("PIXAVO_LIBRARY"), true);
         pointAtCard(14);
-        mapSerial(14, card);
-        set("edtLedText", QStringLiteral("请A0153号"));
+        QVERIFY(mapSerial(14, card));
+        const auto text = [this](const QString& t) { return [this, t] { set("edtLedText", t); }; };
         const struct {
             const char* button;
-            const char* text;
-        } steps[] = {{"btnOpenConnection", "调用成功(返回0)"}, {"btnInitLed", "调用成功(返回0)"},
-                     {"btnLedShowStyle", "调用成功(返回0)"},   {"btnSendToLed", "调用成功(返回0)"},
-                     {"btnCloseConnection", "调用成功(返回0)"}, {"btnSendToLed", "调用失败(返回201)"}};
+            std::function<void()> fill;
+            QString text;
+        } steps[] = {
+            {"btnOpenConnection", [] {}, "调用成功(返回0)"},
+            {"btnInitLed", [] {}, "调用成功(返回0)"},
+            {"btnLedShowStyle", [] {}, "调用成功(返回0)"},
+            {"btnSendToLed", text(QStringLiteral("请A0153号")), "调用成功(返回0)"},
+            // A 128-pixel window display takes 67 screens of 14 bytes in one frame.
+            {"btnSendToLed", text(QString(939, QLatin1Char('A'))), "“显示内容”有939字节(GBK)，屏宽128像素的窗口屏一帧最多容纳938字节，未发送。"},
+            {"btnSendToLed", text(QString(938, QLatin1Char('A'))), "调用成功(返回0)"},
+            {"btnSendAudio", [] {}, "调用失败(返回201：没有语音模块应答：未找到语音模块(libVoicePlay.so / VoicePlay.dll)或其SendAudio入口)"},
+            {"btnCloseConnection", [] {}, "调用成功(返回0)"},
+            {"btnSendToLed", text(QStringLiteral("请A0153号")), "调用失败(返回201：未发送：串口未打开(请先打开连接)、写串口失败或文字过长)"},
+        };
         for (const auto& s : steps) {
+            s.fill();
             const auto boxes = ClickAndCollect(find(s.button));
-            QVERIFY2(boxes.size() == 1 && boxes[0].text == QString::fromUtf8(s.text),
+            QVERIFY2(boxes.size() == 1 && boxes[0].text == s.text,
                      qPrintable(QString::fromLatin1(s.button) + (boxes.isEmpty() ? QString() : boxes[0].text)));
         }
         QVERIFY2(card.eventsWith({"\"text\":\"请A0153号\""}).size() == 1, qPrintable(card.events().join(QLatin1Char('\n'))));
+        const QString log = CallingServiceLogFile();
+        QVERIFY2(log.startsWith(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Tavex/Pixavo/cs_logs/")), qPrintable(log));
+        QVERIFY2(QFileInfo(log).size() > 0, qPrintable(log));
+        QVERIFY(!QFileInfo::exists(started.filePath(QStringLiteral("cs_logs"))));
+        QCOMPARE(QDir::currentPath(), QDir(started.path()).canonicalPath());
+        QVERIFY(window_->callLog().lines().filter(QStringLiteral("叫号服务的调用日志写入 ") + DisplayPath(log)).size() == 1);
     }
 };
 

@@ -4,8 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "cardsim/card.h"
-#include "cardsim/card_reading.h"
-#include "cardsim/card_reading.h"
+#include "cardsim/card_model.h"
 #include "framereader/gbk_text.h"
 #include "cardsim/reply_policy.h"
 #include "protocol/reply_judgement.h"

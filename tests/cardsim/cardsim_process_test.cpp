@@ -22,7 +22,7 @@
 #include "tavex.h"
 #include "transport/card_registry.h"
 #include "cardsim/cardsim_process.h"
-#include "cardsim/card_reading.h"
+#include "cardsim/card_model.h"
 
 namespace cardsim {
 namespace {

@@ -3,11 +3,14 @@
 // panel options a card is started with.
 #include <gtest/gtest.h>
 
-#include "cardsim/panel/panel_model.h"
+#include "cardpanel/panel_model.h"
 #include "cardsim/panel/panel_options.h"
 
-namespace cardsim::panel {
+namespace cardpanel {
 namespace {
+
+using cardsim::panel::PanelOptions;
+using cardsim::panel::ParsePanelOption;
 
 TEST(PanelTimeRange, HoldsFromItsStartUpToItsEnd) {
     const struct {
@@ -60,4 +63,4 @@ TEST(PanelOptions, TakeTheirValuesOrSayWhatIsWrong) {
 }
 
 }  // namespace
-}  // namespace cardsim::panel
+}  // namespace cardpanel

@@ -8,17 +8,17 @@
 #include <optional>
 #include <string>
 
-#include "cardsim/panel/panel_renderer.h"
-#include "cardsim/panel/unifont.h"
+#include "cardpanel/panel_renderer.h"
+#include "cardpanel/unifont.h"
 
 namespace cardsim::test {
 
-inline std::optional<panel::Image> ReadPng(const std::string& path) {
+inline std::optional<cardpanel::Image> ReadPng(const std::string& path) {
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&png, path.c_str())) return std::nullopt;
     png.format = PNG_FORMAT_RGB;
-    panel::Image image;
+    cardpanel::Image image;
     image.width = static_cast<int>(png.width);
     image.height = static_cast<int>(png.height);
     image.rgb.resize(PNG_IMAGE_SIZE(png));
@@ -30,9 +30,9 @@ inline std::optional<panel::Image> ReadPng(const std::string& path) {
 }
 
 // The font the card reads, or nothing where Debian's unifont is not installed.
-inline const panel::Unifont* TestFont() {
-    static panel::Unifont font;
-    static const bool loaded = font.Load(panel::Unifont::DefaultPath());
+inline const cardpanel::Unifont* TestFont() {
+    static cardpanel::Unifont font;
+    static const bool loaded = font.Load(cardpanel::Unifont::DefaultPath());
     return loaded ? &font : nullptr;
 }
 

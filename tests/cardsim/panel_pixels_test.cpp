@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "cardsim/cardsim_process.h"
-#include "cardsim/panel/panel_renderer.h"
+#include "cardpanel/panel_renderer.h"
 #include "cardsim/panel_picture.h"
 #include "core/settings.h"
 #include "support/test_address.h"
@@ -16,19 +16,19 @@
 namespace cardsim {
 namespace {
 
-using panel::kBlue;
-using panel::kGreen;
-using panel::kRed;
-using panel::Rect;
-using panel::Rgb;
+using cardpanel::kBlue;
+using cardpanel::kGreen;
+using cardpanel::kRed;
+using cardpanel::Rect;
+using cardpanel::Rgb;
 using test::CardSimProcess;
 using test::ReadPng;
 using test::TestFont;
 
 constexpr std::uint8_t kWhite = kRed | kGreen | kBlue;
-constexpr Rgb kDark = panel::kUnlit;
+constexpr Rgb kDark = cardpanel::kUnlit;
 
-Rgb Lit(std::uint8_t colour, int brightness = -1) { return colour ? panel::LitColour(colour, brightness) : kDark; }
+Rgb Lit(std::uint8_t colour, int brightness = -1) { return colour ? cardpanel::LitColour(colour, brightness) : kDark; }
 
 // A character whose cell shows exactly its glyph's dots in one colour.
 struct GlyphAt {
@@ -86,7 +86,7 @@ std::string BandsPicture(const std::string& dir) {
 
 // The four bands at (x, y) as a panel of this colour mode shows them.
 std::vector<AreaColour> Bands(int x, int y, int colourMode) {
-    const std::uint8_t mask = panel::PanelColourMask(colourMode);
+    const std::uint8_t mask = cardpanel::PanelColourMask(colourMode);
     std::vector<AreaColour> areas;
     const std::uint8_t colours[] = {kWhite, kRed, kGreen, kBlue};
     for (int band = 0; band < 4; ++band) areas.push_back({{x + band * 4, y, 4, 8}, Lit(colours[band] & mask)});
@@ -117,7 +117,7 @@ const PanelCase kCases[] = {
     {"internal_text_too_long_for_its_area", {},
      [](const char* ip, const std::string&) { return Text("ABCDEFGHIJ", ip, 32, 16); },
      {{U'A', 0, 0, kRed}, {U'B', 8, 0, kRed}, {U'C', 16, 0, kRed}},
-     {{{28, 15, 4, 1}, panel::kOverflowMark}, {{31, 12, 1, 4}, panel::kOverflowMark},
+     {{{28, 15, 4, 1}, cardpanel::kOverflowMark}, {{31, 12, 1, 4}, cardpanel::kOverflowMark},
       {{32, 0, 160, 64}, kDark}, {{0, 16, 32, 48}, kDark}},
      {"\"overflow\": true"}},
     {"coordinate_text", {},
@@ -194,7 +194,7 @@ protected:
 };
 
 TEST_P(PanelPixels, ShowWhatWasSent) {
-    const panel::Unifont* font = TestFont();
+    const cardpanel::Unifont* font = TestFont();
     if (!font) GTEST_SKIP() << "Debian's unifont is not installed (scripts/install-deps installs it)";
     const PanelCase& c = GetParam();
     const std::string ip = tavex::test::TestAddress();
@@ -210,8 +210,8 @@ TEST_P(PanelPixels, ShowWhatWasSent) {
     ASSERT_EQ(png->width, 192);
     ASSERT_EQ(png->height, 64);
     for (const GlyphAt& g : c.glyphs) {
-        const panel::Glyph& glyph = font->Find(g.code);
-        for (int y = 0; y < panel::kGlyphHeight; ++y) {
+        const cardpanel::Glyph& glyph = font->Find(g.code);
+        for (int y = 0; y < cardpanel::kGlyphHeight; ++y) {
             for (int x = 0; x < glyph.width; ++x) {
                 ASSERT_EQ(png->pixel(g.x + x, g.y + y), glyph.dot(x, y) ? Lit(g.colour, g.brightness) : kDark)
                     << "U+" << std::hex << static_cast<unsigned>(g.code) << std::dec << " dot " << x << "," << y;

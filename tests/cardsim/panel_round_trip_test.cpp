@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "cardsim/cardsim_process.h"
-#include "cardsim/panel/panel_renderer.h"
+#include "cardpanel/panel_renderer.h"
 #include "cardsim/panel_picture.h"
 #include "core/settings.h"
 #include "support/test_address.h"
@@ -124,13 +124,13 @@ std::vector<SourceFile> Sources() {
 }
 
 // Each component lit above 80, as the card's planes say; pixels beyond the file stay dark.
-panel::Rgb Expected(const TestImage& image, int x, int y, int colourMode) {
-    if (x >= image.width || y >= image.height) return panel::kUnlit;
+cardpanel::Rgb Expected(const TestImage& image, int x, int y, int colourMode) {
+    if (x >= image.width || y >= image.height) return cardpanel::kUnlit;
     const RgbIn& c = image.at(x, y);
-    const std::uint8_t bits = static_cast<std::uint8_t>((c.r > 80 ? panel::kRed : 0) | (c.g > 80 ? panel::kGreen : 0) |
-                                                        (c.b > 80 ? panel::kBlue : 0)) &
-                              panel::PanelColourMask(colourMode);
-    return bits ? panel::LitColour(bits, -1) : panel::kUnlit;
+    const std::uint8_t bits = static_cast<std::uint8_t>((c.r > 80 ? cardpanel::kRed : 0) | (c.g > 80 ? cardpanel::kGreen : 0) |
+                                                        (c.b > 80 ? cardpanel::kBlue : 0)) &
+                              cardpanel::PanelColourMask(colourMode);
+    return bits ? cardpanel::LitColour(bits, -1) : cardpanel::kUnlit;
 }
 
 // Compares the area at (left, top) of the card's picture with the source.

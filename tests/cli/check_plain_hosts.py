@@ -13,7 +13,7 @@ import subprocess
 import sys
 
 # Directories whose sources must use tavex.h alone.
-HOSTS = ["tools/tavex", "tools/gateway", "tools/common", "demo"]
+HOSTS = ["tools/tavex", "tools/gateway", "tools/common", "tools/cardpanel", "demo"]
 # The virtual card is the card, not a host: it builds its answers with the library's frame
 # builder and checks frames with its checksums, and nothing else of the inside.
 CARD = "tools/cardsim"

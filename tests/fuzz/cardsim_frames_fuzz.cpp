@@ -6,8 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "cardsim/card_state.h"
-#include "cardsim/card_reading.h"
+#include "cardsim/card_model.h"
 #include "framereader/trace_line.h"
 #include "cardsim/reply_policy.h"
 

@@ -7,21 +7,19 @@
 #include <cstdint>
 #include <vector>
 
-#include "cardsim/card_state.h"
-#include "cardsim/card_reading.h"
-#include "cardsim/card_reading.h"
-#include "cardsim/panel/panel_model.h"
-#include "cardsim/panel/panel_renderer.h"
-#include "cardsim/panel/png_file.h"
+#include "cardsim/card_model.h"
+#include "cardpanel/panel_model.h"
+#include "cardpanel/panel_renderer.h"
+#include "cardpanel/png_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace cardsim;
     if (size < 3) return 0;
-    static panel::Unifont font;
-    static const bool loaded = font.Load(panel::Unifont::DefaultPath());
+    static cardpanel::Unifont font;
+    static const bool loaded = font.Load(cardpanel::Unifont::DefaultPath());
     (void)loaded;  // without the font every character is a box: the layout still runs
     // The first three bytes choose the panel; the rest is the line's byte stream.
-    panel::PanelConfig config;
+    cardpanel::PanelConfig config;
     config.width = 1 + data[0];
     config.height = 1 + data[1] % 128;
     config.colourMode = data[2] % 3;
@@ -29,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     data += 3;
     size -= 3;
 
-    panel::PanelModel model(config);
+    cardpanel::PanelModel model(config);
     CardState state;
     DecodeOptions options;
     options.anyAddress = true;
@@ -38,19 +36,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     splitter.Feed(data, size, items);
     splitter.Flush(items);
     // A fixed moment keeps a run repeatable; the clock check still moves the card's clock.
-    const auto now = panel::PanelModel::Clock::time_point(std::chrono::seconds(1700000000));
-    panel::Image image;
+    const auto now = cardpanel::PanelModel::Clock::time_point(std::chrono::seconds(1700000000));
+    cardpanel::Image image;
     for (const auto& item : items) {
         if (item.isError) continue;
         const Decoded d = DecodeFrame(item.form, item.bytes, options);
         if (!d.ok() || d.ignored) continue;
         for (const auto& effect : d.effects) effect(state);
         model.Apply(d, state, now);
-        const panel::PanelScene scene = model.Compose(state, now);
-        const panel::LedFrame frame = panel::DrawLeds(scene, font);
-        image = panel::Paint(frame, scale, scene.listed, font);
-        (void)framereader::Dump(panel::SceneToJson(scene, {}));
+        const cardpanel::PanelScene scene = model.Compose(state, now);
+        const cardpanel::LedFrame frame = cardpanel::DrawLeds(scene, font);
+        image = cardpanel::Paint(frame, scale, scene.listed, font);
+        (void)framereader::Dump(cardpanel::SceneToJson(scene, {}));
     }
-    (void)panel::EncodePng(image);
+    (void)cardpanel::EncodePng(image);
     return 0;
 }

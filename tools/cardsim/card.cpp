@@ -32,18 +32,8 @@ std::vector<ReplyChunk> Card::Receive(const SplitItem& item, const Origin& origi
     std::vector<ReplyChunk> chunks;
     Json reply = Json::object();
     std::string readable = where + d.summary;
-    const bool taken = d.ok() && !d.ignored;
+    const bool taken = TakeFrame(d, state_);
     if (taken) {
-        for (auto& effect : d.effects) effect(state_);
-        // A group that ends with fragments missing would show a picture the host never
-        // sent: the card refuses it and forgets what it had of it.
-        if (!d.completesImageGroup.empty()) {
-            const auto group = state_.imageGroups.find(d.completesImageGroup);
-            if (group != state_.imageGroups.end() && !group->second.complete()) {
-                d.errors.push_back("image group " + d.completesImageGroup + " refused: " + group->second.Flaw(1));
-                state_.imageGroups.erase(group);
-            }
-        }
         if (d.reply.kind == ReplyShape::Kind::None) {
             reply["policy"] = "none";
             readable += " -> no reply (more to come)";

@@ -8,9 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cardsim/card_state.h"
-#include "cardsim/card_reading.h"
-#include "cardsim/card_reading.h"
+#include "cardsim/card_model.h"
 #include "cardsim/event_log.h"
 #include "cardsim/reply_policy.h"
 

@@ -16,6 +16,7 @@
 #include "cardsim/lines/net_listener.h"
 #include "cardsim/lines/serial_line.h"
 #include "cardsim/options.h"
+#include "protocol/rs485_frame.h"
 #include "cardsim/packet_capture.h"
 #include "cardsim/panel/panel_output.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "cardsim/card_reading.h"
+#include "cardsim/card_model.h"
 #include "protocol/rs485_frame.h"
 #include "protocol/standard_frame.h"
 

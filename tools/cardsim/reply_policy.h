@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "cardsim/card_reading.h"
+#include "cardsim/card_model.h"
 
 namespace cardsim {
 

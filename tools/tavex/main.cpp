@@ -22,6 +22,7 @@
 #include "gbk_text.h"
 #include "line_selection.h"
 #include "outcome.h"
+#include "preview_command.h"
 #include "subcommand.h"
 #include "tavex.h"
 #include "trace_listener.h"
@@ -207,6 +208,7 @@ int main(int argc, char** argv) {
     try {
         std::vector<char*> words(argv, argv + argc);
         if (TakeTrace(words)) PrintTrace(&PrintTraceLine);
+        if (words.size() > 1 && std::string(words[1]) == "preview") return RunPreview({words.begin() + 2, words.end()});
         CommandLine commandLine;
         return commandLine.Run(static_cast<int>(words.size()), words.data());
     } catch (...) {

@@ -55,6 +55,7 @@ void AddTextCommands(std::vector<Subcommand>& out);     // text value voice line
 void AddBarScreenCommands(std::vector<Subcommand>& out);  // bar-text bar-settings
 void AddPictureCommands(std::vector<Subcommand>& out);  // images program
 void AddServerCommands(std::vector<Subcommand>& out);   // cards
+void AddPreviewCommand(std::vector<Subcommand>& out);   // preview (run by the tavex command itself)
 
 // IP addresses of the cards connected to the card server, in the order they connected.
 std::vector<std::string> ConnectedCards();

@@ -11,6 +11,7 @@ const std::vector<Subcommand>& Subcommands() {
         AddBarScreenCommands(list);
         AddPictureCommands(list);
         AddServerCommands(list);
+        AddPreviewCommand(list);
         return list;
     }();
     return all;

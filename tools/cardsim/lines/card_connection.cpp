@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "framereader/command_table.h"
-#include "cardsim/card_reading.h"
+#include "cardsim/card_model.h"
 #include "cardsim/lines/socket_util.h"
 #include "cardsim/packet_capture.h"
 

@@ -18,6 +18,26 @@ namespace {
 
 constexpr std::size_t kMaxUdpPeers = 256;
 
+// A host sends an image group's fragments back to back, two datagrams each, faster than
+// the card reads them: the socket must hold a whole group. Pixavo's largest, 512
+// fragments, costs the kernel about 2.4 MB (some 2.3 KB per datagram); the kernel
+// doubles what is asked for, up to twice net.core.rmem_max.
+constexpr int kUdpReceiveBytes = 2 * 1024 * 1024;
+constexpr int kUdpReceiveNeeded = 2 * kUdpReceiveBytes;
+
+// Asks for the buffer; past net.core.rmem_max only a privileged process gets it.
+int SizeReceiveBuffer(int fd) {
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &kUdpReceiveBytes, sizeof kUdpReceiveBytes);
+    int granted = 0;
+    socklen_t length = sizeof granted;
+    getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &granted, &length);
+    if (granted < kUdpReceiveNeeded &&
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &kUdpReceiveBytes, sizeof kUdpReceiveBytes) == 0) {
+        getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &granted, &length);
+    }
+    return granted;
+}
+
 void NonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
 }  // namespace
@@ -68,6 +88,7 @@ bool NetListener::Start(std::string& error, int& exitCode) {
         exitCode = BindExitCode(e);
         return false;
     }
+    const int receiveBuffer = SizeReceiveBuffer(udp_);
     loop_.Watch(udp_, POLLIN, [this](short) { OnDatagram(); });
     loop_.Watch(listener_, POLLIN, [this](short) { OnAccept(); });
 
@@ -75,7 +96,12 @@ bool NetListener::Start(std::string& error, int& exitCode) {
     event["event"] = "listening";
     event["udp"] = options_.address + ":" + std::to_string(options_.udpPort);
     event["tcp"] = options_.address + ":" + std::to_string(options_.tcpPort);
-    log_.Status(event, "listening on UDP " + event["udp"].get<std::string>() + " and TCP " + event["tcp"].get<std::string>());
+    event["udp_receive_buffer"] = receiveBuffer;
+    log_.Status(event, "listening on UDP " + event["udp"].get<std::string>() + " and TCP " + event["tcp"].get<std::string>() +
+                           (receiveBuffer < kUdpReceiveNeeded
+                                ? " (UDP receive buffer " + std::to_string(receiveBuffer) +
+                                      " bytes: large image groups may lose fragments; raise net.core.rmem_max)"
+                                : ""));
     return true;
 }
 

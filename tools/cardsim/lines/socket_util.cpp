@@ -10,7 +10,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "cardsim/card_reading.h"
+#include "cardsim/card_model.h"
 #include "cardsim/options.h"
 #include "protocol/standard_frame.h"
 

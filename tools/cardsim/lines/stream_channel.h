@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cardsim/card.h"
-#include "cardsim/card_reading.h"
+#include "cardsim/card_model.h"
 #include "cardsim/lines/event_loop.h"
 #include "cardsim/lines/link_faults.h"
 

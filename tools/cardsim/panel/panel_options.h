@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "cardsim/panel/panel_model.h"
+#include "cardsim/card_model.h"
 
 namespace cardsim::panel {
 

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cardsim/panel/panel_output.h"
 
-#include "cardsim/panel/panel_renderer.h"
-#include "cardsim/panel/png_file.h"
+#include "cardsim/card_model.h"
+#include "cardpanel/png_file.h"
 
 namespace cardsim::panel {
 namespace {
+
+using cardpanel::EncodePng;
+using cardpanel::ReplaceFile;
 
 constexpr std::size_t kLogLines = 200;
 constexpr long long kMaxPicturePixels = 1LL << 25;  // about 100 MB of pixels

@@ -8,13 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "cardsim/card_state.h"
-#include "cardsim/card_reading.h"
+#include "cardsim/card_model.h"
 #include "cardsim/panel/live_page.h"
-#include "cardsim/panel/panel_model.h"
 #include "cardsim/panel/panel_options.h"
-#include "cardsim/panel/panel_renderer.h"
-#include "cardsim/panel/unifont.h"
 
 namespace cardsim::panel {
 

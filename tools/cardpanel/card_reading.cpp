@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "cardsim/card_reading.h"
+#include "cardpanel/card_reading.h"
 
 #include <cstdlib>
 
-#include "cardsim/card_state.h"
+#include "cardpanel/card_state.h"
 
-namespace cardsim {
+namespace cardpanel {
 namespace {
 
 int Int(const Json& object, const char* key, int fallback = 0) {
@@ -223,4 +223,18 @@ Decoded DecodeFrame(FrameForm form, std::span<const std::uint8_t> frame, const D
     return d;
 }
 
-}  // namespace cardsim
+bool TakeFrame(Decoded& d, CardState& state) {
+    const bool taken = d.ok() && !d.ignored;
+    if (!taken) return false;
+    for (auto& effect : d.effects) effect(state);
+    if (!d.completesImageGroup.empty()) {
+        const auto group = state.imageGroups.find(d.completesImageGroup);
+        if (group != state.imageGroups.end() && !group->second.complete()) {
+            d.errors.push_back("image group " + d.completesImageGroup + " refused: " + group->second.Flaw(1));
+            state.imageGroups.erase(group);
+        }
+    }
+    return true;
+}
+
+}  // namespace cardpanel

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "cardsim/panel/panel_model.h"
+#include "cardpanel/panel_model.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <string_view>
 
-namespace cardsim::panel {
+namespace cardpanel {
 namespace {
 
 const Json kNull;
@@ -407,4 +407,4 @@ Json SceneToJson(const PanelScene& scene, const std::vector<bool>& overflow) {
     return j;
 }
 
-}  // namespace cardsim::panel
+}  // namespace cardpanel

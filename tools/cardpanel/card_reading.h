@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
-// What the card makes of one frame: the shared frame reader says what the frame is; the
-// card adds whether it is meant for this card, how it answers, and what it changes.
+// What a card makes of one frame: the shared frame reader says what the frame is; the
+// card adds whether it is meant for this card, how it answers, and what it changes. The
+// virtual card and the demo window's panel preview read frames with it alike.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -12,9 +14,8 @@
 #include "framereader/frame_reading.h"
 #include "framereader/frame_splitter.h"
 #include "framereader/json.h"
-#include "protocol/rs485_frame.h"
 
-namespace cardsim {
+namespace cardpanel {
 
 // The card speaks the reader's vocabulary.
 using framereader::FormName;
@@ -57,7 +58,7 @@ struct Decoded : framereader::FrameReading {
 };
 
 struct DecodeOptions {
-    tavex::Rs485Address ownAddress{0, 0, 0, 0, 0, 0, 0, 1};
+    std::array<std::uint8_t, 8> ownAddress{0, 0, 0, 0, 0, 0, 0, 1};  // as an RS485 frame carries it
     bool anyAddress = false;  // answer RS485 frames whatever their address
 };
 
@@ -65,4 +66,10 @@ struct DecodeOptions {
 // frame it cannot trust.
 Decoded DecodeFrame(FrameForm form, std::span<const std::uint8_t> frame, const DecodeOptions& options);
 
-}  // namespace cardsim
+// What a frame the card takes changes: its effects on the state. A group that ends with
+// fragments missing would show a picture the host never sent: the card refuses it (an
+// error is added to the frame) and forgets what it had of it. Returns whether the frame
+// was taken (read whole and meant for this card), before that refusal.
+bool TakeFrame(Decoded& decoded, CardState& state);
+
+}  // namespace cardpanel

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-namespace cardsim::panel {
+namespace cardpanel {
 
 std::vector<char32_t> DecodeUtf8(std::string_view text);
 
-}  // namespace cardsim::panel
+}  // namespace cardpanel

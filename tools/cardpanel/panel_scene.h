@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace cardsim::panel {
+namespace cardpanel {
 
 // An LED's colour as three bits, one per plane.
 inline constexpr std::uint8_t kRed = 1, kGreen = 2, kBlue = 4;
@@ -53,4 +53,4 @@ struct PanelScene {
     std::vector<std::string> listed;     // display values without a drawable meaning
 };
 
-}  // namespace cardsim::panel
+}  // namespace cardpanel

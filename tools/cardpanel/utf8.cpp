@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "cardsim/panel/utf8.h"
+#include "cardpanel/utf8.h"
 
-namespace cardsim::panel {
+namespace cardpanel {
 
 std::vector<char32_t> DecodeUtf8(std::string_view text) {
     std::vector<char32_t> codes;
@@ -28,4 +28,4 @@ std::vector<char32_t> DecodeUtf8(std::string_view text) {
     return codes;
 }
 
-}  // namespace cardsim::panel
+}  // namespace cardpanel

@@ -21,12 +21,12 @@
 #include <string>
 #include <vector>
 
-#include "cardsim/card_state.h"
-#include "cardsim/card_reading.h"
+#include "cardpanel/card_state.h"
+#include "cardpanel/card_reading.h"
 #include "framereader/json.h"
-#include "cardsim/panel/panel_scene.h"
+#include "cardpanel/panel_scene.h"
 
-namespace cardsim::panel {
+namespace cardpanel {
 
 struct PanelConfig {
     int width = 192;
@@ -80,4 +80,4 @@ bool TimeRangeHolds(const std::string& start, const std::string& end, int minute
 // The scene as JSON, with each drawn text's overflow, for --panel-json and the live page.
 Json SceneToJson(const PanelScene& scene, const std::vector<bool>& overflow);
 
-}  // namespace cardsim::panel
+}  // namespace cardpanel

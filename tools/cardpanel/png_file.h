@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "cardsim/panel/panel_renderer.h"
+#include "cardpanel/panel_renderer.h"
 
-namespace cardsim::panel {
+namespace cardpanel {
 
 // Empty on failure. Fast compression: the picture is written after every command.
 std::vector<std::uint8_t> EncodePng(const Image& image);
@@ -17,4 +17,4 @@ std::vector<std::uint8_t> EncodePng(const Image& image);
 // Writes PATH.tmp, then renames it to PATH. false on failure.
 bool ReplaceFile(const std::string& path, const void* bytes, std::size_t size);
 
-}  // namespace cardsim::panel
+}  // namespace cardpanel

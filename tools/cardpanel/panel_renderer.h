@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "cardsim/panel/panel_scene.h"
-#include "cardsim/panel/unifont.h"
+#include "cardpanel/panel_scene.h"
+#include "cardpanel/unifont.h"
 
-namespace cardsim::panel {
+namespace cardpanel {
 
 using Rgb = std::array<std::uint8_t, 3>;
 
@@ -71,4 +71,4 @@ Image Paint(const LedFrame& frame, int scale, const std::vector<std::string>& li
 // Where LED (x, y)'s dot starts at a scale (its top-left pixel).
 inline int DotOrigin(int led, int scale) { return scale == 1 ? led : led * scale + 1; }
 
-}  // namespace cardsim::panel
+}  // namespace cardpanel

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "cardsim/panel/unifont.h"
+#include "cardpanel/unifont.h"
 
 #include <fstream>
 
-namespace cardsim::panel {
+namespace cardpanel {
 namespace {
 
 int HexValue(char c) {
@@ -75,4 +75,4 @@ const Glyph& Unifont::Find(char32_t code) const {
     return found != glyphs_.end() ? found->second : box;
 }
 
-}  // namespace cardsim::panel
+}  // namespace cardpanel

@@ -14,7 +14,7 @@
 
 #include "framereader/json.h"
 
-namespace cardsim {
+namespace cardpanel {
 
 using framereader::Json;
 
@@ -68,4 +68,4 @@ struct CardState {
 // Writes the state atomically (temporary file, then rename). false on failure.
 bool WriteStateFile(const CardState& state, const std::string& path);
 
-}  // namespace cardsim
+}  // namespace cardpanel

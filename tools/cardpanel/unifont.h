@@ -9,7 +9,7 @@
 #include <string>
 #include <unordered_map>
 
-namespace cardsim::panel {
+namespace cardpanel {
 
 inline constexpr int kGlyphHeight = 16;
 
@@ -38,4 +38,4 @@ private:
 // Parses one "CODE:HEX" line; false for anything else.
 bool ParseHexGlyph(const std::string& line, char32_t& code, Glyph& glyph);
 
-}  // namespace cardsim::panel
+}  // namespace cardpanel

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "cardsim/panel/panel_renderer.h"
+#include "cardpanel/panel_renderer.h"
 
 #include <algorithm>
 
-#include "cardsim/panel/utf8.h"
+#include "cardpanel/utf8.h"
 
-namespace cardsim::panel {
+namespace cardpanel {
 namespace {
 
 // The part of `r` on the panel.
@@ -290,4 +290,4 @@ void Paint(const LedFrame& f, int scale, const std::vector<std::string>& listed,
     if (list) WriteList(image, listLeft, lines, font);
 }
 
-}  // namespace cardsim::panel
+}  // namespace cardpanel

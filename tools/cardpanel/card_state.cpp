@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "cardsim/card_state.h"
+#include "cardpanel/card_state.h"
 
 #include <algorithm>
 #include <cstdio>
 
-namespace cardsim {
+namespace cardpanel {
 
 using framereader::Hex;
 using framereader::Member;
@@ -170,4 +170,4 @@ bool WriteStateFile(const CardState& state, const std::string& path) {
     return std::rename(temporary.c_str(), path.c_str()) == 0;
 }
 
-}  // namespace cardsim
+}  // namespace cardpanel

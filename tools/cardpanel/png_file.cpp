@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "cardsim/panel/png_file.h"
+#include "cardpanel/png_file.h"
 
 #include <png.h>
 
 #include <cstdio>
 
-namespace cardsim::panel {
+namespace cardpanel {
 namespace {
 
 void Append(png_structp png, png_bytep data, png_size_t length) {
@@ -66,4 +66,4 @@ bool ReplaceFile(const std::string& path, const void* bytes, std::size_t size) {
     return std::rename(temporary.c_str(), path.c_str()) == 0;
 }
 
-}  // namespace cardsim::panel
+}  // namespace cardpanel
