@@ -84,7 +84,10 @@ std::vector<ReplyChunk> Card::Receive(const SplitItem& item, const Origin& origi
         ++state_.framesAccepted;
     }
     log_.Write(event, readable);
-    SaveState();
+    // A fragment with more to come changes nothing a reader of the state could use yet;
+    // writing the whole state after each would make a large group take seconds to arrive.
+    const bool moreToCome = taken && d.reply.kind == ReplyShape::Kind::None;
+    if (!moreToCome) SaveState();
     if (observer_) observer_(&d, state_, readable);
     return chunks;
 }
