@@ -73,8 +73,8 @@ std::string PictureFile(Size size) {
     }
     const auto path = std::filesystem::temp_directory_path() /
                       ("tavex-bench-" + std::to_string(size.width) + "x" + std::to_string(size.height) + ".bmp");
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                                static_cast<std::streamsize>(file.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
     return path.string();
 }
 

@@ -176,7 +176,8 @@ private:
                 int message[4];
                 if (read(commands, message, sizeof message) != sizeof message || message[0] == kExit) return;
                 // Each card dials the server on its own address.
-                if (message[0] == kConnect) cards.Dial(message[1], message[2], 0, static_cast<std::uint16_t>(message[3]));
+                if (message[0] == kConnect)
+                    cards.Dial(message[1], message[2], 0, static_cast<std::uint16_t>(message[3]));
                 if (message[0] == kHangUp) cards.HangUp(message[1], message[2]);
                 if (message[0] == kResetGreeted) shared_->counts.greeted = 0;
                 ++shared_->commandsDone;
@@ -270,7 +271,8 @@ void CardFleet(benchmark::State& state) {
     getrlimit(RLIMIT_NOFILE, &limit);
     if (limit.rlim_cur < needed) {
         state.SkipWithError(("the descriptor limit " + std::to_string(limit.rlim_cur) +
-                             " is too low for this fleet (ulimit -n, as root)").c_str());
+                             " is too low for this fleet (ulimit -n, as root)")
+                                .c_str());
         return;
     }
     tavex::ResetSettings();
@@ -310,8 +312,7 @@ void CardFleet(benchmark::State& state) {
                 failed += StartPlay_Net(tavex::FormatDottedIpv4(CardAddress(card)).c_str(), 3) != 0;
             }
             state.counters["send_cpu_us"] = (ThreadCpuSeconds(serverThread) - cpu) * 1e6 / sends;
-            state.counters["wakes_per_send"] =
-                static_cast<double>(tavex::CardServerWakeUpsForTest() - wakes) / sends;
+            state.counters["wakes_per_send"] = static_cast<double>(tavex::CardServerWakeUpsForTest() - wakes) / sends;
             state.counters["send_failed"] = failed;
 
             // Sends from 16 threads, each to cards of its own.
@@ -342,7 +343,10 @@ void CardFleet(benchmark::State& state) {
             const int reconnected = std::min(size, 30 * perTick);
             const int greetedBefore = size;  // every card was greeted once before the churn
             state.counters["churn_back_s"] = SecondsUntil(
-                [&] { return fleet.Greeted() >= greetedBefore + reconnected && Registered() == static_cast<std::size_t>(size); },
+                [&] {
+                    return fleet.Greeted() >= greetedBefore + reconnected &&
+                           Registered() == static_cast<std::size_t>(size);
+                },
                 60000);
 
             // A power cut: every card hangs up and comes back in the same moment.
@@ -351,7 +355,8 @@ void CardFleet(benchmark::State& state) {
             fleet.ResetGreeted();
             const auto burstStart = monotonic_ms();
             fleet.Connect(0, size);
-            SecondsUntil([&] { return fleet.Greeted() == size && Registered() == static_cast<std::size_t>(size); }, 60000);
+            SecondsUntil([&] { return fleet.Greeted() == size && Registered() == static_cast<std::size_t>(size); },
+                         60000);
             state.counters["burst_s"] = static_cast<double>(monotonic_ms() - burstStart) / 1000.0;
             state.counters["burst_lost"] = size - fleet.Greeted();
 

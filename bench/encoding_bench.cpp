@@ -19,9 +19,18 @@ std::string GbkText(std::size_t length) {
 
 void ContentRecordEncoding(benchmark::State& state) {
     const std::string text = GbkText(static_cast<std::size_t>(state.range(0)));
-    tavex::ContentRecord item{.data = tavex::BytesOf(text), .kind = tavex::kKindInternalText, .width = 192,
-                              .height = 64, .uid = 123456, .head1 = 9, .head2 = 1, .head3 = 1, .extra1 = 3,
-                              .extra2 = 1, .extra3 = 3, .lastFlag = true};
+    tavex::ContentRecord item{.data = tavex::BytesOf(text),
+                              .kind = tavex::kKindInternalText,
+                              .width = 192,
+                              .height = 64,
+                              .uid = 123456,
+                              .head1 = 9,
+                              .head2 = 1,
+                              .head3 = 1,
+                              .extra1 = 3,
+                              .extra2 = 1,
+                              .extra3 = 3,
+                              .lastFlag = true};
     std::int64_t bytes = 0;
     for (auto _ : state) {
         auto record = tavex::EncodeContentRecord(item);
@@ -34,8 +43,8 @@ BENCHMARK(ContentRecordEncoding)->Arg(16)->Arg(256)->Arg(2900);
 
 void BarScreenEncoding(benchmark::State& state) {
     const std::string text = GbkText(static_cast<std::size_t>(state.range(0)));
-    const tavex::BarScreenContent content{.text = text, .address = 3, .colour = 1, .charsPerScreen = 8,
-                                          .prefixLength = 2};
+    const tavex::BarScreenContent content{
+        .text = text, .address = 3, .colour = 1, .charsPerScreen = 8, .prefixLength = 2};
     std::int64_t bytes = 0;
     for (auto _ : state) {
         auto frame = tavex::EncodeBarScreenContent(content);

@@ -35,8 +35,8 @@ public:
 
 private:
     void Serve() {
-        static const std::uint8_t kConfirm[] = {0xFE, 0x5C, 0x4B, 0x89, 0x14, 0, 0, 0, 0x31, 0,
-                                                0,    0,    0,    1,    0,    0, 0, '1',  0xFF, 0xFF};
+        static const std::uint8_t kConfirm[] = {0xFE, 0x5C, 0x4B, 0x89, 0x14, 0, 0, 0,   0x31, 0,
+                                                0,    0,    0,    1,    0,    0, 0, '1', 0xFF, 0xFF};
         std::uint8_t buffer[2048];
         while (!stop_) {
             const auto received = tavex::platform::receive_datagram(socket_.get(), buffer, sizeof buffer, 50);

@@ -33,15 +33,13 @@ constexpr std::uint16_t kFreeLocalPort = 8811;
 constexpr std::uint16_t kHeldLocalPort = 8812;
 
 const std::uint8_t kStartPlay[] = {0xFE, 0x5C, 0x4B, 0x89, 0x13, 0, 0, 0, 0x51, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
-const std::uint8_t kConfirm[] = {0xFE, 0x5C, 0x4B, 0x89, 0x14, 0, 0, 0, 0x31, 0,
-                                 0,    0,    0,    1,    0,    0, 0, '1',  0xFF, 0xFF};
+const std::uint8_t kConfirm[] = {0xFE, 0x5C, 0x4B, 0x89, 0x14, 0, 0, 0, 0x31, 0, 0, 0, 0, 1, 0, 0, 0, '1', 0xFF, 0xFF};
 
 class EchoCard {
 public:
     EchoCard() {
         socket_ = platform::open_udp_socket();
-        ok_ = socket_.valid() &&
-              platform::bind_socket(socket_.get(), platform::Ipv4Endpoint{kCardAddress, kCardPort});
+        ok_ = socket_.valid() && platform::bind_socket(socket_.get(), platform::Ipv4Endpoint{kCardAddress, kCardPort});
         if (ok_) thread_ = std::thread([this] { Run(); });
     }
     ~EchoCard() {

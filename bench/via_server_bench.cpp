@@ -30,9 +30,7 @@ constexpr int kCards = 64;
 constexpr std::uint16_t kServerPort = 19079;
 
 // Cards connect from 127.0.60.1 .. 127.0.60.64, so each has its own IP text.
-std::uint32_t CardAddress(int index) {
-    return (127u << 24) | (60u << 8) | static_cast<std::uint32_t>(index + 1);
-}
+std::uint32_t CardAddress(int index) { return (127u << 24) | (60u << 8) | static_cast<std::uint32_t>(index + 1); }
 
 // Cards (the tests' dial-in card) that connected to the server and confirm every frame at
 // once, for as long as the process runs.
@@ -73,8 +71,7 @@ void BM_ViaServerSendTo64Cards(benchmark::State& state) {
     for (auto _ : state) {
         // The threads share the 64 cards between them; together they reach each once.
         for (int c = first; c < kCards; c += threads) {
-            if (StartPlay_Net(cards[static_cast<std::size_t>(c)]->Ip().c_str(),
-                              tavex::kNetModeViaServer) != 0) {
+            if (StartPlay_Net(cards[static_cast<std::size_t>(c)]->Ip().c_str(), tavex::kNetModeViaServer) != 0) {
                 g_failedSends.fetch_add(1);
             }
             ++sends;

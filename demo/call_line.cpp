@@ -4,9 +4,12 @@
 CallLine CallLine::Net(const QByteArray& ip, int netMode) {
     const QString card = QString::fromLatin1(ip);
     switch (netMode) {
-    case 2: return {Kind::Tcp, card, QStringLiteral("TCP %1:8900").arg(card)};
-    case 3: return {Kind::Server, card, QStringLiteral("服务器连接 %1").arg(card)};
-    default: return {Kind::Udp, card, QStringLiteral("UDP %1:8800").arg(card)};
+        case 2:
+            return {Kind::Tcp, card, QStringLiteral("TCP %1:8900").arg(card)};
+        case 3:
+            return {Kind::Server, card, QStringLiteral("服务器连接 %1").arg(card)};
+        default:
+            return {Kind::Udp, card, QStringLiteral("UDP %1:8800").arg(card)};
     }
 }
 

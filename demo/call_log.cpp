@@ -7,9 +7,15 @@ QStringList CallLogEntry::lines() const {
     const QString at = time.toString(QStringLiteral("HH:mm:ss.zzz"));
     QStringList out;
     switch (kind) {
-    case Kind::Call: out << QStringLiteral("%1  %2  %3  → %4").arg(at, line, text, result); break;
-    case Kind::Note: out << QStringLiteral("%1  %2").arg(at, text); break;
-    case Kind::Box: out << QStringLiteral("%1  提示框：%2").arg(at, text); break;
+        case Kind::Call:
+            out << QStringLiteral("%1  %2  %3  → %4").arg(at, line, text, result);
+            break;
+        case Kind::Note:
+            out << QStringLiteral("%1  %2").arg(at, text);
+            break;
+        case Kind::Box:
+            out << QStringLiteral("%1  提示框：%2").arg(at, text);
+            break;
     }
     for (const QString& d : details) out << QStringLiteral("        ") + d;
     return out;
@@ -30,8 +36,12 @@ void CallLog::addNote(const QString& text) { add({CallLogEntry::Kind::Note, QTim
 void CallLog::addBox(const QString& title, const QString& text) {
     QString shown = text;
     shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    add({CallLogEntry::Kind::Box, QTime::currentTime(), {}, title.isEmpty() ? shown : QStringLiteral("「%1」%2").arg(title, shown),
-         {}, {}});
+    add({CallLogEntry::Kind::Box,
+         QTime::currentTime(),
+         {},
+         title.isEmpty() ? shown : QStringLiteral("「%1」%2").arg(title, shown),
+         {},
+         {}});
 }
 
 void CallLog::clear() {
@@ -47,7 +57,8 @@ QStringList CallLog::lines() const {
 
 void CallLog::add(CallLogEntry entry) {
     // A terminal the window was started from sees the log too.
-    for (const QString& line : entry.lines()) std::fputs(("pixavo: " + line + QLatin1Char('\n')).toUtf8().constData(), stderr);
+    for (const QString& line : entry.lines())
+        std::fputs(("pixavo: " + line + QLatin1Char('\n')).toUtf8().constData(), stderr);
     entries_.append(entry);
     emit added(entries_.constLast());
     if (entries_.size() > kMaxEntries) {

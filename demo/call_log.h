@@ -14,10 +14,10 @@ struct CallLogEntry {
     enum class Kind { Call, Note, Box };
     Kind kind = Kind::Note;
     QTime time;
-    QString line;          // calls: "UDP 127.0.0.2:8800"
-    QString text;          // calls: "SendInternalText_Net(\"测试\", …)"; notes and boxes: their text
-    QString result;        // calls: "返回0：控制卡已确认", or why nothing was called
-    QStringList details;   // calls: the frames and answers under the call, one line each
+    QString line;         // calls: "UDP 127.0.0.2:8800"
+    QString text;         // calls: "SendInternalText_Net(\"测试\", …)"; notes and boxes: their text
+    QString result;       // calls: "返回0：控制卡已确认", or why nothing was called
+    QStringList details;  // calls: the frames and answers under the call, one line each
 
     // The entry as the pane's copy gives it: one line, then its details indented.
     QStringList lines() const;

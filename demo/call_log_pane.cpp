@@ -41,7 +41,8 @@ CallLogPane::CallLogPane(CallLog& log, QWidget* parent) : QDockWidget(QStringLit
 
     tree_ = new QTreeWidget;
     tree_->setObjectName(QStringLiteral("treeCallLog"));
-    tree_->setHeaderLabels({QStringLiteral("时间"), QStringLiteral("线路"), QStringLiteral("调用"), QStringLiteral("结果")});
+    tree_->setHeaderLabels(
+        {QStringLiteral("时间"), QStringLiteral("线路"), QStringLiteral("调用"), QStringLiteral("结果")});
     tree_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     tree_->setUniformRowHeights(true);
     tree_->setAlternatingRowColors(true);
@@ -68,19 +69,19 @@ void CallLogPane::append(const CallLogEntry& entry) {
     auto* item = new QTreeWidgetItem;
     item->setText(kTime, entry.time.toString(QStringLiteral("HH:mm:ss.zzz")));
     switch (entry.kind) {
-    case CallLogEntry::Kind::Call:
-        item->setText(kLine, entry.line);
-        item->setText(kText, entry.text);
-        item->setText(kResult, entry.result);
-        break;
-    case CallLogEntry::Kind::Note:
-        item->setText(kLine, QStringLiteral("说明"));
-        item->setText(kText, entry.text);
-        break;
-    case CallLogEntry::Kind::Box:
-        item->setText(kLine, QStringLiteral("提示框"));
-        item->setText(kText, entry.lines().constFirst().section(QStringLiteral("提示框："), 1));
-        break;
+        case CallLogEntry::Kind::Call:
+            item->setText(kLine, entry.line);
+            item->setText(kText, entry.text);
+            item->setText(kResult, entry.result);
+            break;
+        case CallLogEntry::Kind::Note:
+            item->setText(kLine, QStringLiteral("说明"));
+            item->setText(kText, entry.text);
+            break;
+        case CallLogEntry::Kind::Box:
+            item->setText(kLine, QStringLiteral("提示框"));
+            item->setText(kText, entry.lines().constFirst().section(QStringLiteral("提示框："), 1));
+            break;
     }
     for (int c = kLine; c <= kResult; ++c) item->setToolTip(c, item->text(c));
     for (const QString& d : entry.details) {

@@ -10,8 +10,10 @@
 
 ClockTab::ClockTab(CommandContext& context) : context_(context) {
     auto* row = new QHBoxLayout(this);
-    row->addWidget(context_.button(QStringLiteral("btnTimeCheckUDP"), QStringLiteral("校验时间【UDP】"), [this] { checkUdp(); }));
-    QPushButton* rs485 = context_.button(QStringLiteral("btnTimeCheckRS485"), QStringLiteral("校验时间【RS485】"), [this] { checkRs485(); });
+    row->addWidget(
+        context_.button(QStringLiteral("btnTimeCheckUDP"), QStringLiteral("校验时间【UDP】"), [this] { checkUdp(); }));
+    QPushButton* rs485 = context_.button(QStringLiteral("btnTimeCheckRS485"), QStringLiteral("校验时间【RS485】"),
+                                         [this] { checkRs485(); });
     row->addWidget(rs485);
     context_.keepOutOfReach(rs485);
     row->addStretch(1);
@@ -20,7 +22,8 @@ ClockTab::ClockTab(CommandContext& context) : context_(context) {
 void ClockTab::checkUdp() {
     context_.click([this] {
         const QByteArray ip = context_.settings().readCardIp();
-        if (const auto r = PIXAVO_CALL(context_, CallLine::Net(ip, 1), TimeCheck_Net, ip.constData(), 1)) showResult(*r);
+        if (const auto r = PIXAVO_CALL(context_, CallLine::Net(ip, 1), TimeCheck_Net, ip.constData(), 1))
+            showResult(*r);
     });
 }
 
@@ -28,7 +31,8 @@ void ClockTab::checkRs485() {
     context_.click([this] {
         // Its first step would hand a serial callback setter a function; the library
         // offers none, so the step is left out and the check itself goes ahead.
-        if (!context_.binding().resolve("SetComCallBack")) context_.note(QStringLiteral("动态库未提供SetComCallBack，跳过设置串口回调"));
+        if (!context_.binding().resolve("SetComCallBack"))
+            context_.note(QStringLiteral("动态库未提供SetComCallBack，跳过设置串口回调"));
         const SettingsStrip& s = context_.settings();
         const QByteArray address = Gbk(s.rs485Address());
         const int port = ReadIntOr(s.comPort(), 1);
@@ -41,6 +45,6 @@ void ClockTab::checkRs485() {
 }
 
 void ClockTab::showResult(int result) const {
-    context_.presenter().styleA(QStringLiteral("系统提示"), result == 0 ? QStringLiteral("校验成功") : QStringLiteral("校验失败"),
-                                result == 0);
+    context_.presenter().styleA(QStringLiteral("系统提示"),
+                                result == 0 ? QStringLiteral("校验成功") : QStringLiteral("校验失败"), result == 0);
 }

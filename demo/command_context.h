@@ -83,9 +83,8 @@ public:
     // and calls nothing. Every call goes into the call log. PIXAVO_CALL names the export once.
     template <typename Fn, typename... Args>
     std::optional<int> callExport(const char* name, const CallLine& line, const Args&... args) const {
-        const QString call =
-            QString::fromLatin1(name) + QLatin1Char('(') + QStringList{ArgumentText(args)...}.join(QStringLiteral(", ")) +
-            QLatin1Char(')');
+        const QString call = QString::fromLatin1(name) + QLatin1Char('(') +
+                             QStringList{ArgumentText(args)...}.join(QStringLiteral(", ")) + QLatin1Char(')');
         const auto entry = reinterpret_cast<Fn>(binding_.resolve(name));
         if (!entry) {
             log_->addCall(line.text, call, QStringLiteral("未调用：当前动态库未提供此函数"));

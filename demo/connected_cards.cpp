@@ -3,7 +3,8 @@
 
 #include "command_context.h"
 
-ConnectedCards::ConnectedCards(const CommandContext& context, QWidget* parent) : QListWidget(parent), context_(context) {
+ConnectedCards::ConnectedCards(const CommandContext& context, QWidget* parent)
+    : QListWidget(parent), context_(context) {
     setObjectName(QStringLiteral("lstConnectedCards"));
     setAccessibleName(QStringLiteral("已连接的控制卡"));
     setToolTip(QStringLiteral("已连接到本机服务的控制卡(打开服务后每半秒更新)"));

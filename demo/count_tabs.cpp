@@ -19,14 +19,15 @@ namespace {
 
 using CheckTimzjUdpFn = int(TAVEX_CALL*)(int uid, int a2, int a3, int a4, int a5, int a6, int a7, int a8,
                                          const char* dateTime, const char* ip);
-using SendExternalControlFn = int(TAVEX_CALL*)(int a1, int a2, int a3, int a4, int a5, int a6, int a7, int a8,
-                                               int a9, int a10, const char* ip);
+using SendExternalControlFn = int(TAVEX_CALL*)(int a1, int a2, int a3, int a4, int a5, int a6, int a7, int a8, int a9,
+                                               int a10, const char* ip);
 
 }  // namespace
 
 CountUpTab::CountUpTab(CommandContext& context) : context_(context) {
     auto* g = TightGrid(this);
-    ledIp_ = AddLabeledEdit(g, 0, 0, QStringLiteral("edtLedIp"), QStringLiteral("LED IP："), QStringLiteral("192.168.0.143"));
+    ledIp_ = AddLabeledEdit(g, 0, 0, QStringLiteral("edtLedIp"), QStringLiteral("LED IP："),
+                            QStringLiteral("192.168.0.143"));
     uid_ = AddLabeledEdit(g, 1, 0, QStringLiteral("edtCountUid"), QStringLiteral("UID："), QStringLiteral("61"));
     time_ = new QTimeEdit;
     time_->setObjectName(QStringLiteral("dtpCountTime"));
@@ -46,8 +47,8 @@ void CountUpTab::send() {
                                  time_->time().toString(QStringLiteral("HH:mm:ss")))
                                     .toLatin1();
         const QByteArray ip = Gbk(ledIp_);
-        const auto r = context_.callExport<CheckTimzjUdpFn>("CheckTimzjUDP", CallLine::Net(ip, 1), uid, 1, 4, 1, 1, 1, 1, 1,
-                                                            when.constData(), ip.constData());
+        const auto r = context_.callExport<CheckTimzjUdpFn>("CheckTimzjUDP", CallLine::Net(ip, 1), uid, 1, 4, 1, 1, 1,
+                                                            1, 1, when.constData(), ip.constData());
         if (r && *r != 0) context_.presenter().styleC(QStringLiteral("发送倒计时失败"));
     });
 }
@@ -56,15 +57,17 @@ CountDownTab::CountDownTab(CommandContext& context) : context_(context) {
     auto* row = new QHBoxLayout(this);
     QGroupBox* group = Group(QStringLiteral("UDP通讯(外部控制)"));
     auto* column = new QVBoxLayout(group);
-    column->addWidget(context_.button(QStringLiteral("btnExternalControl"), QStringLiteral("发送"), [this] { send(); }));
+    column->addWidget(
+        context_.button(QStringLiteral("btnExternalControl"), QStringLiteral("发送"), [this] { send(); }));
     row->addWidget(group, 0, Qt::AlignTop);
     row->addStretch(1);
 }
 
 void CountDownTab::send() {
     context_.click([this] {
-        const auto r = context_.callExport<SendExternalControlFn>("sendexternalcontroludp", CallLine::Net("192.168.0.128", 1),
-                                                                  0, 1, 1, 0, 1, 1, 1, 80, 0, 50, "192.168.0.128");
+        const auto r =
+            context_.callExport<SendExternalControlFn>("sendexternalcontroludp", CallLine::Net("192.168.0.128", 1), 0,
+                                                       1, 1, 0, 1, 1, 1, 80, 0, 50, "192.168.0.128");
         if (r) context_.presenter().styleC(*r == 0 ? QStringLiteral("发送成功") : QStringLiteral("发送失败"));
     });
 }

@@ -33,7 +33,8 @@ QString DataFolder() {
 
 QString CallingServiceLogFile() {
     return QDir(DataFolder())
-        .filePath(QStringLiteral("cs_logs/CallingService%1.log").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
+        .filePath(QStringLiteral("cs_logs/CallingService%1.log")
+                      .arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
 }
 
 ScopedWorkingFolder::ScopedWorkingFolder(const QString& folder) : previous_(QDir::currentPath()) {
@@ -49,7 +50,8 @@ QString DisplayPath(const QString& path) {
     // Of the start folder and the home folder, the deeper one that holds the path.
     QString shown = absolute;
     qsizetype depth = -1;
-    for (const auto& [base, prefix] : {std::pair{StartFolder(), QString()}, std::pair{QDir::homePath(), QStringLiteral("~/")}}) {
+    for (const auto& [base, prefix] :
+         {std::pair{StartFolder(), QString()}, std::pair{QDir::homePath(), QStringLiteral("~/")}}) {
         const QString clean = QDir::cleanPath(base);
         if (!absolute.startsWith(clean + QLatin1Char('/')) || clean.size() <= depth) continue;
         depth = clean.size();

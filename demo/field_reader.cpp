@@ -41,7 +41,8 @@ int ReadInt(const QLineEdit* field) {
 
 int ReadInt(const QLineEdit* field, int min, int max) {
     const int value = ReadInt(field);
-    if (value < min || value > max) Refuse(FieldCaption(field), RangeMessage(FieldCaption(field), field->text(), min, max));
+    if (value < min || value > max)
+        Refuse(FieldCaption(field), RangeMessage(FieldCaption(field), field->text(), min, max));
     return value;
 }
 
@@ -59,7 +60,8 @@ int ReadMultiple(const QLineEdit* field, int min, int max, int step) {
 int ReadIntOr(const QLineEdit* field, int fallback, int min, int max) {
     int value = fallback;
     if (!ParseDecimal(field->text(), value)) return fallback;
-    if (value < min || value > max) Refuse(FieldCaption(field), RangeMessage(FieldCaption(field), field->text(), min, max));
+    if (value < min || value > max)
+        Refuse(FieldCaption(field), RangeMessage(FieldCaption(field), field->text(), min, max));
     return value;
 }
 
@@ -98,7 +100,11 @@ QByteArray Gbk(const QPlainTextEdit* field) { return Gbk(field->toPlainText(), F
 
 void CheckLength(const QByteArray& bytes, int limit, const QString& caption, const QString& what) {
     if (bytes.size() <= limit) return;
-    Refuse(caption, QStringLiteral("“%1”有%2字节(GBK)，%3最多容纳%4字节，未发送。").arg(caption).arg(bytes.size()).arg(what).arg(limit));
+    Refuse(caption, QStringLiteral("“%1”有%2字节(GBK)，%3最多容纳%4字节，未发送。")
+                        .arg(caption)
+                        .arg(bytes.size())
+                        .arg(what)
+                        .arg(limit));
 }
 
 FileName8Bit::FileName8Bit(const QString& path) : path(path), bytes(QFile::encodeName(path)) {}

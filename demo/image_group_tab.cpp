@@ -55,7 +55,8 @@ ImageGroupTab::ImageGroupTab(CommandContext& context) : context_(context) {
         choose->setToolTip(choose->accessibleName());
         grid->addWidget(choose, i, 2);
     }
-    grid->addWidget(context_.button(QStringLiteral("btnImageGroupTCP"), QStringLiteral("发送图片组【UDP】"), [this] { sendGroup(); }),
+    grid->addWidget(context_.button(QStringLiteral("btnImageGroupTCP"), QStringLiteral("发送图片组【UDP】"),
+                                    [this] { sendGroup(); }),
                     3, 1);
     QComboBox* effect = AddLabeledCombo(grid, 4, 0, QStringLiteral("cmbImageEffect"), QStringLiteral("图片效果："),
                                         {QStringLiteral("原始"), QStringLiteral("缩放"), QStringLiteral("平铺"),
@@ -72,9 +73,12 @@ ImageGroupTab::ImageGroupTab(CommandContext& context) : context_(context) {
                                          [this] { AddProgramPage(context_); }));
     udpColumn->addWidget(context_.button(QStringLiteral("btnAddArea"), QStringLiteral("添加区域(64*32)"),
                                          [this] { AddProgramArea(context_, 0, 0, 256, 128); }));
-    udpColumn->addWidget(context_.button(QStringLiteral("btnAddImg"), QStringLiteral("添加图片组"), [this] { addGroupTemplate(); }));
-    udpColumn->addWidget(context_.button(QStringLiteral("bBtnUDPSend"), QStringLiteral("UDP发送"), [this] { SendProgram(context_, 1); }));
-    QPushButton* clear = context_.button(QStringLiteral("btnClearProgram"), QStringLiteral("清空节目"), [this] { ClearProgram(context_); });
+    udpColumn->addWidget(
+        context_.button(QStringLiteral("btnAddImg"), QStringLiteral("添加图片组"), [this] { addGroupTemplate(); }));
+    udpColumn->addWidget(context_.button(QStringLiteral("bBtnUDPSend"), QStringLiteral("UDP发送"),
+                                         [this] { SendProgram(context_, 1); }));
+    QPushButton* clear = context_.button(QStringLiteral("btnClearProgram"), QStringLiteral("清空节目"),
+                                         [this] { ClearProgram(context_); });
     clear->setToolTip(QStringLiteral("清空正在编排的节目(第1页)，从添加区域重新开始"));
     udpColumn->addWidget(clear);
     udpColumn->addStretch(1);
@@ -82,7 +86,8 @@ ImageGroupTab::ImageGroupTab(CommandContext& context) : context_(context) {
 
     QGroupBox* play = Group(QStringLiteral("图片组点播"));
     auto* playColumn = new QVBoxLayout(play);
-    playColumn->addWidget(context_.button(QStringLiteral("btnPlayImageGroup"), QStringLiteral("点播图片组测试"), [this] { playGroup(); }));
+    playColumn->addWidget(context_.button(QStringLiteral("btnPlayImageGroup"), QStringLiteral("点播图片组测试"),
+                                          [this] { playGroup(); }));
     row->addWidget(play);
     context_.keepOutOfReach(play);
 }
@@ -90,14 +95,16 @@ ImageGroupTab::ImageGroupTab(CommandContext& context) : context_(context) {
 void ImageGroupTab::browse(QLineEdit* field) {
     // Beside the picture already chosen, else beside another field's picture.
     QString folder;
-    for (const QLineEdit* f : std::initializer_list<const QLineEdit*>{field, pictures_[0], pictures_[1], pictures_[2]}) {
+    for (const QLineEdit* f :
+         std::initializer_list<const QLineEdit*>{field, pictures_[0], pictures_[1], pictures_[2]}) {
         const QFileInfo chosen(f->text().trimmed());
         if (!f->text().trimmed().isEmpty() && chosen.absoluteDir().exists()) {
             folder = chosen.absolutePath();
             break;
         }
     }
-    const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("选择图片"), folder, QStringLiteral("图片 (*.bmp *.png);;所有文件 (*)"));
+    const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("选择图片"), folder,
+                                                        QStringLiteral("图片 (*.bmp *.png);;所有文件 (*)"));
     if (!chosen.isEmpty()) field->setText(QDir::toNativeSeparators(chosen));
 }
 
@@ -114,7 +121,8 @@ void ImageGroupTab::refuseUnreadable(const QStringList& paths, const QString& ou
         const QString path = pictures_[i]->text().trimmed();
         if (!paths.contains(path)) continue;
         if (const QString problem = PictureProblem(path); !problem.isEmpty()) {
-            throw FieldError{FieldCaption(pictures_[i]), QStringLiteral("%1：%2，%3").arg(FieldCaption(pictures_[i]), problem, outcome)};
+            throw FieldError{FieldCaption(pictures_[i]),
+                             QStringLiteral("%1：%2，%3").arg(FieldCaption(pictures_[i]), problem, outcome)};
         }
     }
 }
@@ -140,10 +148,12 @@ void ImageGroupTab::sendGroup() {
         const int count = static_cast<int>(paths.size());
         const qint64 bytes = GroupBytes(count, width, height, colour);
         const qint64 fragments = (bytes + kFragmentBytes - 1) / kFragmentBytes;
-        const QString size = QStringLiteral("%1幅 %2×%3 %4").arg(count).arg(width).arg(height).arg(kColourNames[colour]);
+        const QString size =
+            QStringLiteral("%1幅 %2×%3 %4").arg(count).arg(width).arg(height).arg(kColourNames[colour]);
         if (bytes > kMaxGroupBytes) {
             throw FieldError{FieldCaption(s.areaWidth()),
-                             QStringLiteral("图片组共%1字节(%2)，超过一次最多发送的%3字节(%4个分片)，未发送。请减小区域尺寸、减少图片或选用较少的颜色。")
+                             QStringLiteral("图片组共%1字节(%2)，超过一次最多发送的%3字节(%4个分片)"
+                                            "，未发送。请减小区域尺寸、减少图片或选用较少的颜色。")
                                  .arg(bytes)
                                  .arg(size)
                                  .arg(kMaxGroupBytes)
@@ -152,8 +162,8 @@ void ImageGroupTab::sendGroup() {
         std::optional<int> last;
         for (int i = 1; i <= count; ++i) {
             const FileName8Bit path(paths[i - 1]);
-            last = PIXAVO_CALL(context_, CallLine::Net(ip, 1), SendImageGroup_Net, path, ip.constData(), 1, width, height,
-                               uid, colour, 9, 2, 1, 1, 0, i, count);
+            last = PIXAVO_CALL(context_, CallLine::Net(ip, 1), SendImageGroup_Net, path, ip.constData(), 1, width,
+                               height, uid, colour, 9, 2, 1, 1, 0, i, count);
             if (!last) return;
         }
         if (*last == 0) {
@@ -170,14 +180,16 @@ void ImageGroupTab::sendGroup() {
                     .arg(size)
                     .arg(fragments));
         }
-        context_.presenter().styleC(QStringLiteral("发送失败！(%1)").arg(ResultWithMeaning(QStringLiteral("SendImageGroup_Net"), *last)));
+        context_.presenter().styleC(
+            QStringLiteral("发送失败！(%1)").arg(ResultWithMeaning(QStringLiteral("SendImageGroup_Net"), *last)));
     });
 }
 
 void ImageGroupTab::playGroup() {
     context_.click([this] {
         const QByteArray ip = context_.settings().readCardIp();
-        const auto r = PIXAVO_CALL(context_, CallLine::Net(ip, 1), PlayImageGroup_Net, ip.constData(), 1, 1, 1, 0, 1, 2, 1, 1, 0, 1, 0);
+        const auto r = PIXAVO_CALL(context_, CallLine::Net(ip, 1), PlayImageGroup_Net, ip.constData(), 1, 1, 1, 0, 1, 2,
+                                   1, 1, 0, 1, 0);
         if (r) context_.presenter().styleC(*r == 0 ? QStringLiteral("调用成功！") : QStringLiteral("调用失败！"));
     });
 }
@@ -192,11 +204,12 @@ void ImageGroupTab::addGroupTemplate() {
         // it cannot read would stay in the program until it is rebuilt.
         refuseUnreadable(filledPictures(), QStringLiteral("未添加到节目。"));
         const FileName8Bit list(JoinPictureList(pictures_[0]->text(), pictures_[1]->text(), pictures_[2]->text()));
-        const auto r = PIXAVO_CALL(context_, CallLine::Local(), AddTemplate_ImageGroup, CommandContext::kPageNo, list, 456, 1, 1, 1, 0);
+        const auto r = PIXAVO_CALL(context_, CallLine::Local(), AddTemplate_ImageGroup, CommandContext::kPageNo, list,
+                                   456, 1, 1, 1, 0);
         if (r) {
-            context_.presenter().styleA(QStringLiteral("提示"),
-                                        *r == 0 ? QStringLiteral("图片组素材添加成功") : QStringLiteral("图片组素材添加失败"),
-                                        *r == 0);
+            context_.presenter().styleA(
+                QStringLiteral("提示"),
+                *r == 0 ? QStringLiteral("图片组素材添加成功") : QStringLiteral("图片组素材添加失败"), *r == 0);
         }
     });
 }

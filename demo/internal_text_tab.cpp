@@ -18,7 +18,8 @@ InternalTextTab::InternalTextTab(CommandContext& context) : context_(context) {
     text_ = AddLabeledEdit(tab.fields, 0, 0, QStringLiteral("lbeditinfo_gbtcp"), QStringLiteral("显示信息： "),
                            QStringLiteral("实时采集动态库DEMO"));
     text_->setMinimumWidth(360);
-    tab.add(context_.serverButton(QStringLiteral("btnInternalTextTCP"), QStringLiteral("发送内码文字【TCP】"), [this] { sendTcp(); }));
+    tab.add(context_.serverButton(QStringLiteral("btnInternalTextTCP"), QStringLiteral("发送内码文字【TCP】"),
+                                  [this] { sendTcp(); }));
     tab.add(context_.button(QStringLiteral("Button15"), QStringLiteral("发送内码文字【UDP】"), [this] { sendUdp(); }));
     tab.add(context_.button(QStringLiteral("Button51"), QStringLiteral("发送内码文字【COM】"), [this] { sendCom(); }));
     QGroupBox* batch = Group(QStringLiteral("批量发送"));
@@ -44,8 +45,8 @@ void InternalTextTab::sendTcp() {
         const int width = s.readAreaWidth();
         const int height = s.readAreaHeight();
         const int uid = ReadInt(s.uid(), 0, kUidMax);
-        const auto r = PIXAVO_CALL(context_, CallLine::Net(ip, 3), SendInternalText_Net, text.constData(), ip.constData(), 3,
-                                   width, height, uid, 1, 1, 1, 1, 3, 2, 3, 1, 0, 0);
+        const auto r = PIXAVO_CALL(context_, CallLine::Net(ip, 3), SendInternalText_Net, text.constData(),
+                                   ip.constData(), 3, width, height, uid, 1, 1, 1, 1, 3, 2, 3, 1, 0, 0);
         if (r) context_.presenter().sent(*r);
     });
 }
@@ -53,7 +54,8 @@ void InternalTextTab::sendTcp() {
 void InternalTextTab::sendUdp() {
     const SettingsStrip& s = context_.settings();
     if (s.cardIp()->text().isEmpty() || s.uid()->text().isEmpty()) {
-        context_.note(s.cardIp()->text().isEmpty() ? QStringLiteral("未发送：控制卡IP为空") : QStringLiteral("未发送：素材UID为空"));
+        context_.note(s.cardIp()->text().isEmpty() ? QStringLiteral("未发送：控制卡IP为空")
+                                                   : QStringLiteral("未发送：素材UID为空"));
         return;
     }
     context_.click([this, &s] {
@@ -62,8 +64,8 @@ void InternalTextTab::sendUdp() {
         const int width = s.readAreaWidth();
         const int height = s.readAreaHeight();
         const int uid = ReadInt(s.uid(), 0, kUidMax);
-        const auto r = PIXAVO_CALL(context_, CallLine::Net(ip, 1), SendInternalText_Net, text.constData(), ip.constData(), 1,
-                                   width, height, uid, s.pixelColour(), 9, 1, 1, 3, 1, 3, 1, 0, 0);
+        const auto r = PIXAVO_CALL(context_, CallLine::Net(ip, 1), SendInternalText_Net, text.constData(),
+                                   ip.constData(), 1, width, height, uid, s.pixelColour(), 9, 1, 1, 3, 1, 3, 1, 0, 0);
         if (r) context_.presenter().sent(*r);
     });
 }
@@ -76,9 +78,9 @@ void InternalTextTab::sendCom() {
         const int width = s.readAreaWidth();
         const int height = s.readAreaHeight();
         const int uid = ReadInt(s.uid(), 0, kUidMax);
-        const auto r = PIXAVO_CALL(context_, line.line(), SendInternalText_Com, text.constData(), line.rs485Address.constData(),
-                                   line.lineType, line.comPort, line.baudRate, width, height, uid, s.pixelColour(), 1, 1, 0,
-                                   3, 2, 3, 1, 0, 0);
+        const auto r = PIXAVO_CALL(context_, line.line(), SendInternalText_Com, text.constData(),
+                                   line.rs485Address.constData(), line.lineType, line.comPort, line.baudRate, width,
+                                   height, uid, s.pixelColour(), 1, 1, 0, 3, 2, 3, 1, 0, 0);
         if (r) context_.presenter().sent(*r);
     });
 }
@@ -91,8 +93,8 @@ void InternalTextTab::sendBatch() {
         const QByteArray text = readText(kInternalTextLimit);
         const QByteArray ip = context_.settings().readCardIp();
         for (int runningNo = 41; runningNo <= 43; ++runningNo) {
-            if (!context_.callExport<BatchSender>("SendBatchInternalText", CallLine::Net(ip, 1), text.constData(), ip.constData(),
-                                                  1, runningNo)) {
+            if (!context_.callExport<BatchSender>("SendBatchInternalText", CallLine::Net(ip, 1), text.constData(),
+                                                  ip.constData(), 1, runningNo)) {
                 return;
             }
         }

@@ -28,8 +28,9 @@ void TAVEX_CALL ShowSerialOutcome(int result) {
     // A library may call back from the thread that ran the send: the box belongs to the
     // window's thread.
     QMetaObject::invokeMethod(qApp, [result] {
-        QMessageBox::information(nullptr, QStringLiteral("Pixavo"),
-                                 result != 0 ? QStringLiteral("串口通讯，发送失败！") : QStringLiteral("串口通讯，发送成功！"));
+        QMessageBox::information(
+            nullptr, QStringLiteral("Pixavo"),
+            result != 0 ? QStringLiteral("串口通讯，发送失败！") : QStringLiteral("串口通讯，发送成功！"));
     });
 }
 
@@ -78,24 +79,36 @@ LineUpTab::LineUpTab(CommandContext& context) : context_(context) {
 
     QGroupBox* net = Group(QStringLiteral("(TCP/UDP通讯)"));
     auto* g = TightGrid(net);
-    windowNo_ = AddLabeledEdit(g, 0, 0, QStringLiteral("edtLineWindowNo"), QStringLiteral("窗口号："), QStringLiteral("1"));
-    stayTime_ = AddLabeledEdit(g, 1, 0, QStringLiteral("edtLineStayTime"), QStringLiteral("停留时间："), QStringLiteral("1"));
+    windowNo_ =
+        AddLabeledEdit(g, 0, 0, QStringLiteral("edtLineWindowNo"), QStringLiteral("窗口号："), QStringLiteral("1"));
+    stayTime_ =
+        AddLabeledEdit(g, 1, 0, QStringLiteral("edtLineStayTime"), QStringLiteral("停留时间："), QStringLiteral("1"));
     flash_ = AddLabeledCombo(g, 2, 0, QStringLiteral("cmbLineFlash"), QStringLiteral("信息闪烁："), kYesNo, 1);
     addPieces(g, 3, QStringLiteral("line"), pieces_);
-    g->addWidget(context_.serverButton(QStringLiteral("btnLineUpTCP"), QStringLiteral("发送叫号信息【TCP】"), [this] { send(2); }), 6, 0);
-    g->addWidget(context_.button(QStringLiteral("btnLineUpUDP"), QStringLiteral("发送叫号信息【UDP】"), [this] { send(1); }), 6, 1);
+    g->addWidget(context_.serverButton(QStringLiteral("btnLineUpTCP"), QStringLiteral("发送叫号信息【TCP】"),
+                                       [this] { send(2); }),
+                 6, 0);
+    g->addWidget(
+        context_.button(QStringLiteral("btnLineUpUDP"), QStringLiteral("发送叫号信息【UDP】"), [this] { send(1); }), 6,
+        1);
     row->addWidget(net);
 
     QGroupBox* rs485 = Group(QStringLiteral("(RS485通讯)"));
     auto* r = TightGrid(rs485);
-    rs485WindowAddress_ = AddLabeledEdit(r, 0, 0, QStringLiteral("edtRs485WindowAddress"), QStringLiteral("窗口地址："), QStringLiteral("1"));
-    rs485Loops_ = AddLabeledEdit(r, 1, 0, QStringLiteral("edtRs485Loops"), QStringLiteral("循环次数："), QStringLiteral("2"));
-    rs485AreaLength_ = AddLabeledEdit(r, 2, 0, QStringLiteral("edtRs485AreaLength"), QStringLiteral("区域长度："), QStringLiteral("16"));
-    rs485StayTime_ = AddLabeledEdit(r, 0, 2, QStringLiteral("edtRs485StayTime"), QStringLiteral("停留时间："), QStringLiteral("1"));
+    rs485WindowAddress_ = AddLabeledEdit(r, 0, 0, QStringLiteral("edtRs485WindowAddress"), QStringLiteral("窗口地址："),
+                                         QStringLiteral("1"));
+    rs485Loops_ =
+        AddLabeledEdit(r, 1, 0, QStringLiteral("edtRs485Loops"), QStringLiteral("循环次数："), QStringLiteral("2"));
+    rs485AreaLength_ = AddLabeledEdit(r, 2, 0, QStringLiteral("edtRs485AreaLength"), QStringLiteral("区域长度："),
+                                      QStringLiteral("16"));
+    rs485StayTime_ =
+        AddLabeledEdit(r, 0, 2, QStringLiteral("edtRs485StayTime"), QStringLiteral("停留时间："), QStringLiteral("1"));
     rs485Flash_ = AddLabeledCombo(r, 1, 2, QStringLiteral("cmbRs485Flash"), QStringLiteral("信息闪烁："), kYesNo, 0);
     rs485Mode_ = AddLabeledCombo(r, 2, 2, QStringLiteral("cmbRs485Mode"), QStringLiteral("显示方式："), Effects(), 0);
     addPieces(r, 3, QStringLiteral("rs485"), rs485Pieces_);
-    r->addWidget(context_.button(QStringLiteral("btnLineUpRS485"), QStringLiteral("发送叫号信息"), [this] { sendRs485(); }), 6, 0);
+    r->addWidget(
+        context_.button(QStringLiteral("btnLineUpRS485"), QStringLiteral("发送叫号信息"), [this] { sendRs485(); }), 6,
+        0);
     row->addWidget(rs485);
 }
 
@@ -108,8 +121,8 @@ void LineUpTab::send(int netMode) {
         const QByteArray ip = context_.settings().readCardIp();
         const int stay = ReadInt(stayTime_);
         const int window = ReadInt(windowNo_);
-        const auto r = PIXAVO_CALL(context_, CallLine::Net(ip, netMode), SendLineUp_Net, text.constData(), ip.constData(),
-                                   netMode, stay, 1, window, flash);
+        const auto r = PIXAVO_CALL(context_, CallLine::Net(ip, netMode), SendLineUp_Net, text.constData(),
+                                   ip.constData(), netMode, stay, 1, window, flash);
         if (r) context_.presenter().styleC(*r == 0 ? QStringLiteral("发送成功") : QStringLiteral("发送失败"));
     });
 }

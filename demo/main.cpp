@@ -19,16 +19,19 @@ struct Options {
     QCommandLineOption library{QStringLiteral("library"),
                                QStringLiteral("Load the library from PATH instead of by its plain name."),
                                QStringLiteral("PATH")};
-    QCommandLineOption cardIp{QStringLiteral("card-ip"), QStringLiteral("Start with this card IP."), QStringLiteral("IP")};
+    QCommandLineOption cardIp{QStringLiteral("card-ip"), QStringLiteral("Start with this card IP."),
+                              QStringLiteral("IP")};
     QCommandLineOption serverPort{QStringLiteral("server-port"),
-                                  QStringLiteral("Start with this local port for the card server."), QStringLiteral("N")};
+                                  QStringLiteral("Start with this local port for the card server."),
+                                  QStringLiteral("N")};
     QCommandLineOption comPort{QStringLiteral("com-port"), QStringLiteral("Start with this COM port number."),
                                QStringLiteral("N")};
     QCommandLineOption mapCom{QStringLiteral("map-com"),
                               QStringLiteral("Make COM<N> the serial device DEVICE (the library's MapComPort)."),
                               QStringLiteral("N=DEVICE")};
     QCommandLineOption picture{QStringLiteral("picture"),
-                               QStringLiteral("Fill the next picture field of the image-group tab."), QStringLiteral("PATH")};
+                               QStringLiteral("Fill the next picture field of the image-group tab."),
+                               QStringLiteral("PATH")};
     QCommandLineOption allTabs{QStringLiteral("all-tabs"),
                                QStringLiteral("Also show the hidden tabs, the hidden controls and a tab for the "
                                               "calling-service family, to try every function of the library.")};
@@ -65,7 +68,8 @@ int main(int argc, char** argv) {
 
     PixavoWindow window(parser.value(options.library), parser.isSet(options.allTabs));
     const auto setField = [&](const char* name, const QCommandLineOption& option) {
-        if (parser.isSet(option)) window.findChild<QLineEdit*>(QString::fromLatin1(name))->setText(parser.value(option));
+        if (parser.isSet(option))
+            window.findChild<QLineEdit*>(QString::fromLatin1(name))->setText(parser.value(option));
     };
     setField("lbEditCardIP", options.cardIp);
     setField("lbEditServerPort", options.serverPort);
@@ -80,7 +84,8 @@ int main(int argc, char** argv) {
     for (const QString& m : parser.values(options.mapCom)) {
         const auto eq = m.indexOf(QLatin1Char('='));
         int port = 0;
-        if (eq < 1 || !ParseDecimal(m.left(eq), port) || !window.mapComPort(port, QFileInfo(m.mid(eq + 1)).absoluteFilePath())) {
+        if (eq < 1 || !ParseDecimal(m.left(eq), port) ||
+            !window.mapComPort(port, QFileInfo(m.mid(eq + 1)).absoluteFilePath())) {
             QTextStream(stderr) << "pixavo: cannot map " << m << "\n";
         }
     }

@@ -28,7 +28,8 @@ ParametersTab::ParametersTab(CommandContext& context) : context_(context) {
         auto* row = new QHBoxLayout(box);
         row->setContentsMargins(4, 2, 4, 2);
         for (std::size_t i = 0; i < fields.size(); ++i) {
-            if (i < static_cast<std::size_t>(captions.size())) row->addWidget(new QLabel(captions[static_cast<int>(i)]));
+            if (i < static_cast<std::size_t>(captions.size()))
+                row->addWidget(new QLabel(captions[static_cast<int>(i)]));
             auto* edit = new QLineEdit;
             edit->setObjectName(QStringLiteral("edtParameter%1_%2").arg(kind).arg(i));
             edit->setMaximumWidth(fields.size() > 2 ? 32 : 120);
@@ -45,7 +46,8 @@ ParametersTab::ParametersTab(CommandContext& context) : context_(context) {
     group(QStringLiteral("显示屏内部码"), 1, inner);
     group(QStringLiteral("显示屏颜色"), 3, {&screenColour_});
     group(QStringLiteral("显示屏软件版本"), 4, {&softwareVersion_});
-    group(QStringLiteral("显示屏尺寸"), 2, {&screenWidth_, &screenHeight_}, {QStringLiteral("宽："), QStringLiteral("高：")});
+    group(QStringLiteral("显示屏尺寸"), 2, {&screenWidth_, &screenHeight_},
+          {QStringLiteral("宽："), QStringLiteral("高：")});
     group(QStringLiteral("显示屏播放状态"), 5, {&playState_});
     QLineEdit* programState = nullptr;
     QLineEdit* materialState = nullptr;
@@ -70,23 +72,34 @@ void ParametersTab::read(int kind) {
         const char* raw = readParameter(ip.constData(), kind);
         const QString reply = raw ? QString::fromLatin1(raw) : QString();
         switch (kind) {
-        case 1: {
-            const QStringList numbers = InnerCodeNumbers(reply);
-            for (int i = 0; i < 8 && i < numbers.size(); ++i) innerCode_[i]->setText(numbers[i]);
-            break;
-        }
-        case 2: {
-            const auto size = ScreenSize(reply);
-            screenWidth_->setText(size.first);
-            screenHeight_->setText(size.second);
-            break;
-        }
-        case 3: screenColour_->setText(ScreenColourName(reply)); break;
-        case 4: softwareVersion_->setText(reply); break;
-        case 5: playState_->setText(PlayStateName(reply)); break;
-        case 8: flashBadBlocks_->setText(reply); break;
-        case 10: lightIntensity_->setText(reply); break;
-        default: break;
+            case 1: {
+                const QStringList numbers = InnerCodeNumbers(reply);
+                for (int i = 0; i < 8 && i < numbers.size(); ++i) innerCode_[i]->setText(numbers[i]);
+                break;
+            }
+            case 2: {
+                const auto size = ScreenSize(reply);
+                screenWidth_->setText(size.first);
+                screenHeight_->setText(size.second);
+                break;
+            }
+            case 3:
+                screenColour_->setText(ScreenColourName(reply));
+                break;
+            case 4:
+                softwareVersion_->setText(reply);
+                break;
+            case 5:
+                playState_->setText(PlayStateName(reply));
+                break;
+            case 8:
+                flashBadBlocks_->setText(reply);
+                break;
+            case 10:
+                lightIntensity_->setText(reply);
+                break;
+            default:
+                break;
         }
     });
 }

@@ -87,9 +87,8 @@ PixavoWindow::PixavoWindow(const QString& libraryPath, bool allTabs, QWidget* pa
     statusBar()->addWidget(statusLine_, 1);
     statusBar()->setSizeGripEnabled(false);
     CallRunner& runner = context_->runner();
-    connect(&runner, &CallRunner::slow, this, [this](const QString& what) {
-        statusLine_->setText(QStringLiteral("正在发送：%1 …").arg(what));
-    });
+    connect(&runner, &CallRunner::slow, this,
+            [this](const QString& what) { statusLine_->setText(QStringLiteral("正在发送：%1 …").arg(what)); });
     connect(&runner, &CallRunner::slowDone, this, [this](const QString& what, qint64 ms) {
         statusLine_->setText(QStringLiteral("已完成：%1(用时%2秒)").arg(what).arg(ms / 1000.0, 0, 'f', 1));
     });
@@ -100,7 +99,8 @@ PixavoWindow::PixavoWindow(const QString& libraryPath, bool allTabs, QWidget* pa
     buildMenus();
 
     setFixedWidth(kClientWidth);
-    resize(kClientWidth, menuBar()->sizeHint().height() + kClientHeight + statusBar()->sizeHint().height() + kCallLogHeight);
+    resize(kClientWidth,
+           menuBar()->sizeHint().height() + kClientHeight + statusBar()->sizeHint().height() + kCallLogHeight);
 
     remembered_ = std::make_unique<RememberedFields>(this, tabs_);
     remembered_->restore();
@@ -119,9 +119,9 @@ QTabWidget* PixavoWindow::buildTabs() {
     tabs->setObjectName(QStringLiteral("PageControl1"));
     const std::pair<QWidget*, QString> visible[] = {
         {new CollectedDataTab(c), QStringLiteral("实时采集")}, {new InternalTextTab(c), QStringLiteral("内码文字")},
-        {new PlayPageTab(c), QStringLiteral("点播显示页")},     {new VoiceTab(c), QStringLiteral("语音播放")},
-        {new ImageGroupTab(c), QStringLiteral("图片组")},       {new BrightnessTab(c), QStringLiteral("亮度控制")},
-        {new ScreenTab(c), QStringLiteral("软开/关屏")},        {new BarScreenTab(c), QStringLiteral("条屏内容显示")},
+        {new PlayPageTab(c), QStringLiteral("点播显示页")},    {new VoiceTab(c), QStringLiteral("语音播放")},
+        {new ImageGroupTab(c), QStringLiteral("图片组")},      {new BrightnessTab(c), QStringLiteral("亮度控制")},
+        {new ScreenTab(c), QStringLiteral("软开/关屏")},       {new BarScreenTab(c), QStringLiteral("条屏内容显示")},
     };
     for (const auto& [page, caption] : visible) tabs->addTab(page, caption);
     // They belong to the window, but their tabs are not shown, so their controls cannot be reached.

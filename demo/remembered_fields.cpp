@@ -17,7 +17,8 @@ const QString kColourPrefix = QStringLiteral("rgPixelColor");
 QString ValueOf(QWidget* window, const QString& name) {
     if (name == kColourPrefix) {
         for (int i = 0; i < 3; ++i) {
-            if (auto* radio = window->findChild<QRadioButton*>(kColourPrefix + QString::number(i)); radio && radio->isChecked()) {
+            if (auto* radio = window->findChild<QRadioButton*>(kColourPrefix + QString::number(i));
+                radio && radio->isChecked()) {
                 return QString::number(i);
             }
         }
@@ -43,10 +44,18 @@ void SetValue(QWidget* window, const QString& name, const QString& value) {
 }  // namespace
 
 QStringList RememberedFields::fieldNames() {
-    return {QStringLiteral("lbEditCardIP"),     QStringLiteral("lbEditUID"),        QStringLiteral("lbEditAreaWide"),
-            QStringLiteral("lbEditAreaHeight"), kColourPrefix,                      QStringLiteral("lbEditServerPort"),
-            QStringLiteral("cmbRSType"),        QStringLiteral("lbEditComPort"),    QStringLiteral("lbEditComBaudRate"),
-            QStringLiteral("lbEditRS485Address"), QStringLiteral("edtPicture1"),    QStringLiteral("edtPicture2"),
+    return {QStringLiteral("lbEditCardIP"),
+            QStringLiteral("lbEditUID"),
+            QStringLiteral("lbEditAreaWide"),
+            QStringLiteral("lbEditAreaHeight"),
+            kColourPrefix,
+            QStringLiteral("lbEditServerPort"),
+            QStringLiteral("cmbRSType"),
+            QStringLiteral("lbEditComPort"),
+            QStringLiteral("lbEditComBaudRate"),
+            QStringLiteral("lbEditRS485Address"),
+            QStringLiteral("edtPicture1"),
+            QStringLiteral("edtPicture2"),
             QStringLiteral("edtPicture3")};
 }
 

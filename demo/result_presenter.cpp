@@ -38,7 +38,9 @@ void ResultPresenter::styleB(const QString& text, bool success) const {
     show(window_, success ? QMessageBox::Information : QMessageBox::Warning, kSystemNotice, text);
 }
 
-void ResultPresenter::styleC(const QString& text) const { show(nullptr, QMessageBox::NoIcon, applicationTitle(), text); }
+void ResultPresenter::styleC(const QString& text) const {
+    show(nullptr, QMessageBox::NoIcon, applicationTitle(), text);
+}
 
 void ResultPresenter::sent(int result) const {
     styleA(kSystemNotice, result == 0 ? QStringLiteral("发送成功") : QStringLiteral("发送失败"), result == 0);
@@ -48,13 +50,19 @@ QString TemplateResultText(int result) {
     // What the program send's results mean; 1 also comes from the check that refuses an
     // incomplete program before anything is sent.
     switch (result) {
-    case 0: return QStringLiteral("发送成功(返回0)");
-    case 1: return QStringLiteral("未发送：节目不完整或图片无法读取，或发送出错(返回1)");
-    case 2: return QStringLiteral("控制卡无应答(返回2)");
-    case 3:
-    case 4: return QStringLiteral("控制卡拒收节目(返回%1)").arg(result);
-    case 5: return QStringLiteral("未找到所提供的IP(返回5)");
-    default: return QStringLiteral("发送失败(返回%1)").arg(result);
+        case 0:
+            return QStringLiteral("发送成功(返回0)");
+        case 1:
+            return QStringLiteral("未发送：节目不完整或图片无法读取，或发送出错(返回1)");
+        case 2:
+            return QStringLiteral("控制卡无应答(返回2)");
+        case 3:
+        case 4:
+            return QStringLiteral("控制卡拒收节目(返回%1)").arg(result);
+        case 5:
+            return QStringLiteral("未找到所提供的IP(返回5)");
+        default:
+            return QStringLiteral("发送失败(返回%1)").arg(result);
     }
 }
 

@@ -10,8 +10,10 @@
 
 ScreenTab::ScreenTab(CommandContext& context) : context_(context) {
     FieldsOverButtons tab(this);
-    tab.add(context_.serverButton(QStringLiteral("btnOpenScreenTCP"), QStringLiteral("软开屏【TCP】"), [this] { switchScreen(true); }));
-    tab.add(context_.serverButton(QStringLiteral("btnCloseScreenTCP"), QStringLiteral("软关屏【TCP】"), [this] { switchScreen(false); }));
+    tab.add(context_.serverButton(QStringLiteral("btnOpenScreenTCP"), QStringLiteral("软开屏【TCP】"),
+                                  [this] { switchScreen(true); }));
+    tab.add(context_.serverButton(QStringLiteral("btnCloseScreenTCP"), QStringLiteral("软关屏【TCP】"),
+                                  [this] { switchScreen(false); }));
     tab.finish();
 }
 

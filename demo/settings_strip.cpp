@@ -25,7 +25,8 @@ SettingsStrip::SettingsStrip(CommandContext& context) : context_(context) {
     auto* cardGrid = TightGrid(card);
     cardIp_ = AddLabeledEdit(cardGrid, 0, 0, QStringLiteral("lbEditCardIP"), QStringLiteral("控制卡IP： "),
                              QStringLiteral("192.168.0.231"));
-    uid_ = AddLabeledEdit(cardGrid, 1, 0, QStringLiteral("lbEditUID"), QStringLiteral("素材UID："), QStringLiteral("1"));
+    uid_ =
+        AddLabeledEdit(cardGrid, 1, 0, QStringLiteral("lbEditUID"), QStringLiteral("素材UID："), QStringLiteral("1"));
     QGroupBox* colours = Group(QStringLiteral("控制卡像素颜色"));
     colours->setObjectName(QStringLiteral("rgPixelColor"));
     auto* colourRow = new QHBoxLayout(colours);
@@ -40,8 +41,10 @@ SettingsStrip::SettingsStrip(CommandContext& context) : context_(context) {
     cardGrid->addWidget(colours, 2, 0, 1, 2);
     QGroupBox* size = Group(QStringLiteral("区域尺寸"));
     auto* sizeGrid = TightGrid(size);
-    areaWidth_ = AddLabeledEdit(sizeGrid, 0, 0, QStringLiteral("lbEditAreaWide"), QStringLiteral("宽："), QStringLiteral("192"));
-    areaHeight_ = AddLabeledEdit(sizeGrid, 1, 0, QStringLiteral("lbEditAreaHeight"), QStringLiteral("高："), QStringLiteral("64"));
+    areaWidth_ =
+        AddLabeledEdit(sizeGrid, 0, 0, QStringLiteral("lbEditAreaWide"), QStringLiteral("宽："), QStringLiteral("192"));
+    areaHeight_ = AddLabeledEdit(sizeGrid, 1, 0, QStringLiteral("lbEditAreaHeight"), QStringLiteral("高："),
+                                 QStringLiteral("64"));
     areaWidth_->setToolTip(QStringLiteral("8–%1，8的倍数").arg(kMaxAreaWidth));
     areaHeight_->setToolTip(QStringLiteral("1–%1").arg(kMaxAreaHeight));
     cardGrid->addWidget(size, 0, 2, 3, 1);
@@ -51,8 +54,10 @@ SettingsStrip::SettingsStrip(CommandContext& context) : context_(context) {
     auto* tcpGrid = TightGrid(tcp);
     serverPort_ = AddLabeledEdit(tcpGrid, 0, 0, QStringLiteral("lbEditServerPort"), QStringLiteral("本地端口：  "),
                                  QStringLiteral("8900"));
-    openServer_ = context_.button(QStringLiteral("btnOpenServer"), QStringLiteral("打开服务"), [this] { onOpenServer(); });
-    closeServer_ = context_.button(QStringLiteral("btnColseServer"), QStringLiteral("关闭服务"), [this] { onCloseServer(); });
+    openServer_ =
+        context_.button(QStringLiteral("btnOpenServer"), QStringLiteral("打开服务"), [this] { onOpenServer(); });
+    closeServer_ =
+        context_.button(QStringLiteral("btnColseServer"), QStringLiteral("关闭服务"), [this] { onCloseServer(); });
     closeServer_->setEnabled(false);
     tcpGrid->addWidget(openServer_, 1, 0, 1, 2);
     tcpGrid->addWidget(closeServer_, 2, 0, 1, 2);
@@ -69,15 +74,18 @@ SettingsStrip::SettingsStrip(CommandContext& context) : context_(context) {
     auto* comGrid = TightGrid(com);
     serialTypeBox_ = AddLabeledCombo(comGrid, 0, 0, QStringLiteral("cmbRSType"), QStringLiteral("通讯种类："),
                                      {QStringLiteral("RS232"), QStringLiteral("RS485")}, 0);
-    comPort_ = AddLabeledEdit(comGrid, 1, 0, QStringLiteral("lbEditComPort"), QStringLiteral("串口号：  "), QStringLiteral("1"));
+    comPort_ = AddLabeledEdit(comGrid, 1, 0, QStringLiteral("lbEditComPort"), QStringLiteral("串口号：  "),
+                              QStringLiteral("1"));
     baudRate_ = AddLabeledEdit(comGrid, 2, 0, QStringLiteral("lbEditComBaudRate"), QStringLiteral("波特率：  "),
                                QStringLiteral("9600"));
     rs485Address_ = AddLabeledEdit(comGrid, 3, 0, QStringLiteral("lbEditRS485Address"), QStringLiteral("地址(RS485)："),
                                    QStringLiteral("1"));
     row->addWidget(com, 3);
 
-    for (QLineEdit* edit : {areaWidth_, areaHeight_}) connect(edit, &QLineEdit::textChanged, this, &SettingsStrip::panelChanged);
-    for (QRadioButton* radio : pixelColours_) connect(radio, &QRadioButton::toggled, this, &SettingsStrip::panelChanged);
+    for (QLineEdit* edit : {areaWidth_, areaHeight_})
+        connect(edit, &QLineEdit::textChanged, this, &SettingsStrip::panelChanged);
+    for (QRadioButton* radio : pixelColours_)
+        connect(radio, &QRadioButton::toggled, this, &SettingsStrip::panelChanged);
 }
 
 int SettingsStrip::pixelColour() const {
@@ -88,7 +96,8 @@ int SettingsStrip::pixelColour() const {
 }
 
 void SettingsStrip::setPixelColour(int index) {
-    if (index >= 0 && index < static_cast<int>(pixelColours_.size())) pixelColours_[static_cast<std::size_t>(index)]->setChecked(true);
+    if (index >= 0 && index < static_cast<int>(pixelColours_.size()))
+        pixelColours_[static_cast<std::size_t>(index)]->setChecked(true);
 }
 
 int SettingsStrip::serialType() const { return serialTypeBox_->currentIndex() + 1; }
@@ -126,7 +135,8 @@ void SettingsStrip::onOpenServer() {
         if (!result) return;
         if (*result != 0) {
             // The buttons stay as they were: nothing started.
-            context_.presenter().styleB(QStringLiteral("打开服务失败：端口%1无法监听(可能已被其他程序占用)").arg(port), false);
+            context_.presenter().styleB(QStringLiteral("打开服务失败：端口%1无法监听(可能已被其他程序占用)").arg(port),
+                                        false);
             return;
         }
         setServerOpen(true);

@@ -76,6 +76,4 @@ void TavexBinding::release() {
     status_ = QStringLiteral("动态库已释放");
 }
 
-QFunctionPointer TavexBinding::resolve(const char* name) const {
-    return library_ ? library_->resolve(name) : nullptr;
-}
+QFunctionPointer TavexBinding::resolve(const char* name) const { return library_ ? library_->resolve(name) : nullptr; }

@@ -14,8 +14,8 @@ constexpr int kBarScreenHeaderBytes = 12;
 constexpr unsigned char kDoubleByteFloor = 0xA0;
 
 bool CutSplitsCharacter(const QByteArray& screen) {
-    const auto singles =
-        std::count_if(screen.begin(), screen.end(), [](char c) { return static_cast<unsigned char>(c) < kDoubleByteFloor; });
+    const auto singles = std::count_if(screen.begin(), screen.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < kDoubleByteFloor; });
     return singles % 2 != 0;
 }
 

@@ -19,7 +19,7 @@ inline constexpr int kCollectedValueLimit = TAVEX_COLLECTED_DATA_MAX_BYTES;
 inline constexpr int kLineUpLimit = TAVEX_LINE_UP_MAX_BYTES;
 inline constexpr int kLineUpFlashLimit = TAVEX_LINE_UP_MAX_BYTES - 2;
 // Voice: the standard frame and 7 bytes of voice header; RS485 uses the short voice frame.
-inline constexpr int kVoiceLimit = kFrameBytes - 19 - 7;                    // 2974
+inline constexpr int kVoiceLimit = kFrameBytes - 19 - 7;  // 2974
 inline constexpr int kVoiceRs485Limit = 2988;
 
 // A bar-screen text split into screens of charsPerScreen double-byte cells, with

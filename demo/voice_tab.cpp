@@ -14,11 +14,14 @@
 
 VoiceTab::VoiceTab(CommandContext& context) : context_(context) {
     FieldsOverButtons tab(this);
-    forwardPort_ = AddLabeledEdit(tab.fields, 0, 0, QStringLiteral("editRSPort"), QStringLiteral("转发端口："), QStringLiteral("1"));
+    forwardPort_ = AddLabeledEdit(tab.fields, 0, 0, QStringLiteral("editRSPort"), QStringLiteral("转发端口："),
+                                  QStringLiteral("1"));
     AddNote(tab.fields, 0, 2, QStringLiteral("(1--RS232的1口；2-RS232的2口；3--RS485口)"));
-    text_ = AddLabeledMemo(tab.fields, 1, 0, QStringLiteral("memosound"), QStringLiteral("语音内容："), QStringLiteral("欢迎光临"));
+    text_ = AddLabeledMemo(tab.fields, 1, 0, QStringLiteral("memosound"), QStringLiteral("语音内容："),
+                           QStringLiteral("欢迎光临"));
     tab.fields->addWidget(text_, 1, 1, 1, 2);
-    tab.add(context_.serverButton(QStringLiteral("btnVoiceTCP"), QStringLiteral("发送语音【TCP】"), [this] { send(3); }));
+    tab.add(
+        context_.serverButton(QStringLiteral("btnVoiceTCP"), QStringLiteral("发送语音【TCP】"), [this] { send(3); }));
     tab.add(context_.button(QStringLiteral("Button7"), QStringLiteral("发送语音【UDP】"), [this] { send(1); }));
     tab.add(context_.button(QStringLiteral("Button8"), QStringLiteral("发送语音【COM】"), [this] { sendCom(); }));
     tab.finish();
@@ -31,8 +34,8 @@ void VoiceTab::send(int netMode) {
         const QByteArray ip = s.readCardIp();
         const QByteArray address = Gbk(s.rs485Address());
         const int forward = ReadIntOr(forwardPort_, 1, 0, kByteMax);  // the frame's sub-command byte
-        const auto r = PIXAVO_CALL(context_, CallLine::Net(ip, netMode), PlayVoice_Net, text.constData(), ip.constData(),
-                                   address.constData(), netMode, forward);
+        const auto r = PIXAVO_CALL(context_, CallLine::Net(ip, netMode), PlayVoice_Net, text.constData(),
+                                   ip.constData(), address.constData(), netMode, forward);
         if (r) context_.presenter().sent(*r);
     });
 }
@@ -41,8 +44,8 @@ void VoiceTab::sendCom() {
     context_.click([this] {
         const SerialSettings line = context_.settings().readSerial();
         const QByteArray text = readText(line.lineType == 2 ? kVoiceRs485Limit : kVoiceLimit);
-        const auto r = PIXAVO_CALL(context_, line.line(), PlayVoice_Com, text.constData(), line.rs485Address.constData(),
-                                   line.lineType, line.comPort, line.baudRate);
+        const auto r = PIXAVO_CALL(context_, line.line(), PlayVoice_Com, text.constData(),
+                                   line.rs485Address.constData(), line.lineType, line.comPort, line.baudRate);
         if (r) context_.presenter().sent(*r);
     });
 }

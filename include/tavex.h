@@ -129,16 +129,23 @@
 #endif
 static TAVEX_INLINE const char* TavexResultText(int result) {
     switch (result) {
-    case TAVEX_RESULT_CONFIRMED: return "the card confirmed the command";
-    case TAVEX_RESULT_FAILED:
-        return "failed without a usable answer (bad arguments, no connection or port, no recognised "
-               "reply, or not offered on this line)";
-    case TAVEX_RESULT_NO_REPLY: return "no reply from the card within the time-out (or the serial read failed)";
-    case TAVEX_RESULT_REFUSED: return "the card refused the command (status 2)";
-    case TAVEX_RESULT_REFUSED_STATUS3: return "the card refused the command (status 3)";
-    case TAVEX_RESULT_LINE_NOT_OPEN: return "the serial line is not open";
-    case TAVEX_RESULT_NOT_SENT: return "not sent";
-    default: return "not a Tavex result";
+        case TAVEX_RESULT_CONFIRMED:
+            return "the card confirmed the command";
+        case TAVEX_RESULT_FAILED:
+            return "failed without a usable answer (bad arguments, no connection or port, no recognised "
+                   "reply, or not offered on this line)";
+        case TAVEX_RESULT_NO_REPLY:
+            return "no reply from the card within the time-out (or the serial read failed)";
+        case TAVEX_RESULT_REFUSED:
+            return "the card refused the command (status 2)";
+        case TAVEX_RESULT_REFUSED_STATUS3:
+            return "the card refused the command (status 3)";
+        case TAVEX_RESULT_LINE_NOT_OPEN:
+            return "the serial line is not open";
+        case TAVEX_RESULT_NOT_SENT:
+            return "not sent";
+        default:
+            return "not a Tavex result";
     }
 }
 
@@ -147,25 +154,25 @@ static TAVEX_INLINE const char* TavexResultText(int result) {
  * tavex command does: a call with more than these gives 1 and sends nothing. Text sizes
  * count the GBK bytes without the terminator. (Each is checked against the library's
  * own encoders by the project's tests.)                                                  */
-#define TAVEX_CARD_UDP_PORT 8800  /* the card's port for UDP datagrams (net mode 1) */
-#define TAVEX_CARD_TCP_PORT 8900  /* the card's port for TCP connections (net mode 2) */
+#define TAVEX_CARD_UDP_PORT 8800      /* the card's port for UDP datagrams (net mode 1) */
+#define TAVEX_CARD_TCP_PORT 8900      /* the card's port for TCP connections (net mode 2) */
 #define TAVEX_DEFAULT_LOCAL_PORT 8801 /* local port of UDP sends until BindNetworkCard */
 #define TAVEX_DEFAULT_TIMEOUT_MS 100  /* send and receive time-out until set */
 #define TAVEX_MIN_TIMEOUT_MS 10       /* shorter time-outs are taken as this */
-#define TAVEX_FRAME_MAX_BYTES 3000 /* the longest frame on any line */
-#define TAVEX_MAX_UID 999999999   /* material numbers (uid) are nine decimal digits */
+#define TAVEX_FRAME_MAX_BYTES 3000    /* the longest frame on any line */
+#define TAVEX_MAX_UID 999999999       /* material numbers (uid) are nine decimal digits */
 /* SendInternalText_: one text in one frame over the network and RS232, and on RS485. */
 #define TAVEX_INTERNAL_TEXT_MAX_BYTES 2919
 #define TAVEX_INTERNAL_TEXT_MAX_BYTES_RS485 2898
 /* SendMulInternalText_: a batch of count texts (count >= 2) travels in one frame of at
  * most 2048 payload bytes, each text taking 62 bytes besides its own and the batch 3 more,
  * on every line: together the texts may have this many bytes. */
-#define TAVEX_INTERNAL_TEXT_BATCH_MAX_BYTES(count) (2048 - 62 * (count) - 3)
-#define TAVEX_COLLECTED_DATA_MAX_BYTES 255   /* SendCollectionData_: a one-byte length */
-#define TAVEX_COORDINATE_TEXT_MAX_BYTES 255  /* SendCoordinateText_Net: a one-byte length */
+#define TAVEX_INTERNAL_TEXT_BATCH_MAX_BYTES(count) (2048 - 62 * (count)-3)
+#define TAVEX_COLLECTED_DATA_MAX_BYTES 255  /* SendCollectionData_: a one-byte length */
+#define TAVEX_COORDINATE_TEXT_MAX_BYTES 255 /* SendCoordinateText_Net: a one-byte length */
 /* SendLineUp_ and SendLineUp2_Net (its last page): 2 bytes fewer with flash. */
 #define TAVEX_LINE_UP_MAX_BYTES 246
-#define TAVEX_PROGRAM_TEXT_MAX_BYTES 2916    /* AddTemplate_InternalText */
+#define TAVEX_PROGRAM_TEXT_MAX_BYTES 2916 /* AddTemplate_InternalText */
 /* SendContent2BarScreen_Com: a frame of this many bytes for the screens it takes, at most
  * TAVEX_FRAME_MAX_BYTES. A text of n bytes takes n / (2 * charsPerScreen) screens rounded
  * up, and more where a double-byte character would straddle a screen's end. */
@@ -323,100 +330,92 @@ TAVEX_API int TAVEX_CALL StartPlay_Com(const char* rs485Address, int lineType, i
 TAVEX_API int TAVEX_CALL StopPlay_Net(const char* ip, int netMode);
 TAVEX_API int TAVEX_CALL StopPlay_Com(const char* rs485Address, int lineType, int comPort, int baudRate);
 TAVEX_API int TAVEX_CALL PlayShowPage_Net(const char* ip, int netMode, int page);
-TAVEX_API int TAVEX_CALL PlayShowPage_Com(const char* rs485Address, int lineType, int comPort, int baudRate,
-                                          int page);
+TAVEX_API int TAVEX_CALL PlayShowPage_Com(const char* rs485Address, int lineType, int comPort, int baudRate, int page);
 /* state 1 and 2 switch the relay (card-defined meaning); relay numbers 1..8. */
 TAVEX_API int TAVEX_CALL RelaySwitch_Net(const char* ip, int netMode, int relayNo, int state);
-TAVEX_API int TAVEX_CALL RelaySwitch_Com(const char* rs485Address, int lineType, int comPort, int baudRate,
-                                         int relayNo, int state);
+TAVEX_API int TAVEX_CALL RelaySwitch_Com(const char* rs485Address, int lineType, int comPort, int baudRate, int relayNo,
+                                         int state);
 /* delay 1..16 (card-defined unit); other values clear the delay. */
 TAVEX_API int TAVEX_CALL RelayDelay_Net(const char* ip, int netMode, int relayNo, int delay);
-TAVEX_API int TAVEX_CALL RelayDelay_Com(const char* rs485Address, int lineType, int comPort, int baudRate,
-                                        int relayNo, int delay);
+TAVEX_API int TAVEX_CALL RelayDelay_Com(const char* rs485Address, int lineType, int comPort, int baudRate, int relayNo,
+                                        int delay);
 /* StartPlay_Com, StopPlay_Com and SetBright_Com are not offered on RS485 (result 1). */
 TAVEX_API int TAVEX_CALL SetBright_Net(const char* ip, int netMode, int option, int level);
-TAVEX_API int TAVEX_CALL SetBright_Com(const char* rs485Address, int lineType, int comPort, int baudRate,
-                                       int option, int level);
+TAVEX_API int TAVEX_CALL SetBright_Com(const char* rs485Address, int lineType, int comPort, int baudRate, int option,
+                                       int level);
 
 /* ---------------------------------------------------------------- collected data */
-TAVEX_API int TAVEX_CALL SendCollectionData_Net(const char* text, const char* ip, int netMode, int typeNo,
-                                                int extra1, int extra2, int extra3);
-TAVEX_API int TAVEX_CALL SendCollectionData_Com(const char* text, const char* rs485Address, int lineType,
-                                                int comPort, int baudRate, int typeNo, int extra1, int extra2,
-                                                int extra3);
-TAVEX_API int TAVEX_CALL SendMulCollectionData_Net(const char* text, const char* ip, int netMode, int typeNo,
-                                                   int spare, int extra1, int extra2, int extra3, int index,
-                                                   int total);
+TAVEX_API int TAVEX_CALL SendCollectionData_Net(const char* text, const char* ip, int netMode, int typeNo, int extra1,
+                                                int extra2, int extra3);
+TAVEX_API int TAVEX_CALL SendCollectionData_Com(const char* text, const char* rs485Address, int lineType, int comPort,
+                                                int baudRate, int typeNo, int extra1, int extra2, int extra3);
+TAVEX_API int TAVEX_CALL SendMulCollectionData_Net(const char* text, const char* ip, int netMode, int typeNo, int spare,
+                                                   int extra1, int extra2, int extra3, int index, int total);
 TAVEX_API int TAVEX_CALL SendMulCollectionData_Com(const char* text, const char* rs485Address, int lineType,
                                                    int comPort, int baudRate, int typeNo, int spare, int extra1,
                                                    int extra2, int extra3, int index, int total);
 
 /* ---------------------------------------------------------------- internal text */
-TAVEX_API int TAVEX_CALL SendInternalText_Net(const char* text, const char* ip, int netMode, int width,
-                                              int height, int uid, int colourMode, int head1, int head2,
-                                              int head3, int extra1, int extra2, int extra3, int optionDigit,
-                                              int switchFlag, int rawByte);
+TAVEX_API int TAVEX_CALL SendInternalText_Net(const char* text, const char* ip, int netMode, int width, int height,
+                                              int uid, int colourMode, int head1, int head2, int head3, int extra1,
+                                              int extra2, int extra3, int optionDigit, int switchFlag, int rawByte);
 TAVEX_API int TAVEX_CALL SendInternalText_Net_Custom(const char* text, const char* ip, int netMode, int width,
                                                      int height, int uid, int colourMode, int head1, int head2,
-                                                     int head3, int extra1, int extra2, int extra3,
-                                                     int optionDigit, int switchValue);
-TAVEX_API int TAVEX_CALL SendInternalText_Com(const char* text, const char* rs485Address, int lineType,
-                                              int comPort, int baudRate, int width, int height, int uid,
-                                              int colourMode, int head1, int head2, int head3, int extra1,
-                                              int extra2, int extra3, int optionDigit, int switchFlag,
-                                              int rawByte);
-TAVEX_API int TAVEX_CALL SendMulInternalText_Net(const char* text, const char* ip, int netMode, int width,
-                                                 int height, int uid, int colourMode, int head1, int head2,
-                                                 int head3, int extra1, int extra2, int extra3, int optionDigit,
-                                                 int switchFlag, int rawByte, int index, int total);
-TAVEX_API int TAVEX_CALL SendMulInternalText_Com(const char* text, const char* rs485Address, int lineType,
-                                                 int comPort, int baudRate, int width, int height, int uid,
-                                                 int colourMode, int head1, int head2, int head3, int extra1,
-                                                 int extra2, int extra3, int optionDigit, int switchFlag,
-                                                 int rawByte, int index, int total);
+                                                     int head3, int extra1, int extra2, int extra3, int optionDigit,
+                                                     int switchValue);
+TAVEX_API int TAVEX_CALL SendInternalText_Com(const char* text, const char* rs485Address, int lineType, int comPort,
+                                              int baudRate, int width, int height, int uid, int colourMode, int head1,
+                                              int head2, int head3, int extra1, int extra2, int extra3, int optionDigit,
+                                              int switchFlag, int rawByte);
+TAVEX_API int TAVEX_CALL SendMulInternalText_Net(const char* text, const char* ip, int netMode, int width, int height,
+                                                 int uid, int colourMode, int head1, int head2, int head3, int extra1,
+                                                 int extra2, int extra3, int optionDigit, int switchFlag, int rawByte,
+                                                 int index, int total);
+TAVEX_API int TAVEX_CALL SendMulInternalText_Com(const char* text, const char* rs485Address, int lineType, int comPort,
+                                                 int baudRate, int width, int height, int uid, int colourMode,
+                                                 int head1, int head2, int head3, int extra1, int extra2, int extra3,
+                                                 int optionDigit, int switchFlag, int rawByte, int index, int total);
 
 /* ---------------------------------------------------------------- voice */
 TAVEX_API int TAVEX_CALL PlayVoice_Net(const char* text, const char* ip, const char* rs485Address, int netMode,
                                        int forwardPort);
-TAVEX_API int TAVEX_CALL PlayVoice2_Net(const char* text, const char* ip, const char* rs485Address,
-                                        int netMode, int forwardPort, int volume, int soundPrefix,
-                                        int voiceTag);
+TAVEX_API int TAVEX_CALL PlayVoice2_Net(const char* text, const char* ip, const char* rs485Address, int netMode,
+                                        int forwardPort, int volume, int soundPrefix, int voiceTag);
 TAVEX_API int TAVEX_CALL PlayVoice_Com(const char* text, const char* rs485Address, int lineType, int comPort,
                                        int baudRate);
 TAVEX_API int TAVEX_CALL PlayVoice2_Com(const char* text, const char* rs485Address, int lineType, int comPort,
                                         int baudRate, int volume, int soundPrefix, int voiceTag);
 
 /* ---------------------------------------------------------------- queue-calling lines */
-TAVEX_API int TAVEX_CALL SendLineUp_Net(const char* text, const char* ip, int netMode, int stopTime,
-                                        int colour, int windowNo, int flash);
-TAVEX_API int TAVEX_CALL SendLineUp2_Net(const char* text, const char* ip, int netMode, int stopTime,
-                                         int colour, int windowNo, int flash, int charsPerPage);
+TAVEX_API int TAVEX_CALL SendLineUp_Net(const char* text, const char* ip, int netMode, int stopTime, int colour,
+                                        int windowNo, int flash);
+TAVEX_API int TAVEX_CALL SendLineUp2_Net(const char* text, const char* ip, int netMode, int stopTime, int colour,
+                                         int windowNo, int flash, int charsPerPage);
 TAVEX_API int TAVEX_CALL SendLineUp_Com(const char* text, const char* rs485Address, int lineType, int comPort,
                                         int baudRate, int stopTime, int colour, int windowNo, int flash);
 
 /* ---------------------------------------------------------------- date, time and clock check */
-TAVEX_API int TAVEX_CALL SendDateTime_Net(const char* ip, int netMode, int uid, int colourMode, int d1, int d2,
-                                          int d3, int d4, int d5, int d6, int d7, int d8, int d9, int d10,
-                                          int head3, int rawByte);
-TAVEX_API int TAVEX_CALL SendDateTime_Com(const char* rs485Address, int lineType, int comPort, int baudRate,
-                                          int uid, int colourMode, int d1, int d2, int d3, int d4, int d5,
-                                          int d6, int d7, int d8, int d9, int d10, int head3, int rawByte);
+TAVEX_API int TAVEX_CALL SendDateTime_Net(const char* ip, int netMode, int uid, int colourMode, int d1, int d2, int d3,
+                                          int d4, int d5, int d6, int d7, int d8, int d9, int d10, int head3,
+                                          int rawByte);
+TAVEX_API int TAVEX_CALL SendDateTime_Com(const char* rs485Address, int lineType, int comPort, int baudRate, int uid,
+                                          int colourMode, int d1, int d2, int d3, int d4, int d5, int d6, int d7,
+                                          int d8, int d9, int d10, int head3, int rawByte);
 TAVEX_API int TAVEX_CALL TimeCheck_Net(const char* ip, int netMode);
 TAVEX_API int TAVEX_CALL TimeCheck_Com(const char* rs485Address, int lineType, int comPort, int baudRate);
 
 /* ---------------------------------------------------------------- coordinate text */
-TAVEX_API int TAVEX_CALL SendCoordinateText_Net(const char* text, const char* ip, int netMode, int x, int y,
-                                                int extra1, int extra2, int extra3);
+TAVEX_API int TAVEX_CALL SendCoordinateText_Net(const char* text, const char* ip, int netMode, int x, int y, int extra1,
+                                                int extra2, int extra3);
 
 /* ---------------------------------------------------------------- bar screens (RS232 only) */
-TAVEX_API int TAVEX_CALL SetParams4BarScreen_Com(int lineType, int comPort, int baudRate, int address,
-                                                 int value1, int value2, int choice, int level,
-                                                 int switchValue);
+TAVEX_API int TAVEX_CALL SetParams4BarScreen_Com(int lineType, int comPort, int baudRate, int address, int value1,
+                                                 int value2, int choice, int level, int switchValue);
 TAVEX_API int TAVEX_CALL SendContent2BarScreen_Com(const char* text, int lineType, int comPort, int baudRate,
-                                                   int address, int colour, int charsPerScreen,
-                                                   int totalScreens, int subScreenNo, int loopTimes, int moveIn,
-                                                   int moveOut, int stopTime, int speed, int flashStart,
-                                                   int flashLength, int powerOffSave);
+                                                   int address, int colour, int charsPerScreen, int totalScreens,
+                                                   int subScreenNo, int loopTimes, int moveIn, int moveOut,
+                                                   int stopTime, int speed, int flashStart, int flashLength,
+                                                   int powerOffSave);
 
 /* ---------------------------------------------------------------- display programs
  * One program per process, built in memory and sent whole: pages (AddShowPage), each with
@@ -442,15 +441,14 @@ TAVEX_API int TAVEX_CALL SendContent2BarScreen_Com(const char* text, int lineTyp
  * any other result it is kept unchanged and can be sent again.                          */
 TAVEX_API int TAVEX_CALL AddShowPage(int pageNo, const char* startTime, const char* endTime, int pageParam);
 TAVEX_API int TAVEX_CALL AddArea(int pageNo, int x, int y, int width, int height);
-TAVEX_API int TAVEX_CALL AddTemplate_InternalText(int pageNo, const char* text, int uid, int colourMode, int p1,
-                                                  int p2, int p3, int p4, int p5, int p6, int spare);
-TAVEX_API int TAVEX_CALL AddTemplate_CollectData(int pageNo, const char* text, int typeNo, int colourMode,
-                                                 int c1, int c2, int c3);
+TAVEX_API int TAVEX_CALL AddTemplate_InternalText(int pageNo, const char* text, int uid, int colourMode, int p1, int p2,
+                                                  int p3, int p4, int p5, int p6, int spare);
+TAVEX_API int TAVEX_CALL AddTemplate_CollectData(int pageNo, const char* text, int typeNo, int colourMode, int c1,
+                                                 int c2, int c3);
 TAVEX_API int TAVEX_CALL AddTemplate_DateTime(int pageNo, int uid, int colourMode, int d1, int d2, int d3, int d4,
-                                              int d5, int d6, int d7, int d8, int d9, int d10, int d11,
-                                              int spare);
-TAVEX_API int TAVEX_CALL AddTemplate_ImageGroup(int pageNo, const char* imagePaths, int uid, int colourMode,
-                                                int p1, int p2, int p3);
+                                              int d5, int d6, int d7, int d8, int d9, int d10, int d11, int spare);
+TAVEX_API int TAVEX_CALL AddTemplate_ImageGroup(int pageNo, const char* imagePaths, int uid, int colourMode, int p1,
+                                                int p2, int p3);
 TAVEX_API int TAVEX_CALL AddTemplate_LineUp(int pageNo, const char* text, int a3, int a4, int a5, int a6, int a7,
                                             int a8);
 TAVEX_API int TAVEX_CALL SendTemplateData_Net(const char* ip, int mode);
@@ -470,20 +468,18 @@ TAVEX_API int TAVEX_CALL SendTemplateData_Net(const char* ip, int mode);
  * SendMultimedia_Net sends one image in 960-byte fragments, each answered on its own;
  * the first fragment that is not confirmed ends the send and its result is returned
  * (longForm: low byte non-zero for the long form). */
-TAVEX_API int TAVEX_CALL SendImageGroup_Net(const char* path, const char* ip, int mode, int width, int height,
-                                            int uid, int colourMode, int b10, int b11, int b12, int sel35,
-                                            int flag34, int imageNo, int imageCount);
-TAVEX_API int TAVEX_CALL SendImageGroup_Com(const char* path, const char* rs485Address, int lineType,
-                                            int comPort, int baudRate, int width, int height, int uid,
+TAVEX_API int TAVEX_CALL SendImageGroup_Net(const char* path, const char* ip, int mode, int width, int height, int uid,
                                             int colourMode, int b10, int b11, int b12, int sel35, int flag34,
                                             int imageNo, int imageCount);
-TAVEX_API int TAVEX_CALL PlayImageGroup_Net(const char* ip, int mode, int p1, int p2, int p3, int p4, int p5,
-                                            int p6, int p7, int p8, int p9, int p10);
-TAVEX_API int TAVEX_CALL PlayImageGroup_Com(const char* rs485Address, int lineType, int comPort, int baudRate,
-                                            int p1, int p2, int p3, int p4, int p5, int p6, int p7, int p8,
-                                            int p9, int p10);
-TAVEX_API int TAVEX_CALL SendMultimedia_Net(const char* path, const char* ip, int mode, int longForm, int x,
-                                            int y, int width, int height, int colourMode, int a10, int a11);
+TAVEX_API int TAVEX_CALL SendImageGroup_Com(const char* path, const char* rs485Address, int lineType, int comPort,
+                                            int baudRate, int width, int height, int uid, int colourMode, int b10,
+                                            int b11, int b12, int sel35, int flag34, int imageNo, int imageCount);
+TAVEX_API int TAVEX_CALL PlayImageGroup_Net(const char* ip, int mode, int p1, int p2, int p3, int p4, int p5, int p6,
+                                            int p7, int p8, int p9, int p10);
+TAVEX_API int TAVEX_CALL PlayImageGroup_Com(const char* rs485Address, int lineType, int comPort, int baudRate, int p1,
+                                            int p2, int p3, int p4, int p5, int p6, int p7, int p8, int p9, int p10);
+TAVEX_API int TAVEX_CALL SendMultimedia_Net(const char* path, const char* ip, int mode, int longForm, int x, int y,
+                                            int width, int height, int colourMode, int a10, int a11);
 
 /* ---------------------------------------------------------------- calling-service family
  * Queue-calling window displays on one serial line (the same port object the `_Com`
@@ -503,8 +499,7 @@ TAVEX_API int TAVEX_CALL OpenConnection(const char* deviceModel, int portType, i
 TAVEX_API int TAVEX_CALL CloseConnection(void);
 TAVEX_API int TAVEX_CALL InitLED(int ledType, int left, int top, int width, int height, int rows, int cols);
 TAVEX_API int TAVEX_CALL ClearLED(int ledType);
-TAVEX_API int TAVEX_CALL SetLedShowStyle(int ledType, const char* logicId, int speed, int wait, int in,
-                                         int format);
+TAVEX_API int TAVEX_CALL SetLedShowStyle(int ledType, const char* logicId, int speed, int wait, int in, int format);
 TAVEX_API int TAVEX_CALL SendStrToLed(int ledType, int ledNo, const char* logicId, int where, int cols,
                                       const char* pcString);
 TAVEX_API int TAVEX_CALL GetDeviceStatus(const char* deviceStatus);

@@ -17,7 +17,8 @@ bool CardProcess::start(QStringList args) {
         output += process_.readAll();
         if (output.contains("ready")) return true;
     }
-    error_ = QStringLiteral("the virtual card did not get ready: ") + QString::fromUtf8(output) + process_.errorString();
+    error_ =
+        QStringLiteral("the virtual card did not get ready: ") + QString::fromUtf8(output) + process_.errorString();
     return false;
 }
 

@@ -58,7 +58,8 @@ private slots:
         QCOMPARE(w->font().pointSize(), 8);
         QCOMPARE(w->windowTitle(), QStringLiteral("Pixavo"));
         auto* tabs = find<QTabWidget>("PageControl1");
-        const QStringList visible = {"实时采集", "内码文字", "点播显示页", "语音播放", "图片组", "亮度控制", "软开/关屏", "条屏内容显示"};
+        const QStringList visible = {"实时采集", "内码文字", "点播显示页", "语音播放",
+                                     "图片组",   "亮度控制", "软开/关屏",  "条屏内容显示"};
         QCOMPARE(tabs->count(), visible.size());
         for (int i = 0; i < tabs->count(); ++i) QCOMPARE(tabs->tabText(i), visible[i]);
         // The hidden tabs belong to the window but sit outside it.
@@ -94,7 +95,8 @@ private slots:
     void libraryMissing() {
         // A path far wider than the window: the status line stays inside it, shortened,
         // with the whole text as its tooltip.
-        const QString path = QStringLiteral("/nonexistent/") + QString(400, QLatin1Char('x')) + QStringLiteral("/libTavex.so");
+        const QString path =
+            QStringLiteral("/nonexistent/") + QString(400, QLatin1Char('x')) + QStringLiteral("/libTavex.so");
         PixavoWindow* w = open(path);
         QVERIFY(!w->binding().isLoaded());
         QVERIFY(find<QWidget>("pnMain")->isEnabled());
@@ -111,7 +113,8 @@ private slots:
             const qsizetype before = logSize();
             QVERIFY2(ClickAndCollect(find(b)).isEmpty(), b);
             const QStringList lines = logLinesFrom(before);
-            QVERIFY2(lines.size() == 1 && lines[0].contains(find(b)->text() + QStringLiteral("：未调用：没有已加载的动态库")),
+            QVERIFY2(lines.size() == 1 &&
+                         lines[0].contains(find(b)->text() + QStringLiteral("：未调用：没有已加载的动态库")),
                      qPrintable(lines.join(QLatin1Char('\n'))));
         }
         const auto refused = Collect([w] { w->close(); });
@@ -130,7 +133,8 @@ private slots:
         TavexBinding searched({}, empty.path());
         if (!searched.load()) {
             QCOMPARE(searched.status(),
-                     QStringLiteral("未能加载动态库：程序所在文件夹及系统的动态库搜索路径中都没有 libTavex.so.1、libTavex.so"));
+                     QStringLiteral(
+                         "未能加载动态库：程序所在文件夹及系统的动态库搜索路径中都没有 libTavex.so.1、libTavex.so"));
         }
         QVERIFY2(!searched.status().contains(QStringLiteral("liblib")), qPrintable(searched.status()));
         const QString notALibrary = empty.filePath(QStringLiteral("libTavex.so.1"));
@@ -218,7 +222,9 @@ private slots:
             {"btnplaypagecom", QStringLiteral("Pixavo"), QMessageBox::NoIcon, {"\"page\":1"}},
             {"Button8", kSystemNotice, QMessageBox::Information, {"\"text\":\"欢迎光临\""}},
             // The bar screen's defaults: red, speed 1, shown at once, kept until power-off.
-            {"btnSendBarContent", kSystemNotice, QMessageBox::Information,
+            {"btnSendBarContent",
+             kSystemNotice,
+             QMessageBox::Information,
              {"\"text\":\"测试\"", "\"colour\":1", "\"speed\":1", "\"move_in\":0", "\"move_out\":0",
               "\"power_off_save\":false"}},
         };
@@ -240,8 +246,9 @@ private slots:
             QVERIFY2(boxes.size() == 1, b);
             QCOMPARE(boxes[0].icon, QMessageBox::Critical);
             QCOMPARE(boxes[0].owner, w);
-            QVERIFY2(boxes[0].text.contains(QStringLiteral("“波特率”")) && boxes[0].text.contains(QStringLiteral("96O0")),
-                     qPrintable(boxes[0].text));
+            QVERIFY2(
+                boxes[0].text.contains(QStringLiteral("“波特率”")) && boxes[0].text.contains(QStringLiteral("96O0")),
+                qPrintable(boxes[0].text));
         }
         QCOMPARE(card.frameCount(), 0);
     }
@@ -313,9 +320,12 @@ private slots:
         const struct {
             const char* button;
             const char* name;
-        } absent[] = {{"btnExportPackage", "BuffToTxT"},          {"btnCountUp", "CheckTimzjUDP"},
-                      {"btnExternalControl", "sendexternalcontroludp"}, {"btnReadParameter1", "LedParameterTcp"},
-                      {"btnBatchInternalText", "SendBatchInternalText"}, {"btnLineUpRS485", "SetComCallBack"}};
+        } absent[] = {{"btnExportPackage", "BuffToTxT"},
+                      {"btnCountUp", "CheckTimzjUDP"},
+                      {"btnExternalControl", "sendexternalcontroludp"},
+                      {"btnReadParameter1", "LedParameterTcp"},
+                      {"btnBatchInternalText", "SendBatchInternalText"},
+                      {"btnLineUpRS485", "SetComCallBack"}};
         for (const auto& a : absent) {
             const auto boxes = ClickAndCollect(find(a.button));
             QVERIFY2(boxes.size() == 1 && boxes[0].text.contains(QString::fromLatin1(a.name)), a.button);
@@ -338,10 +348,14 @@ private slots:
         expectBox(ClickAndCollect(find("btnTimeCheckUDP")), kSystemNotice, QStringLiteral("校验成功"),
                   QMessageBox::Information, nullptr);
         const QString notice = QStringLiteral("提示");
-        expectBox(ClickAndCollect(find("btnAddPageUdp")), notice, QStringLiteral("显示页添加成功"), QMessageBox::Information, nullptr);
-        expectBox(ClickAndCollect(find("btnAddArea3216")), notice, QStringLiteral("区域添加成功"), QMessageBox::Information, nullptr);
-        expectBox(ClickAndCollect(find("btnAddText1Udp")), notice, QStringLiteral("内码文字添加成功"), QMessageBox::Information, nullptr);
-        expectBox(ClickAndCollect(find("btnAddDate")), notice, QStringLiteral("日期时间添加成功"), QMessageBox::Information, nullptr);
+        expectBox(ClickAndCollect(find("btnAddPageUdp")), notice, QStringLiteral("显示页添加成功"),
+                  QMessageBox::Information, nullptr);
+        expectBox(ClickAndCollect(find("btnAddArea3216")), notice, QStringLiteral("区域添加成功"),
+                  QMessageBox::Information, nullptr);
+        expectBox(ClickAndCollect(find("btnAddText1Udp")), notice, QStringLiteral("内码文字添加成功"),
+                  QMessageBox::Information, nullptr);
+        expectBox(ClickAndCollect(find("btnAddDate")), notice, QStringLiteral("日期时间添加成功"),
+                  QMessageBox::Information, nullptr);
         expectBox(ClickAndCollect(find("btnSendTemplateUdp")), kSystemNotice, QStringLiteral("发送成功(返回0)"),
                   QMessageBox::Information, w);
     }
@@ -349,25 +363,26 @@ private slots:
     void pureHelpers() {
         const QByteArray pieces[3] = {"A", "B1", ""};
         const int colours[3] = {0, 1, 2};
-        QCOMPARE(BuildCallText(pieces, colours), QByteArray("\x1D" "A\x1F" "B1\x1E" "\x0A\x1C"));
+        QCOMPARE(BuildCallText(pieces, colours), QByteArray("\x1D"
+                                                            "A\x1F"
+                                                            "B1\x1E"
+                                                            "\x0A\x1C"));
         QCOMPARE(JoinPictureList(QStringLiteral(" a.bmp "), QString(), QStringLiteral("c.bmp")),
                  QStringLiteral("a.bmp,c.bmp"));
         QCOMPARE(JoinPictureList(QStringLiteral("a.bmp"), QStringLiteral("  "), QString()), QStringLiteral("a.bmp"));
         const struct {
             int result;
             const char* text;
-        } programResults[] = {{0, "发送成功(返回0)"},
-                              {1, "未发送：节目不完整或图片无法读取，或发送出错(返回1)"},
-                              {2, "控制卡无应答(返回2)"},
-                              {3, "控制卡拒收节目(返回3)"},
-                              {4, "控制卡拒收节目(返回4)"},
-                              {5, "未找到所提供的IP(返回5)"},
+        } programResults[] = {{0, "发送成功(返回0)"},       {1, "未发送：节目不完整或图片无法读取，或发送出错(返回1)"},
+                              {2, "控制卡无应答(返回2)"},   {3, "控制卡拒收节目(返回3)"},
+                              {4, "控制卡拒收节目(返回4)"}, {5, "未找到所提供的IP(返回5)"},
                               {-7, "发送失败(返回-7)"}};
         for (const auto& r : programResults) QCOMPARE(TemplateResultText(r.result), QString::fromUtf8(r.text));
         QCOMPARE(InnerCodeNumbers(QStringLiteral("00010A0BFF102030")),
                  QStringList({"0", "1", "10", "11", "255", "16", "32", "48"}));
         QVERIFY(InnerCodeNumbers(QStringLiteral("00010A0BFF1020")).isEmpty());
-        QCOMPARE(ScreenSize(QStringLiteral("019200000064")), qMakePair(QStringLiteral("0192"), QStringLiteral("00000064")));
+        QCOMPARE(ScreenSize(QStringLiteral("019200000064")),
+                 qMakePair(QStringLiteral("0192"), QStringLiteral("00000064")));
         QCOMPARE(ScreenColourName(QStringLiteral("2")), QStringLiteral("双基色"));
         QCOMPARE(PlayStateName(QStringLiteral("0")), QStringLiteral("LED关屏"));
         int value = 0;
@@ -424,7 +439,8 @@ private slots:
         QCOMPARE(probe, 0);
 
         const auto refused = ClickAndCollect(find("btnCollectionDataTCP"));
-        expectBox(refused, QString(), QStringLiteral("发送失败！返回码：3(控制卡拒收该命令(状态2))"), QMessageBox::Information, nullptr);
+        expectBox(refused, QString(), QStringLiteral("发送失败！返回码：3(控制卡拒收该命令(状态2))"),
+                  QMessageBox::Information, nullptr);
         const struct {
             const char* button;
             const char* text;
@@ -450,15 +466,16 @@ private slots:
     void hiddenTabsOutOfReach() {
         // What an accessibility client (a screen reader, a UI driver) finds from the
         // application down: the hidden tabs and controls only with --all-tabs.
-        const QStringList unreachable = {"排队叫号", "划分区域", "时钟校验", "正计时", "倒计时", "显示屏参数",
-                                         "校验时间【UDP】", "发送叫号信息【UDP】", "批量发送内码文字",
-                                         "点播图片组测试", "图片效果：", "叫号服务", "打开连接"};
+        const QStringList unreachable = {"排队叫号",         "划分区域",       "时钟校验",        "正计时",
+                                         "倒计时",           "显示屏参数",     "校验时间【UDP】", "发送叫号信息【UDP】",
+                                         "批量发送内码文字", "点播图片组测试", "图片效果：",      "叫号服务",
+                                         "打开连接"};
         for (const bool allTabs : {false, true}) {
             open(qEnvironmentVariable("PIXAVO_LIBRARY"), allTabs);
             QStringList names;
             collectAccessibleNames(QAccessible::queryAccessibleInterface(qApp), names, 0);
-            for (const char* reachable : {"内码文字", "条屏内容显示", "打开服务", "发送内码文字【UDP】", "选择图片1文件",
-                                          "选择图片2文件", "选择图片3文件"}) {
+            for (const char* reachable : {"内码文字", "条屏内容显示", "打开服务", "发送内码文字【UDP】",
+                                          "选择图片1文件", "选择图片2文件", "选择图片3文件"}) {
                 QVERIFY2(names.contains(QString::fromUtf8(reachable)), reachable);
             }
             for (const QString& name : unreachable) {
@@ -475,7 +492,8 @@ private slots:
         CardProcess refusing;
         CardProcess silent;
         QVERIFY2(accepting.start({"--listen", "--address", CardIp(9)}), qPrintable(accepting.error()));
-        QVERIFY2(refusing.start({"--listen", "--address", CardIp(10), "--reply", "refuse2"}), qPrintable(refusing.error()));
+        QVERIFY2(refusing.start({"--listen", "--address", CardIp(10), "--reply", "refuse2"}),
+                 qPrintable(refusing.error()));
         QVERIFY2(silent.start({"--listen", "--address", CardIp(13), "--reply", "silent"}), qPrintable(silent.error()));
         PixavoWindow* w = open();
         pointAtCard(9);
@@ -598,7 +616,8 @@ private slots:
     void helpWithoutDisplay() {
         QProcess pixavo;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
         pixavo.setProcessEnvironment(env);
         pixavo.start(qEnvironmentVariable("PIXAVO_PROGRAM"), {"--help"});
         QVERIFY(pixavo.waitForFinished(30000));
@@ -631,11 +650,14 @@ private slots:
             {"btnLedShowStyle", [] {}, "调用成功(返回0)"},
             {"btnSendToLed", text(QStringLiteral("请A0153号")), "调用成功(返回0)"},
             // A 128-pixel window display takes 67 screens of 14 bytes in one frame.
-            {"btnSendToLed", text(QString(939, QLatin1Char('A'))), "“显示内容”有939字节(GBK)，屏宽128像素的窗口屏一帧最多容纳938字节，未发送。"},
+            {"btnSendToLed", text(QString(939, QLatin1Char('A'))),
+             "“显示内容”有939字节(GBK)，屏宽128像素的窗口屏一帧最多容纳938字节，未发送。"},
             {"btnSendToLed", text(QString(938, QLatin1Char('A'))), "调用成功(返回0)"},
-            {"btnSendAudio", [] {}, "调用失败(返回201：没有语音模块应答：未找到语音模块(libVoicePlay.so / VoicePlay.dll)或其SendAudio入口)"},
+            {"btnSendAudio", [] {},
+             "调用失败(返回201：没有语音模块应答：未找到语音模块(libVoicePlay.so / VoicePlay.dll)或其SendAudio入口)"},
             {"btnCloseConnection", [] {}, "调用成功(返回0)"},
-            {"btnSendToLed", text(QStringLiteral("请A0153号")), "调用失败(返回201：未发送：串口未打开(请先打开连接)、写串口失败或文字过长)"},
+            {"btnSendToLed", text(QStringLiteral("请A0153号")),
+             "调用失败(返回201：未发送：串口未打开(请先打开连接)、写串口失败或文字过长)"},
         };
         for (const auto& s : steps) {
             s.fill();
@@ -643,13 +665,17 @@ private slots:
             QVERIFY2(boxes.size() == 1 && boxes[0].text == s.text,
                      qPrintable(QString::fromLatin1(s.button) + (boxes.isEmpty() ? QString() : boxes[0].text)));
         }
-        QVERIFY2(card.eventsWith({"\"text\":\"请A0153号\""}).size() == 1, qPrintable(card.events().join(QLatin1Char('\n'))));
+        QVERIFY2(card.eventsWith({"\"text\":\"请A0153号\""}).size() == 1,
+                 qPrintable(card.events().join(QLatin1Char('\n'))));
         const QString log = CallingServiceLogFile();
-        QVERIFY2(log.startsWith(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Tavex/Pixavo/cs_logs/")), qPrintable(log));
+        QVERIFY2(log.startsWith(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Tavex/Pixavo/cs_logs/")),
+                 qPrintable(log));
         QVERIFY2(QFileInfo(log).size() > 0, qPrintable(log));
         QVERIFY(!QFileInfo::exists(started.filePath(QStringLiteral("cs_logs"))));
         QCOMPARE(QDir::currentPath(), QDir(started.path()).canonicalPath());
-        QVERIFY(window_->callLog().lines().filter(QStringLiteral("叫号服务的调用日志写入 ") + DisplayPath(log)).size() == 1);
+        QVERIFY(
+            window_->callLog().lines().filter(QStringLiteral("叫号服务的调用日志写入 ") + DisplayPath(log)).size() ==
+            1);
     }
 };
 

@@ -77,7 +77,8 @@ private slots:
         CardProcess serial;
         QVERIFY2(good.start({"--listen", "--address", CardIp(15)}), qPrintable(good.error()));
         QVERIFY2(silent.start({"--listen", "--address", CardIp(16), "--reply", "silent"}), qPrintable(silent.error()));
-        QVERIFY2(refusing.start({"--listen", "--address", CardIp(17), "--reply", "refuse2"}), qPrintable(refusing.error()));
+        QVERIFY2(refusing.start({"--listen", "--address", CardIp(17), "--reply", "refuse2"}),
+                 qPrintable(refusing.error()));
         QVERIFY2(serial.start({"--serial", "--link", "{dir}/tty", "--reply", "silent"}), qPrintable(serial.error()));
         open();
         pointAtCard(15);
@@ -93,26 +94,43 @@ private slots:
             QStringList trace;  // pieces of the lines under the call, in order
             QString box;
         } cases[] = {
-            {"good card", 15, &good, "Button15",
-             QStringLiteral("UDP 127.200.0.15:8800  ") + InternalTextCall("SendInternalText_Net", udpArgs.arg(CardIp(15))) +
+            {"good card",
+             15,
+             &good,
+             "Button15",
+             QStringLiteral("UDP 127.200.0.15:8800  ") +
+                 InternalTextCall("SendInternalText_Net", udpArgs.arg(CardIp(15))) +
                  QStringLiteral("  → 返回0：控制卡已确认"),
-             {udp.arg(15) + "attempt 1", udp.arg(15) + "> fe5c4b89", udp.arg(15) + "< fe5c4b89", "status \"1\": confirmed",
-              udp.arg(15) + "result 0: the card confirmed the command"},
+             {udp.arg(15) + "attempt 1", udp.arg(15) + "> fe5c4b89", udp.arg(15) + "< fe5c4b89",
+              "status \"1\": confirmed", udp.arg(15) + "result 0: the card confirmed the command"},
              QStringLiteral("提示框：「系统提示」发送成功")},
-            {"silent card", 16, &silent, "Button15",
-             QStringLiteral("UDP 127.200.0.16:8800  ") + InternalTextCall("SendInternalText_Net", udpArgs.arg(CardIp(16))) +
+            {"silent card",
+             16,
+             &silent,
+             "Button15",
+             QStringLiteral("UDP 127.200.0.16:8800  ") +
+                 InternalTextCall("SendInternalText_Net", udpArgs.arg(CardIp(16))) +
                  QStringLiteral("  → 返回2：控制卡在超时时间内无应答"),
-             {udp.arg(16) + "attempt 1", udp.arg(16) + "> fe5c4b89", udp.arg(16) + "no answer within 400 ms", udp.arg(16) + "result 2"},
+             {udp.arg(16) + "attempt 1", udp.arg(16) + "> fe5c4b89", udp.arg(16) + "no answer within 400 ms",
+              udp.arg(16) + "result 2"},
              QStringLiteral("提示框：「系统提示」发送失败")},
-            {"refusing card", 17, &refusing, "Button15",
-             QStringLiteral("UDP 127.200.0.17:8800  ") + InternalTextCall("SendInternalText_Net", udpArgs.arg(CardIp(17))) +
+            {"refusing card",
+             17,
+             &refusing,
+             "Button15",
+             QStringLiteral("UDP 127.200.0.17:8800  ") +
+                 InternalTextCall("SendInternalText_Net", udpArgs.arg(CardIp(17))) +
                  QStringLiteral("  → 返回3：控制卡拒收该命令(状态2)"),
-             {udp.arg(17) + "attempt 1", udp.arg(17) + "> fe5c4b89", udp.arg(17) + "< fe5c4b89", "status \"2\": refused (3)",
-              udp.arg(17) + "result 3"},
+             {udp.arg(17) + "attempt 1", udp.arg(17) + "> fe5c4b89", udp.arg(17) + "< fe5c4b89",
+              "status \"2\": refused (3)", udp.arg(17) + "result 3"},
              QStringLiteral("提示框：「系统提示」发送失败")},
-            {"silent serial line", 18, &serial, "Button51",
+            {"silent serial line",
+             18,
+             &serial,
+             "Button51",
              QStringLiteral("COM18 RS232 9600  ") +
-                 InternalTextCall("SendInternalText_Com", QStringLiteral("\"1\", 1, 18, 9600, 192, 64, 1, 0, 1, 1, 0, 3, 2, 3, 1, 0, 0)")) +
+                 InternalTextCall("SendInternalText_Com",
+                                  QStringLiteral("\"1\", 1, 18, 9600, 192, 64, 1, 0, 1, 1, 0, 3, 2, 3, 1, 0, 0)")) +
                  QStringLiteral("  → 返回1：失败：串口无法打开、控制卡无应答或应答无法识别，或此线路不支持该命令"),
              {"serial COM18 9600 > fe5c4b89", "serial COM18 9600 result 1"},
              QStringLiteral("提示框：「系统提示」发送失败")},
@@ -135,7 +153,8 @@ private slots:
             }
             QCOMPARE(lines.last(), c.box);
             QStringList trace;
-            for (const QString& l : lines.mid(1, lines.size() - 2)) trace << l.trimmed().mid(13);  // without the event's time
+            for (const QString& l : lines.mid(1, lines.size() - 2))
+                trace << l.trimmed().mid(13);  // without the event's time
             qsizetype at = 0;
             for (const QString& piece : c.trace) {
                 while (at < trace.size() && !trace[at].contains(piece)) ++at;
@@ -144,10 +163,12 @@ private slots:
             // The frame as the window's log reads it is the frame as the card read it.
             const QStringList frames = c.process->eventsWith({"\"event\":\"frame\""});
             QVERIFY(!frames.isEmpty());
-            const QString cardSummary = QJsonDocument::fromJson(frames.constLast().toUtf8()).object().value("summary").toString();
+            const QString cardSummary =
+                QJsonDocument::fromJson(frames.constLast().toUtf8()).object().value("summary").toString();
             const QStringList written = trace.filter(QStringLiteral(" > "));
             QCOMPARE(written.size(), 1);
-            QVERIFY2(written[0].endsWith(QStringLiteral("  ") + cardSummary), qPrintable(written[0] + "\n" + cardSummary));
+            QVERIFY2(written[0].endsWith(QStringLiteral("  ") + cardSummary),
+                     qPrintable(written[0] + "\n" + cardSummary));
         }
         // "复制" copies every line when none is chosen, and the chosen ones otherwise.
         CallLogPane* pane = window_->callLogPane();
@@ -213,13 +234,15 @@ private slots:
             {"Button7", QStringLiteral("语音内容"), [&] { find<QPlainTextEdit>("memosound")->setPlainText(text); }},
             {"btnSendBarContent", QStringLiteral("显示内容"), [&] { set("edtBarContent", text); }},
             {"btnLineUpUDP", QStringLiteral("叫号信息第2段"), [&] { set("linePiece2", text); }},
-            {"btnAddText1Udp", QStringLiteral("内码1显示信息"), [&] { find<QPlainTextEdit>("memoText1")->setPlainText(text); }},
+            {"btnAddText1Udp", QStringLiteral("内码1显示信息"),
+             [&] { find<QPlainTextEdit>("memoText1")->setPlainText(text); }},
         };
         for (const auto& c : cases) {
             c.fill();
             const qsizetype before = logSize();
             expectBox(ClickAndCollect(find(c.button)), QStringLiteral("Pixavo"),
-                      QStringLiteral("“%1”中的字符“😀”“한”“국”不能用GBK表示(控制卡只收GBK文字，它们会变成“?”)，未发送。").arg(c.caption),
+                      QStringLiteral("“%1”中的字符“😀”“한”“국”不能用GBK表示(控制卡只收GBK文字，它们会变成“?”)，未发送。")
+                          .arg(c.caption),
                       QMessageBox::Critical, window_.get());
             QVERIFY2(callsFrom(before).isEmpty(), c.button);
         }
@@ -258,7 +281,8 @@ private slots:
         }
         set("lbEditAreaWide", QStringLiteral("524280"));
         set("lbEditAreaHeight", QStringLiteral("65535"));
-        expectBox(ClickAndCollect(find("Button15")), kSystemNotice, QStringLiteral("发送成功"), QMessageBox::Information, nullptr);
+        expectBox(ClickAndCollect(find("Button15")), kSystemNotice, QStringLiteral("发送成功"),
+                  QMessageBox::Information, nullptr);
         QCOMPARE(card.eventsWith({"\"width\":524280", "\"height\":65535"}).size(), 1);
     }
 
@@ -284,8 +308,9 @@ private slots:
         set("lbEditAreaHeight", QStringLiteral("912"));
         const qsizetype before = logSize();
         expectBox(ClickAndCollect(find("btnImageGroupTCP")), QStringLiteral("Pixavo"),
-                  QStringLiteral("图片组共1050624字节(3幅 1024×912 三基色)，超过一次最多发送的1048576字节(512个分片)，未发送。"
-                                 "请减小区域尺寸、减少图片或选用较少的颜色。"),
+                  QStringLiteral(
+                      "图片组共1050624字节(3幅 1024×912 三基色)，超过一次最多发送的1048576字节(512个分片)，未发送。"
+                      "请减小区域尺寸、减少图片或选用较少的颜色。"),
                   QMessageBox::Critical, window_.get());
         QVERIFY(callsFrom(before).isEmpty());
 
@@ -293,7 +318,8 @@ private slots:
         expectBox(ClickAndCollect(find("btnImageGroupTCP")), QStringLiteral("Pixavo"), QStringLiteral("发送成功！"),
                   QMessageBox::NoIcon, nullptr);
         const QString state = accepting.state();
-        QVERIFY2(state.contains(QStringLiteral("\"fragments_received\": 512")) && state.contains(QStringLiteral("\"complete\": true")),
+        QVERIFY2(state.contains(QStringLiteral("\"fragments_received\": 512")) &&
+                     state.contains(QStringLiteral("\"complete\": true")),
                  qPrintable(state.left(2000)));
 
         exportOf<decltype(&::SetTimeOut)>("SetTimeOut")(400, 400);
@@ -301,8 +327,10 @@ private slots:
         set("lbEditAreaWide", QStringLiteral("512"));
         set("lbEditAreaHeight", QStringLiteral("512"));
         expectBox(ClickAndCollect(find("btnImageGroupTCP")), QStringLiteral("Pixavo"),
-                  QStringLiteral("发送失败！(返回2：控制卡在超时时间内无应答)\n图片组共294912字节(3幅 512×512 三基色)，分成144个分片连续发出，"
-                                 "控制卡可能来不及接收，或收完后超时才应答；可减小区域尺寸、减少图片或选用较少的颜色后重试。"),
+                  QStringLiteral(
+                      "发送失败！(返回2：控制卡在超时时间内无应答)\n图片组共294912字节(3幅 512×512 "
+                      "三基色)，分成144个分片连续发出，"
+                      "控制卡可能来不及接收，或收完后超时才应答；可减小区域尺寸、减少图片或选用较少的颜色后重试。"),
                   QMessageBox::NoIcon, nullptr);
     }
 
@@ -346,11 +374,13 @@ private slots:
             {"Button7", 0, memo("memosound"), 2974, "语音内容", "语音一帧", "发送成功", &network},
             {"Button8", 1, memo("memosound"), 2974, "语音内容", "语音一帧", "发送成功", &serial},
             {"Button8", 2, memo("memosound"), 2988, "语音内容", "语音一帧", "发送成功", &serial},
-            {"btnSendBarContent", 1, line("edtBarContent"), 848, "显示内容", "每屏4个汉字时条屏一帧", "发送成功", &serial},
+            {"btnSendBarContent", 1, line("edtBarContent"), 848, "显示内容", "每屏4个汉字时条屏一帧", "发送成功",
+             &serial},
             {"btnLineUpUDP", 0, callText, 246, "叫号信息", "叫号信息(含颜色码)一帧", "发送成功", &network},
         };
         for (const auto& c : cases) {
-            const QString name = QString::fromLatin1(c.button) + QStringLiteral(" line type ") + QString::number(c.serialType);
+            const QString name =
+                QString::fromLatin1(c.button) + QStringLiteral(" line type ") + QString::number(c.serialType);
             if (c.serialType) find<QComboBox>("cmbRSType")->setCurrentIndex(c.serialType - 1);
             c.fill(QString(c.limit, QLatin1Char('A')));
             const int frames = c.card->frameCount();
@@ -371,15 +401,15 @@ private slots:
         find<QComboBox>("cmbRSType")->setCurrentIndex(0);
         set("lbeditinfo_gbtcp", QString(1600, QChar(0x6D4B)));
         expectBox(ClickAndCollect(find("Button15")), QStringLiteral("Pixavo"),
-                  QStringLiteral("“显示信息”有3200字节(GBK)，内码文字一帧最多容纳2919字节，未发送。"), QMessageBox::Critical,
-                  window_.get());
+                  QStringLiteral("“显示信息”有3200字节(GBK)，内码文字一帧最多容纳2919字节，未发送。"),
+                  QMessageBox::Critical, window_.get());
         // A program's text template: refused when added, sent whole at its limit.
         ClickAndCollect(find("btnAddPageUdp"));
         ClickAndCollect(find("btnAddArea3216"));
         find<QPlainTextEdit>("memoText1")->setPlainText(QString(2917, QLatin1Char('A')));
         expectBox(ClickAndCollect(find("btnAddText1Udp")), QStringLiteral("Pixavo"),
-                  QStringLiteral("“内码1显示信息”有2917字节(GBK)，节目的内码文字最多容纳2916字节，未发送。"), QMessageBox::Critical,
-                  window_.get());
+                  QStringLiteral("“内码1显示信息”有2917字节(GBK)，节目的内码文字最多容纳2916字节，未发送。"),
+                  QMessageBox::Critical, window_.get());
         find<QPlainTextEdit>("memoText1")->setPlainText(QString(2916, QLatin1Char('A')));
         expectBox(ClickAndCollect(find("btnAddText1Udp")), QStringLiteral("提示"), QStringLiteral("内码文字添加成功"),
                   QMessageBox::Information, nullptr);
@@ -419,7 +449,8 @@ private slots:
             set("edtPicture1", c.picture1);
             set("edtPicture2", c.picture2);
             const qsizetype before = logSize();
-            expectBox(ClickAndCollect(find(c.button)), QStringLiteral("Pixavo"), c.message, QMessageBox::Critical, window_.get());
+            expectBox(ClickAndCollect(find(c.button)), QStringLiteral("Pixavo"), c.message, QMessageBox::Critical,
+                      window_.get());
             QVERIFY2(callsFrom(before).isEmpty(), qPrintable(c.message));
         }
         // Nothing bad entered the program: with the picture fixed it goes out.
@@ -433,7 +464,8 @@ private slots:
         ClickAndCollect(find("btnAddArea"));
         ClickAndCollect(find("btnAddImg"));
         expectBox(ClickAndCollect(find("btnClearProgram")), QStringLiteral("提示"),
-                  QStringLiteral("节目已清空：第1页已重新开始，请依次添加区域和素材"), QMessageBox::Information, nullptr);
+                  QStringLiteral("节目已清空：第1页已重新开始，请依次添加区域和素材"), QMessageBox::Information,
+                  nullptr);
         const auto empty = ClickAndCollect(find("bBtnUDPSend"));
         QVERIFY(empty.size() == 1 && empty[0].text.startsWith(QStringLiteral("未发送：节目不完整")));
     }
@@ -482,7 +514,8 @@ private slots:
         QCOMPARE(statusDuring, QStringLiteral("正在发送：SendInternalText_Com，COM28 RS232 9600 …"));
         QCOMPARE(callsDuring, 0);
         QVERIFY(!QApplication::overrideCursor());
-        QVERIFY2(status->text().startsWith(QStringLiteral("已完成：SendInternalText_Com，COM28 RS232 9600(用时")), qPrintable(status->text()));
+        QVERIFY2(status->text().startsWith(QStringLiteral("已完成：SendInternalText_Com，COM28 RS232 9600(用时")),
+                 qPrintable(status->text()));
         // The send's box, then the close: refused while the library is loaded.
         QCOMPARE(boxes.size(), 2);
         QCOMPARE(boxes[0].text, QStringLiteral("发送成功"));
@@ -532,8 +565,8 @@ private slots:
             const char* field;
             const char* value;
         } typed[] = {{"lbEditCardIP", "127.200.0.30"}, {"lbEditServerPort", "12130"}, {"lbEditComPort", "30"},
-                     {"lbEditComBaudRate", "19200"},  {"lbEditRS485Address", "5"},    {"edtPicture1", "a.bmp"},
-                     {"edtPicture3", "c.bmp"},        {"lbEditAreaWide", "256"}};
+                     {"lbEditComBaudRate", "19200"},   {"lbEditRS485Address", "5"},   {"edtPicture1", "a.bmp"},
+                     {"edtPicture3", "c.bmp"},         {"lbEditAreaWide", "256"}};
         PixavoWindow* w = open();
         QHash<QString, QString> defaults;
         for (const auto& t : typed) defaults.insert(QString::fromLatin1(t.field), find<QLineEdit>(t.field)->text());
@@ -551,7 +584,8 @@ private slots:
         QCOMPARE(find<QTabWidget>("PageControl1")->currentIndex(), 4);
 
         w->findChild<QAction*>(QStringLiteral("actResetFields"))->trigger();
-        for (const auto& t : typed) QCOMPARE(find<QLineEdit>(t.field)->text(), defaults.value(QString::fromLatin1(t.field)));
+        for (const auto& t : typed)
+            QCOMPARE(find<QLineEdit>(t.field)->text(), defaults.value(QString::fromLatin1(t.field)));
         QCOMPARE(find<QComboBox>("cmbRSType")->currentText(), QStringLiteral("RS232"));
         QVERIFY(find<QRadioButton>("rgPixelColor0")->isChecked());
         QCOMPARE(find<QTabWidget>("PageControl1")->currentIndex(), 1);
@@ -582,20 +616,37 @@ private slots:
             int colour;        // the window's pixel colour and the card's
             QList<Step> steps;
         } configs[] = {
-            {"network, single colour", 30, {"--listen", "--address", CardIp(30)}, 0,
-             {{"Button15", nothing}, {"Button16", nothing}, {"btnBright", nothing}, {"btnImageGroupTCP", nothing},
-              {"bBtnUDPSend", program}, {"btnPlayPageUDP", nothing}}},
-            {"network, full colour", 31, {"--listen", "--address", CardIp(31)}, 2,
+            {"network, single colour",
+             30,
+             {"--listen", "--address", CardIp(30)},
+             0,
+             {{"Button15", nothing},
+              {"Button16", nothing},
+              {"btnBright", nothing},
+              {"btnImageGroupTCP", nothing},
+              {"bBtnUDPSend", program},
+              {"btnPlayPageUDP", nothing}}},
+            {"network, full colour",
+             31,
+             {"--listen", "--address", CardIp(31)},
+             2,
              {{"bBtnUDPSend", program}, {"Button15", nothing}}},
-            {"serial line", 32, {"--serial", "--link", "{dir}/tty"}, 1,
+            {"serial line",
+             32,
+             {"--serial", "--link", "{dir}/tty"},
+             1,
              {{"btnSendBarContent", nothing}, {"Button51", nothing}, {"Button6", nothing}}},
         };
         const char* colourNames[3] = {"single", "double", "full"};
         for (const auto& config : configs) {
             CardProcess card;
             QStringList args = config.line;
-            args << "--panel" << "192x64" << "--colour" << colourNames[config.colour] << "--panel-scale" << "1"
-                 << "--panel-png" << "{dir}/panel.png";
+            args << "--panel"
+                 << "192x64"
+                 << "--colour" << colourNames[config.colour] << "--panel-scale"
+                 << "1"
+                 << "--panel-png"
+                 << "{dir}/panel.png";
             QVERIFY2(card.start(args), qPrintable(card.error()));
             open();
             pointAtCard(config.card);
@@ -605,9 +656,11 @@ private slots:
             for (const Step& step : config.steps) {
                 step.before();
                 const auto boxes = ClickAndCollect(find(step.button));
-                const QString name = QStringLiteral("%1, %2").arg(QString::fromLatin1(config.name), QString::fromLatin1(step.button));
+                const QString name =
+                    QStringLiteral("%1, %2").arg(QString::fromLatin1(config.name), QString::fromLatin1(step.button));
                 QVERIFY2(boxes.size() == 1 && !boxes[0].text.contains(QStringLiteral("失败")), qPrintable(name));
-                const QImage cards = QImage(card.dir() + QStringLiteral("/panel.png")).convertToFormat(QImage::Format_RGB32);
+                const QImage cards =
+                    QImage(card.dir() + QStringLiteral("/panel.png")).convertToFormat(QImage::Format_RGB32);
                 const QImage previews = window_->preview().picture(1).convertToFormat(QImage::Format_RGB32);
                 QCOMPARE(previews.size(), QSize(192, 64));
                 QVERIFY2(cards == previews, qPrintable(name));

@@ -87,8 +87,8 @@ protected:
     qsizetype logSize() const { return window_->callLog().lines().size(); }
 
     // One box, exactly as shown.
-    static void expectBox(const QList<ShownBox>& boxes, const QString& title, const QString& text, QMessageBox::Icon icon,
-                          QWidget* owner) {
+    static void expectBox(const QList<ShownBox>& boxes, const QString& title, const QString& text,
+                          QMessageBox::Icon icon, QWidget* owner) {
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].title, title);
         QCOMPARE(boxes[0].text, text);
@@ -96,4 +96,3 @@ protected:
         QCOMPARE(boxes[0].owner, owner);
     }
 };
-

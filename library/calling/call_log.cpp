@@ -27,13 +27,11 @@ platform::LocalTime ReadClock() {
 
 std::string CallLogFileName(const platform::LocalTime& date) {
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "CallingService%04d%02d%02d.log", date.year, date.month,
-                  date.day);
+    std::snprintf(buffer, sizeof buffer, "CallingService%04d%02d%02d.log", date.year, date.month, date.day);
     return buffer;
 }
 
-std::string FormatCallLogEntry(const platform::LocalTime& time, std::string_view name,
-                               std::string_view text) {
+std::string FormatCallLogEntry(const platform::LocalTime& time, std::string_view name, std::string_view text) {
     const std::string stamp = TimeStamp(time);
     std::string entry;
     entry.reserve(2 * stamp.size() + name.size() + text.size() + 64);
@@ -52,8 +50,7 @@ std::string LogS8(std::int32_t value) {
 }
 
 void WriteCallLogAt(const std::filesystem::path& workingDirectory, const platform::LocalTime& date,
-                    const platform::LocalTime& time, std::string_view name,
-                    std::string_view text) noexcept {
+                    const platform::LocalTime& time, std::string_view name, std::string_view text) noexcept {
     try {
         const std::filesystem::path directory = workingDirectory / "cs_logs";
         std::error_code ignored;

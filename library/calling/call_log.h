@@ -24,15 +24,13 @@ void WriteCallLog(std::string_view name, std::string_view text) noexcept;
 // The same with the working directory and both clock readings given, so the file's
 // place, name and contents can be checked exactly.
 void WriteCallLogAt(const std::filesystem::path& workingDirectory, const platform::LocalTime& date,
-                    const platform::LocalTime& time, std::string_view name,
-                    std::string_view text) noexcept;
+                    const platform::LocalTime& time, std::string_view name, std::string_view text) noexcept;
 
 // "CallingService%Y%m%d.log"
 std::string CallLogFileName(const platform::LocalTime& date);
 
 // The two lines of one entry, CR LF after each.
-std::string FormatCallLogEntry(const platform::LocalTime& time, std::string_view name,
-                               std::string_view text);
+std::string FormatCallLogEntry(const platform::LocalTime& time, std::string_view name, std::string_view text);
 
 // Number forms of the entry texts: U unsigned 32-bit, S signed 32-bit, S8 the signed low
 // eight bits.

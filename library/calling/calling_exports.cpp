@@ -25,11 +25,10 @@ extern "C" {
 TAVEX_API int TAVEX_CALL OpenConnection(const char* deviceModel, int portType, int port, int baudRate,
                                         int connectionType, int timeout, signed char extendedPort) {
     return CallingGuarded(kCallingLineNotOpen, [&] {
-        WriteCallLog("OpenConnection",
-                     "DeviceModel: " + std::string(LogText(deviceModel)) + "  PortType: " + LogU(portType) +
-                         "  Port: " + LogU(port) + "  Baudrate: " + LogU(baudRate) +
-                         "  ConnectionType: " + LogU(connectionType) + "  Timeout: " + LogU(timeout) +
-                         "  ExtendedPort: " + LogS8(extendedPort));
+        WriteCallLog("OpenConnection", "DeviceModel: " + std::string(LogText(deviceModel)) + "  PortType: " +
+                                           LogU(portType) + "  Port: " + LogU(port) + "  Baudrate: " + LogU(baudRate) +
+                                           "  ConnectionType: " + LogU(connectionType) + "  Timeout: " + LogU(timeout) +
+                                           "  ExtendedPort: " + LogS8(extendedPort));
         if (deviceModel == nullptr) return kCallingLineNotOpen;
         const std::string portName = "COM" + LogU(port);
 
@@ -61,8 +60,8 @@ TAVEX_API int TAVEX_CALL CloseConnection(void) {
 TAVEX_API int TAVEX_CALL InitLED(int ledType, int left, int top, int width, int height, int rows, int cols) {
     return CallingGuarded(kCallingNotSent, [&] {
         WriteCallLog("InitLED", "LedType: " + LogU(ledType) + "  Left: " + LogS(left) + "  Top: " + LogS(top) +
-                                    "  Width: " + LogS(width) + "  Height: " + LogS(height) +
-                                    "  Rows: " + LogU(rows) + "  Cols: " + LogU(cols));
+                                    "  Width: " + LogS(width) + "  Height: " + LogS(height) + "  Rows: " + LogU(rows) +
+                                    "  Cols: " + LogU(cols));
         if (ledType == kLedTypeWindow) CallingService().ModuleCount = width / 16;
         return kCallingOk;
     });
@@ -76,12 +75,10 @@ TAVEX_API int TAVEX_CALL ClearLED(int ledType) {
     });
 }
 
-TAVEX_API int TAVEX_CALL SetLedShowStyle(int ledType, const char* logicId, int speed, int wait, int in,
-                                         int format) {
+TAVEX_API int TAVEX_CALL SetLedShowStyle(int ledType, const char* logicId, int speed, int wait, int in, int format) {
     return CallingGuarded(kCallingNotSent, [&] {
-        WriteCallLog("SetLedShowStyle", "LedType: " + LogU(ledType) + "  LogicID: " +
-                                            std::string(LogText(logicId)) + "  Speed: " + LogU(speed) +
-                                            "  Wait: " + LogU(wait) + "  In: " + LogU(in) +
+        WriteCallLog("SetLedShowStyle", "LedType: " + LogU(ledType) + "  LogicID: " + std::string(LogText(logicId)) +
+                                            "  Speed: " + LogU(speed) + "  Wait: " + LogU(wait) + "  In: " + LogU(in) +
                                             "  Format: " + LogU(format));
         if (ledType != kLedTypeWindow) return kCallingOk;
         ShowStyle style;
@@ -91,26 +88,26 @@ TAVEX_API int TAVEX_CALL SetLedShowStyle(int ledType, const char* logicId, int s
         style.EffectMode = 0;
         style.Alignment = format;
         switch (in) {
-        case 1:  // static; the next text flashes and plays once
-            style.EffectMode = kEffectFlashPending;
-            style.StayTime = 255;
-            break;
-        case 2:  // in from the right, stays 5 s
-            style.EffectMode = kEffectFromRight;
-            style.Alignment = 0;
-            break;
-        case 3:  // in from the right without a stay (and without keeping characters whole)
-            style.EffectMode = kEffectFromRight;
-            style.StayTime = 0;
-            style.Alignment = 0;
-            break;
-        case 4:  // in from the top
-            style.EffectMode = kEffectFromTop;
-            style.StayTime = 0;
-            style.Alignment = 0;
-            break;
-        default:
-            break;
+            case 1:  // static; the next text flashes and plays once
+                style.EffectMode = kEffectFlashPending;
+                style.StayTime = 255;
+                break;
+            case 2:  // in from the right, stays 5 s
+                style.EffectMode = kEffectFromRight;
+                style.Alignment = 0;
+                break;
+            case 3:  // in from the right without a stay (and without keeping characters whole)
+                style.EffectMode = kEffectFromRight;
+                style.StayTime = 0;
+                style.Alignment = 0;
+                break;
+            case 4:  // in from the top
+                style.EffectMode = kEffectFromTop;
+                style.StayTime = 0;
+                style.Alignment = 0;
+                break;
+            default:
+                break;
         }
         CallingService().Style = style;
         return kCallingOk;
@@ -124,8 +121,8 @@ TAVEX_API int TAVEX_CALL SendStrToLed(int ledType, int ledNo, const char* logicI
     return CallingGuarded(failure, [&] {
         const std::string_view text = LogText(pcString);
         const std::string entry = "LedType: " + LogU(ledType) + "  LogicID: " + std::string(LogText(logicId)) +
-                                  "  LEDNo: " + LogU(ledNo) + "  Where: " + LogU(where) +
-                                  "  Cols: " + LogU(cols) + "  PcString: " + std::string(text) +
+                                  "  LEDNo: " + LogU(ledNo) + "  Where: " + LogU(where) + "  Cols: " + LogU(cols) +
+                                  "  PcString: " + std::string(text) +
                                   "  Len: " + LogS(static_cast<std::int32_t>(text.size()));
         WriteCallLog("SendStrToLed", entry);
         if (pcString == nullptr || logicId == nullptr) return kCallingNotSent;
@@ -134,8 +131,7 @@ TAVEX_API int TAVEX_CALL SendStrToLed(int ledType, int ledNo, const char* logicI
         CallingServiceState& state = CallingService();
         const std::string adjusted = InThreeAdjusted(text, state.Style);
         WriteCallLog("SendStrToLed", entry);
-        const std::optional<std::string> shown =
-            AlignedWindowText(adjusted, state.ModuleCount, state.Style.Alignment);
+        const std::optional<std::string> shown = AlignedWindowText(adjusted, state.ModuleCount, state.Style.Alignment);
         const int result = shown ? SendToWindow(*shown, ledNo) : kCallingNotSent;
         failure = result;
 

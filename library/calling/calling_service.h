@@ -25,7 +25,7 @@ struct ShowStyle {
     std::int32_t LoopCount = 65535;  // 65535: for ever
     // 0 at once; 1 at once, next text flashes (pending); 2 in from the right; 4 from the top.
     std::int32_t EffectMode = 0;
-    std::int32_t Alignment = 0;      // 0 left, 1 centred, 2 right
+    std::int32_t Alignment = 0;  // 0 left, 1 centred, 2 right
 };
 
 inline constexpr std::int32_t kEffectFlashPending = 1;
@@ -41,9 +41,7 @@ struct CallingServiceState {
 CallingServiceState& CallingService();
 
 // Text bytes one block carries: 2 x ModuleCount - 2.
-inline std::int64_t WindowTextBytes(std::int32_t moduleCount) {
-    return 2 * static_cast<std::int64_t>(moduleCount) - 2;
-}
+inline std::int64_t WindowTextBytes(std::int32_t moduleCount) { return 2 * static_cast<std::int64_t>(moduleCount) - 2; }
 
 // Runs one export's work: an exception is logged as "exception" with its message and
 // gives `failure` as it stands at that moment (some exports' failure code depends on how

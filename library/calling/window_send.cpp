@@ -25,9 +25,8 @@ WindowSendStyle NextWindowSendStyle(const ShowStyle& style, std::size_t textLeng
     return send;
 }
 
-std::optional<FrameRecord> BuildWindowFrame(std::string_view text, std::int32_t ledNo,
-                                            std::int32_t moduleCount, const ShowStyle& style,
-                                            const WindowSendStyle& send) {
+std::optional<FrameRecord> BuildWindowFrame(std::string_view text, std::int32_t ledNo, std::int32_t moduleCount,
+                                            const ShowStyle& style, const WindowSendStyle& send) {
     // Below two modules a block has no room for text at all.
     if (moduleCount < 2) return std::nullopt;
     BarScreenContent content;
@@ -58,8 +57,7 @@ int SendToWindow(std::string_view text, std::int32_t ledNo) {
 
         CallingServiceState& state = CallingService();
         const WindowSendStyle send = NextWindowSendStyle(state.Style, text.size());
-        const std::optional<FrameRecord> frame =
-            BuildWindowFrame(text, ledNo, state.ModuleCount, state.Style, send);
+        const std::optional<FrameRecord> frame = BuildWindowFrame(text, ledNo, state.ModuleCount, state.Style, send);
         // A text that cannot be sent leaves a pending flash for the next one.
         if (!frame) return call.Finished(kCallingNotSent);
         if (send.usesPendingFlash) {
@@ -99,8 +97,7 @@ std::string InThreeAdjusted(std::string_view text, const ShowStyle& style) {
     return std::string(text);
 }
 
-std::optional<std::string> AlignedWindowText(std::string_view text, std::int32_t moduleCount,
-                                             std::int32_t alignment) {
+std::optional<std::string> AlignedWindowText(std::string_view text, std::int32_t moduleCount, std::int32_t alignment) {
     if (alignment != 1 && alignment != 2) return std::string(text);
     const std::int64_t blockBytes = WindowTextBytes(moduleCount);
     const auto length = static_cast<std::int64_t>(text.size());

@@ -30,9 +30,8 @@ WindowSendStyle NextWindowSendStyle(const ShowStyle& style, std::size_t textLeng
 
 // The window frame for a text, or nothing when the geometry leaves no room for text or
 // the frame would not fit one FrameRecord.
-std::optional<FrameRecord> BuildWindowFrame(std::string_view text, std::int32_t ledNo,
-                                            std::int32_t moduleCount, const ShowStyle& style,
-                                            const WindowSendStyle& send);
+std::optional<FrameRecord> BuildWindowFrame(std::string_view text, std::int32_t ledNo, std::int32_t moduleCount,
+                                            const ShowStyle& style, const WindowSendStyle& send);
 
 // Sends the text to window ledNo over the open line: one attempt, the reply's result
 // (0..3), or 201 when nothing could be sent.
@@ -45,7 +44,6 @@ void ClearAddr();
 // the spaces that centre or right-align a text shorter than one block. Nothing when the
 // aligned text could not fit any frame.
 std::string InThreeAdjusted(std::string_view text, const ShowStyle& style);
-std::optional<std::string> AlignedWindowText(std::string_view text, std::int32_t moduleCount,
-                                             std::int32_t alignment);
+std::optional<std::string> AlignedWindowText(std::string_view text, std::int32_t moduleCount, std::int32_t alignment);
 
 }  // namespace tavex

@@ -19,20 +19,27 @@ namespace {
 constexpr std::uint8_t kPrefixColour = 0x02;
 constexpr std::uint8_t kSpace = 0x20;
 
-std::uint8_t ColourCode(int colour) {
-    return (colour >= 1 && colour <= 3) ? static_cast<std::uint8_t>(colour) : 1;
-}
+std::uint8_t ColourCode(int colour) { return (colour >= 1 && colour <= 3) ? static_cast<std::uint8_t>(colour) : 1; }
 
 }  // namespace
 
 std::uint8_t BarScreenMoveCode(int choice) {
     switch (choice) {
-        case 1: return 2;
-        case 2: return 1;
-        case 3: return 4;
-        case 4: return 3;
-        case 5: case 6: case 7: case 8: return static_cast<std::uint8_t>(choice);
-        default: return 0;
+        case 1:
+            return 2;
+        case 2:
+            return 1;
+        case 3:
+            return 4;
+        case 4:
+            return 3;
+        case 5:
+        case 6:
+        case 7:
+        case 8:
+            return static_cast<std::uint8_t>(choice);
+        default:
+            return 0;
     }
 }
 
@@ -108,8 +115,7 @@ std::optional<FrameRecord> EncodeBarScreenContent(const BarScreenContent& conten
     return frame;
 }
 
-FrameRecord EncodeBarScreenSettings(int address, int value1, int value2, int choice, int level,
-                                    int switchValue) {
+FrameRecord EncodeBarScreenSettings(int address, int value1, int value2, int choice, int level, int switchValue) {
     FrameRecord frame;
     frame.byte(kFrameStart);
     for (std::uint8_t b : {0x01, 0x00, 0x11}) frame.byte(b);
@@ -135,9 +141,8 @@ FrameRecord EncodeBarScreenSettings(int address, int value1, int value2, int cho
 
 using namespace tavex;
 
-TAVEX_API int TAVEX_CALL SetParams4BarScreen_Com(int lineType, int comPort, int baudRate, int address,
-                                                 int value1, int value2, int choice, int level,
-                                                 int switchValue) {
+TAVEX_API int TAVEX_CALL SetParams4BarScreen_Com(int lineType, int comPort, int baudRate, int address, int value1,
+                                                 int value2, int choice, int level, int switchValue) {
     return Guarded(SendResult::Failed, [&] {
         return SendCommandCom(kRouteBarScreenSettings, {"", lineType, comPort, baudRate},
                               EncodeBarScreenSettings(address, value1, value2, choice, level, switchValue));
@@ -145,10 +150,10 @@ TAVEX_API int TAVEX_CALL SetParams4BarScreen_Com(int lineType, int comPort, int 
 }
 
 TAVEX_API int TAVEX_CALL SendContent2BarScreen_Com(const char* text, int lineType, int comPort, int baudRate,
-                                                   int address, int colour, int charsPerScreen,
-                                                   int /*totalScreens*/, int /*subScreenNo*/, int loopTimes,
-                                                   int moveIn, int moveOut, int stopTime, int speed,
-                                                   int flashStart, int flashLength, int powerOffSave) {
+                                                   int address, int colour, int charsPerScreen, int /*totalScreens*/,
+                                                   int /*subScreenNo*/, int loopTimes, int moveIn, int moveOut,
+                                                   int stopTime, int speed, int flashStart, int flashLength,
+                                                   int powerOffSave) {
     return Guarded(SendResult::Failed, [&] {
         if (text == nullptr) return SendResult::Failed;
         return SendCommandCom(kRouteBarScreenContent, {"", lineType, comPort, baudRate},

@@ -46,7 +46,6 @@ std::optional<FrameRecord> EncodeBarScreenContent(const BarScreenContent& conten
 // The 19-byte settings frame:
 //   FE 01 00 11 | 97 48 | value1 | value2 | choice+1 (0/1) | level (0..7) | 00 00 | 55
 //   | address | 00 if switchValue else 55 | 00 00 00 | XOR of bytes 1..17
-FrameRecord EncodeBarScreenSettings(int address, int value1, int value2, int choice, int level,
-                                    int switchValue);
+FrameRecord EncodeBarScreenSettings(int address, int value1, int value2, int choice, int level, int switchValue);
 
 }  // namespace tavex

@@ -11,8 +11,7 @@
 
 namespace tavex {
 
-std::optional<FrameRecord> EncodeCollectedValue(std::string_view text, int typeNo, int extra1, int extra2,
-                                                int extra3) {
+std::optional<FrameRecord> EncodeCollectedValue(std::string_view text, int typeNo, int extra1, int extra2, int extra3) {
     if (text.size() > 0xFF) return std::nullopt;
     const auto e1 = static_cast<std::uint32_t>(extra1);
     FrameRecord payload;
@@ -29,8 +28,8 @@ std::optional<FrameRecord> EncodeCollectedValue(std::string_view text, int typeN
 
 using namespace tavex;
 
-TAVEX_API int TAVEX_CALL SendCollectionData_Net(const char* text, const char* ip, int netMode, int typeNo,
-                                                int extra1, int extra2, int extra3) {
+TAVEX_API int TAVEX_CALL SendCollectionData_Net(const char* text, const char* ip, int netMode, int typeNo, int extra1,
+                                                int extra2, int extra3) {
     return Guarded(SendResult::Failed, [&] {
         if (text == nullptr || ip == nullptr) return SendResult::Failed;
         return SendCommandNet(kRouteCollectedData, ip, netMode,
@@ -38,9 +37,8 @@ TAVEX_API int TAVEX_CALL SendCollectionData_Net(const char* text, const char* ip
     });
 }
 
-TAVEX_API int TAVEX_CALL SendCollectionData_Com(const char* text, const char* rs485Address, int lineType,
-                                                int comPort, int baudRate, int typeNo, int extra1, int extra2,
-                                                int extra3) {
+TAVEX_API int TAVEX_CALL SendCollectionData_Com(const char* text, const char* rs485Address, int lineType, int comPort,
+                                                int baudRate, int typeNo, int extra1, int extra2, int extra3) {
     return Guarded(SendResult::Failed, [&] {
         if (text == nullptr || rs485Address == nullptr) return SendResult::Failed;
         return SendCommandCom(kRouteCollectedData, {rs485Address, lineType, comPort, baudRate},
@@ -60,8 +58,8 @@ TAVEX_API int TAVEX_CALL SendMulCollectionData_Net(const char* text, const char*
 }
 
 TAVEX_API int TAVEX_CALL SendMulCollectionData_Com(const char* text, const char* rs485Address, int lineType,
-                                                   int comPort, int baudRate, int typeNo, int /*spare*/,
-                                                   int extra1, int extra2, int extra3, int index, int total) {
+                                                   int comPort, int baudRate, int typeNo, int /*spare*/, int extra1,
+                                                   int extra2, int extra3, int index, int total) {
     return Guarded(SendResult::Failed, [&] {
         if (text == nullptr || rs485Address == nullptr) return SendResult::Failed;
         const ComLine line{rs485Address, lineType, comPort, baudRate};

@@ -11,7 +11,6 @@
 namespace tavex {
 
 // The length travels in one byte, so values over 255 bytes are refused (nothing).
-std::optional<FrameRecord> EncodeCollectedValue(std::string_view text, int typeNo, int extra1, int extra2,
-                                                int extra3);
+std::optional<FrameRecord> EncodeCollectedValue(std::string_view text, int typeNo, int extra1, int extra2, int extra3);
 
 }  // namespace tavex

@@ -29,10 +29,11 @@ std::optional<FrameRecord> EncodeCoordinateText(std::string_view text, int x, in
 
 using namespace tavex;
 
-TAVEX_API int TAVEX_CALL SendCoordinateText_Net(const char* text, const char* ip, int netMode, int x, int y,
-                                                int extra1, int extra2, int extra3) {
+TAVEX_API int TAVEX_CALL SendCoordinateText_Net(const char* text, const char* ip, int netMode, int x, int y, int extra1,
+                                                int extra2, int extra3) {
     return Guarded(SendResult::Failed, [&] {
         if (text == nullptr || ip == nullptr) return SendResult::Failed;
-        return SendCommandNet(kRouteCoordinateText, ip, netMode, EncodeCoordinateText(text, x, y, extra1, extra2, extra3));
+        return SendCommandNet(kRouteCoordinateText, ip, netMode,
+                              EncodeCoordinateText(text, x, y, extra1, extra2, extra3));
     });
 }

@@ -29,8 +29,8 @@ std::array<std::uint8_t, 7> PackDateTimeLayout(const DateTimeLayout& d) {
     };
 }
 
-std::optional<FrameRecord> EncodeDateTimeItem(int uid, int colourMode, const DateTimeLayout& d, int head3,
-                                              int rawByte, int sequenceNo, bool lastFlag) {
+std::optional<FrameRecord> EncodeDateTimeItem(int uid, int colourMode, const DateTimeLayout& d, int head3, int rawByte,
+                                              int sequenceNo, bool lastFlag) {
     const auto block = PackDateTimeLayout(d);
     return EncodeContentRecord({
         .data = block,
@@ -49,8 +49,7 @@ std::optional<FrameRecord> EncodeDateTimeItem(int uid, int colourMode, const Dat
 
 std::array<std::uint8_t, 7> BinaryClock(const std::optional<platform::LocalTime>& time) {
     const platform::LocalTime& t = time ? *time : kFallbackMoment;
-    return {Low(t.year % 2000), Low(t.month),  Low(t.day),   Low(t.weekday),
-            Low(t.hour),        Low(t.minute), Low(t.second)};
+    return {Low(t.year % 2000), Low(t.month), Low(t.day), Low(t.weekday), Low(t.hour), Low(t.minute), Low(t.second)};
 }
 
 FrameRecord TimeCheckPayload(const std::optional<platform::LocalTime>& time) {
@@ -65,9 +64,9 @@ FrameRecord TimeCheckPayload(const std::optional<platform::LocalTime>& time) {
 
 using namespace tavex;
 
-TAVEX_API int TAVEX_CALL SendDateTime_Net(const char* ip, int netMode, int uid, int colourMode, int d1, int d2,
-                                          int d3, int d4, int d5, int d6, int d7, int d8, int d9, int d10,
-                                          int head3, int rawByte) {
+TAVEX_API int TAVEX_CALL SendDateTime_Net(const char* ip, int netMode, int uid, int colourMode, int d1, int d2, int d3,
+                                          int d4, int d5, int d6, int d7, int d8, int d9, int d10, int head3,
+                                          int rawByte) {
     return Guarded(SendResult::Failed, [&] {
         if (ip == nullptr) return SendResult::Failed;
         return SendCommandNet(
@@ -76,9 +75,9 @@ TAVEX_API int TAVEX_CALL SendDateTime_Net(const char* ip, int netMode, int uid, 
     });
 }
 
-TAVEX_API int TAVEX_CALL SendDateTime_Com(const char* rs485Address, int lineType, int comPort, int baudRate,
-                                          int uid, int colourMode, int d1, int d2, int d3, int d4, int d5,
-                                          int d6, int d7, int d8, int d9, int d10, int head3, int rawByte) {
+TAVEX_API int TAVEX_CALL SendDateTime_Com(const char* rs485Address, int lineType, int comPort, int baudRate, int uid,
+                                          int colourMode, int d1, int d2, int d3, int d4, int d5, int d6, int d7,
+                                          int d8, int d9, int d10, int head3, int rawByte) {
     return Guarded(SendResult::Failed, [&] {
         if (rs485Address == nullptr) return SendResult::Failed;
         return SendCommandCom(

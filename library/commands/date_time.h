@@ -22,8 +22,8 @@ using DateTimeLayout = std::array<int, 10>;
 std::array<std::uint8_t, 7> PackDateTimeLayout(const DateTimeLayout& d);
 
 // Nothing when the uid does not fit nine digits.
-std::optional<FrameRecord> EncodeDateTimeItem(int uid, int colourMode, const DateTimeLayout& d, int head3,
-                                              int rawByte, int sequenceNo, bool lastFlag);
+std::optional<FrameRecord> EncodeDateTimeItem(int uid, int colourMode, const DateTimeLayout& d, int head3, int rawByte,
+                                              int sequenceNo, bool lastFlag);
 
 // The RS485 clock: year % 2000, month, day, weekday, hour, minute, second, one byte each.
 // Nothing gives the fallback moment 2001-01-01, weekday 1, 01:01:01.

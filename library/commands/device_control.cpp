@@ -90,8 +90,7 @@ TAVEX_API int TAVEX_CALL PlayShowPage_Net(const char* ip, int netMode, int page)
     return Net(kRoutePlayShowPage, ip, netMode, ShowPagePayload(page));
 }
 
-TAVEX_API int TAVEX_CALL PlayShowPage_Com(const char* rs485Address, int lineType, int comPort, int baudRate,
-                                          int page) {
+TAVEX_API int TAVEX_CALL PlayShowPage_Com(const char* rs485Address, int lineType, int comPort, int baudRate, int page) {
     return Com(kRoutePlayShowPage, rs485Address, lineType, comPort, baudRate, ShowPagePayload(page));
 }
 
@@ -99,8 +98,8 @@ TAVEX_API int TAVEX_CALL RelaySwitch_Net(const char* ip, int netMode, int relayN
     return Net(kRouteRelay, ip, netMode, RelayPayload(relayNo, RelaySwitchValue(state)));
 }
 
-TAVEX_API int TAVEX_CALL RelaySwitch_Com(const char* rs485Address, int lineType, int comPort, int baudRate,
-                                         int relayNo, int state) {
+TAVEX_API int TAVEX_CALL RelaySwitch_Com(const char* rs485Address, int lineType, int comPort, int baudRate, int relayNo,
+                                         int state) {
     return Com(kRouteRelay, rs485Address, lineType, comPort, baudRate, RelayPayload(relayNo, RelaySwitchValue(state)));
 }
 
@@ -108,8 +107,8 @@ TAVEX_API int TAVEX_CALL RelayDelay_Net(const char* ip, int netMode, int relayNo
     return Net(kRouteRelay, ip, netMode, RelayPayload(relayNo, RelayDelayValue(delay)));
 }
 
-TAVEX_API int TAVEX_CALL RelayDelay_Com(const char* rs485Address, int lineType, int comPort, int baudRate,
-                                        int relayNo, int delay) {
+TAVEX_API int TAVEX_CALL RelayDelay_Com(const char* rs485Address, int lineType, int comPort, int baudRate, int relayNo,
+                                        int delay) {
     return Com(kRouteRelay, rs485Address, lineType, comPort, baudRate, RelayPayload(relayNo, RelayDelayValue(delay)));
 }
 
@@ -117,7 +116,7 @@ TAVEX_API int TAVEX_CALL SetBright_Net(const char* ip, int netMode, int option, 
     return Net(kRouteBrightness, ip, netMode, BrightnessPayload(option, level));
 }
 
-TAVEX_API int TAVEX_CALL SetBright_Com(const char* rs485Address, int lineType, int comPort, int baudRate,
-                                       int option, int level) {
+TAVEX_API int TAVEX_CALL SetBright_Com(const char* rs485Address, int lineType, int comPort, int baudRate, int option,
+                                       int level) {
     return Com(kRouteBrightness, rs485Address, lineType, comPort, baudRate, BrightnessPayload(option, level));
 }

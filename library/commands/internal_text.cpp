@@ -37,67 +37,65 @@ std::optional<FrameRecord> EncodeInternalTextItem(std::string_view text, const I
 
 using namespace tavex;
 
-TAVEX_API int TAVEX_CALL SendInternalText_Net(const char* text, const char* ip, int netMode, int width,
-                                              int height, int uid, int colourMode, int head1, int head2,
-                                              int head3, int extra1, int extra2, int extra3, int optionDigit,
-                                              int switchFlag, int rawByte) {
+TAVEX_API int TAVEX_CALL SendInternalText_Net(const char* text, const char* ip, int netMode, int width, int height,
+                                              int uid, int colourMode, int head1, int head2, int head3, int extra1,
+                                              int extra2, int extra3, int optionDigit, int switchFlag, int rawByte) {
     return Guarded(SendResult::Failed, [&] {
         if (text == nullptr || ip == nullptr) return SendResult::Failed;
         const InternalTextValues v{width,  height, uid,    colourMode,  head1,      head2,  head3,
-                              extra1, extra2, extra3, optionDigit, switchFlag, rawByte};
+                                   extra1, extra2, extra3, optionDigit, switchFlag, rawByte};
         return SendCommandNet(kRouteInternalText, ip, netMode, EncodeInternalTextItem(text, v, false));
     });
 }
 
 TAVEX_API int TAVEX_CALL SendInternalText_Net_Custom(const char* text, const char* ip, int netMode, int width,
                                                      int height, int uid, int colourMode, int head1, int head2,
-                                                     int head3, int extra1, int extra2, int extra3,
-                                                     int optionDigit, int switchValue) {
+                                                     int head3, int extra1, int extra2, int extra3, int optionDigit,
+                                                     int switchValue) {
     return Guarded(SendResult::Failed, [&] {
         if (text == nullptr || ip == nullptr) return SendResult::Failed;
-        const InternalTextValues v{width,  height, uid,    colourMode,  head1, head2, head3, extra1,
-                              extra2, extra3, optionDigit, switchValue == 1 ? 1 : 0, 0};
+        const InternalTextValues v{width, height, uid,    colourMode, head1,       head2,
+                                   head3, extra1, extra2, extra3,     optionDigit, switchValue == 1 ? 1 : 0,
+                                   0};
         return SendCommandNet(kRouteInternalText, ip, netMode, EncodeInternalTextItem(text, v, false));
     });
 }
 
-TAVEX_API int TAVEX_CALL SendInternalText_Com(const char* text, const char* rs485Address, int lineType,
-                                              int comPort, int baudRate, int width, int height, int uid,
-                                              int colourMode, int head1, int head2, int head3, int extra1,
-                                              int extra2, int extra3, int optionDigit, int switchFlag,
-                                              int rawByte) {
+TAVEX_API int TAVEX_CALL SendInternalText_Com(const char* text, const char* rs485Address, int lineType, int comPort,
+                                              int baudRate, int width, int height, int uid, int colourMode, int head1,
+                                              int head2, int head3, int extra1, int extra2, int extra3, int optionDigit,
+                                              int switchFlag, int rawByte) {
     return Guarded(SendResult::Failed, [&] {
         if (text == nullptr || rs485Address == nullptr) return SendResult::Failed;
         const InternalTextValues v{width,  height, uid,    colourMode,  head1,      head2,  head3,
-                              extra1, extra2, extra3, optionDigit, switchFlag, rawByte};
+                                   extra1, extra2, extra3, optionDigit, switchFlag, rawByte};
         return SendCommandCom(kRouteInternalText, {rs485Address, lineType, comPort, baudRate},
                               EncodeInternalTextItem(text, v, false));
     });
 }
 
-TAVEX_API int TAVEX_CALL SendMulInternalText_Net(const char* text, const char* ip, int netMode, int width,
-                                                 int height, int uid, int colourMode, int head1, int head2,
-                                                 int head3, int extra1, int extra2, int extra3, int optionDigit,
-                                                 int switchFlag, int rawByte, int index, int total) {
+TAVEX_API int TAVEX_CALL SendMulInternalText_Net(const char* text, const char* ip, int netMode, int width, int height,
+                                                 int uid, int colourMode, int head1, int head2, int head3, int extra1,
+                                                 int extra2, int extra3, int optionDigit, int switchFlag, int rawByte,
+                                                 int index, int total) {
     return Guarded(SendResult::Failed, [&] {
         if (text == nullptr || ip == nullptr) return SendResult::Failed;
         const InternalTextValues v{width,  height, uid,    colourMode,  head1,      head2,  head3,
-                              extra1, extra2, extra3, optionDigit, switchFlag, rawByte};
+                                   extra1, extra2, extra3, optionDigit, switchFlag, rawByte};
         return BatchCall(
             index, total, [&](bool last) { return EncodeInternalTextItem(text, v, last); },
             [&](const FrameRecord& batch) { return SendCommandNet(kRouteInternalText, ip, netMode, batch); });
     });
 }
 
-TAVEX_API int TAVEX_CALL SendMulInternalText_Com(const char* text, const char* rs485Address, int lineType,
-                                                 int comPort, int baudRate, int width, int height, int uid,
-                                                 int colourMode, int head1, int head2, int head3, int extra1,
-                                                 int extra2, int extra3, int optionDigit, int switchFlag,
-                                                 int rawByte, int index, int total) {
+TAVEX_API int TAVEX_CALL SendMulInternalText_Com(const char* text, const char* rs485Address, int lineType, int comPort,
+                                                 int baudRate, int width, int height, int uid, int colourMode,
+                                                 int head1, int head2, int head3, int extra1, int extra2, int extra3,
+                                                 int optionDigit, int switchFlag, int rawByte, int index, int total) {
     return Guarded(SendResult::Failed, [&] {
         if (text == nullptr || rs485Address == nullptr) return SendResult::Failed;
         const InternalTextValues v{width,  height, uid,    colourMode,  head1,      head2,  head3,
-                              extra1, extra2, extra3, optionDigit, switchFlag, rawByte};
+                                   extra1, extra2, extra3, optionDigit, switchFlag, rawByte};
         return BatchCall(
             index, total, [&](bool last) { return EncodeInternalTextItem(text, v, last); },
             [&](const FrameRecord& batch) {

@@ -64,16 +64,16 @@ std::optional<std::string_view> LastPage(std::string_view text, int charsPerPage
 
 using namespace tavex;
 
-TAVEX_API int TAVEX_CALL SendLineUp_Net(const char* text, const char* ip, int netMode, int stopTime,
-                                        int colour, int windowNo, int flash) {
+TAVEX_API int TAVEX_CALL SendLineUp_Net(const char* text, const char* ip, int netMode, int stopTime, int colour,
+                                        int windowNo, int flash) {
     return Guarded(SendResult::Failed, [&] {
         if (text == nullptr || ip == nullptr) return SendResult::Failed;
         return SendCommandNet(kRouteLineUp, ip, netMode, EncodeLineUp(text, stopTime, colour, windowNo, flash));
     });
 }
 
-TAVEX_API int TAVEX_CALL SendLineUp2_Net(const char* text, const char* ip, int netMode, int stopTime,
-                                         int colour, int windowNo, int flash, int charsPerPage) {
+TAVEX_API int TAVEX_CALL SendLineUp2_Net(const char* text, const char* ip, int netMode, int stopTime, int colour,
+                                         int windowNo, int flash, int charsPerPage) {
     return Guarded(SendResult::Failed, [&] {
         if (text == nullptr || ip == nullptr) return SendResult::Failed;
         const auto tail = LastPage(text, charsPerPage);

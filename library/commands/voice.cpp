@@ -71,9 +71,8 @@ TAVEX_API int TAVEX_CALL PlayVoice_Net(const char* text, const char* ip, const c
     return PlayNet(text, ip, rs485Address, netMode, forwardPort, -1, -1, -1);
 }
 
-TAVEX_API int TAVEX_CALL PlayVoice2_Net(const char* text, const char* ip, const char* rs485Address,
-                                        int netMode, int forwardPort, int volume, int soundPrefix,
-                                        int voiceTag) {
+TAVEX_API int TAVEX_CALL PlayVoice2_Net(const char* text, const char* ip, const char* rs485Address, int netMode,
+                                        int forwardPort, int volume, int soundPrefix, int voiceTag) {
     return PlayNet(text, ip, rs485Address, netMode, forwardPort, volume, soundPrefix, voiceTag);
 }
 

@@ -9,8 +9,8 @@ namespace tavex {
 
 inline constexpr int kMarkCount = 20;
 
-// Tests only (frames copy MarkByte). Entry 0..19 without its terminator: two bytes for the circled digits, "?" for the rest;
-// empty outside 0..19.
+// Tests only (frames copy MarkByte). Entry 0..19 without its terminator: two bytes for the circled digits, "?" for the
+// rest; empty outside 0..19.
 std::string_view MarkText(int index);
 
 // Byte `position` (0..2) of entry `index` as stored, terminator included, the way a

@@ -20,8 +20,7 @@ std::atomic<std::uint32_t> g_localBindingVersion{0};
 // The lock only guards the swap of the pointer; readers copy the pointer and go.
 std::mutex g_localIpLock;
 std::shared_ptr<const std::string>& LocalIpSlot() {
-    static std::shared_ptr<const std::string> slot =
-        std::make_shared<const std::string>(kAnyLocalIpText);
+    static std::shared_ptr<const std::string> slot = std::make_shared<const std::string>(kAnyLocalIpText);
     return slot;
 }
 

@@ -28,7 +28,7 @@ std::uint32_t LocalBindingVersion();
 // Tests only: the card server takes its port from OpenServer.
 int ServerPort();
 
-void SetSendTimeOut(int milliseconds);     // clamped to >= 10
+void SetSendTimeOut(int milliseconds);          // clamped to >= 10
 void SetReceiveTimeOutValue(int milliseconds);  // clamped to >= 10
 // Re-sends (not attempts): attempts = sendTimes + 1, at least 1, without overflow.
 void SetResendCount(int sendTimes);

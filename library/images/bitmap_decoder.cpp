@@ -100,8 +100,7 @@ std::optional<CanonicalBmp> Canonical(const std::uint8_t* bytes, std::size_t siz
     const std::uint64_t offset = Le32(bytes + 10);
     const std::uint32_t headerSize = Le32(bytes + 14);
     const bool core = headerSize == 12;
-    if (!core && headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 108 &&
-        headerSize != 124) {
+    if (!core && headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 108 && headerSize != 124) {
         return std::nullopt;
     }
     if (kFileHeaderSize + headerSize > size) return std::nullopt;
@@ -226,8 +225,8 @@ public:
         int done = 0;
         while (done < size && self.at_ < self.total()) {
             const bool inHead = self.at_ < self.bmp_.head.size();
-            const std::uint8_t* from = inHead ? self.bmp_.head.data() + self.at_
-                                              : self.bmp_.rows.data() + (self.at_ - self.bmp_.head.size());
+            const std::uint8_t* from =
+                inHead ? self.bmp_.head.data() + self.at_ : self.bmp_.rows.data() + (self.at_ - self.bmp_.head.size());
             const std::size_t left = inHead ? self.bmp_.head.size() - self.at_ : self.total() - self.at_;
             const std::size_t n = std::min(left, static_cast<std::size_t>(size - done));
             std::copy(from, from + n, out + done);

@@ -21,8 +21,8 @@ struct DecodedBitmap {
     std::vector<std::uint8_t> rgb;  // width * height * 3 bytes, row 0 at the top
 
     const std::uint8_t* pixel(int x, int y) const {
-        return rgb.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                             static_cast<std::size_t>(x)) * 3;
+        return rgb.data() +
+               (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
     }
 };
 

@@ -117,8 +117,7 @@ public:
 
 private:
     void Eight(const std::uint8_t* rgb) {
-        const std::uint64_t answers[3] = {AtMostThreshold(LoadLe64(rgb)),
-                                          AtMostThreshold(LoadLe64(rgb + 8)),
+        const std::uint64_t answers[3] = {AtMostThreshold(LoadLe64(rgb)), AtMostThreshold(LoadLe64(rgb + 8)),
                                           AtMostThreshold(LoadLe64(rgb + 16))};
         for (int plane = 0; plane < planes_; ++plane) *next_++ = GatherPlane(answers, kGather[plane]);
     }
@@ -142,8 +141,8 @@ private:
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> PixelsToPlanes(const DecodedBitmap& bitmap, int colourMode,
-                                                        int width, int height) {
+std::optional<std::vector<std::uint8_t>> PixelsToPlanes(const DecodedBitmap& bitmap, int colourMode, int width,
+                                                        int height) {
     const std::int64_t size = PlaneBytes(colourMode, width, height);
     if (size > kMaxPlaneBytes) return std::nullopt;
     std::vector<std::uint8_t> out(static_cast<std::size_t>(size), 0);

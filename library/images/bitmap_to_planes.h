@@ -31,12 +31,11 @@ int PlaneCount(int colourMode);
 std::int64_t PlaneBytes(int colourMode, int width, int height);
 
 // Nothing only when the buffer would exceed kMaxPlaneBytes.
-std::optional<std::vector<std::uint8_t>> PixelsToPlanes(const DecodedBitmap& bitmap, int colourMode,
-                                                        int width, int height);
+std::optional<std::vector<std::uint8_t>> PixelsToPlanes(const DecodedBitmap& bitmap, int colourMode, int width,
+                                                        int height);
 
 // Nothing when the file cannot be read or is not an accepted image, so that callers
 // never send a picture of nothing.
-std::optional<std::vector<std::uint8_t>> BitmapToPlanes(const std::string& path, int colourMode, int width,
-                                                        int height);
+std::optional<std::vector<std::uint8_t>> BitmapToPlanes(const std::string& path, int colourMode, int width, int height);
 
 }  // namespace tavex

@@ -105,18 +105,17 @@ int ImageGroupSend(const std::string& path, const ImageGroupItem& item, const Gr
 }
 
 int ImageGroupSend(std::string_view ip, int netMode, const std::string& path, const ImageGroupItem& item) {
-    return ImageGroupSend(path, item, [&](const FrameList& payloads) {
-        return SendCommandNet(kRouteImageGroup, ip, netMode, payloads);
-    });
+    return ImageGroupSend(
+        path, item, [&](const FrameList& payloads) { return SendCommandNet(kRouteImageGroup, ip, netMode, payloads); });
 }
 
 }  // namespace tavex
 
 using namespace tavex;
 
-TAVEX_API int TAVEX_CALL SendImageGroup_Net(const char* path, const char* ip, int mode, int width, int height,
-                                            int uid, int colourMode, int b10, int b11, int b12, int sel35,
-                                            int flag34, int imageNo, int imageCount) {
+TAVEX_API int TAVEX_CALL SendImageGroup_Net(const char* path, const char* ip, int mode, int width, int height, int uid,
+                                            int colourMode, int b10, int b11, int b12, int sel35, int flag34,
+                                            int imageNo, int imageCount) {
     return Guarded(SendResult::Failed, [&] {
         if (path == nullptr || ip == nullptr) return SendResult::Failed;
         const ImageGroupItem item{width, height, uid, colourMode, b10, b11, b12, sel35, flag34, imageNo, imageCount};
@@ -125,16 +124,14 @@ TAVEX_API int TAVEX_CALL SendImageGroup_Net(const char* path, const char* ip, in
 }
 
 // The same fragment frames as over the network, through the serial line.
-TAVEX_API int TAVEX_CALL SendImageGroup_Com(const char* path, const char* rs485Address, int lineType,
-                                            int comPort, int baudRate, int width, int height, int uid,
-                                            int colourMode, int b10, int b11, int b12, int sel35, int flag34,
-                                            int imageNo, int imageCount) {
+TAVEX_API int TAVEX_CALL SendImageGroup_Com(const char* path, const char* rs485Address, int lineType, int comPort,
+                                            int baudRate, int width, int height, int uid, int colourMode, int b10,
+                                            int b11, int b12, int sel35, int flag34, int imageNo, int imageCount) {
     return Guarded(SendResult::Failed, [&] {
         if (path == nullptr || rs485Address == nullptr) return SendResult::Failed;
         const ImageGroupItem item{width, height, uid, colourMode, b10, b11, b12, sel35, flag34, imageNo, imageCount};
         const ComLine line{rs485Address, lineType, comPort, baudRate};
-        return ImageGroupSend(path, item, [&](const FrameList& payloads) {
-            return SendCommandCom(kRouteImageGroup, line, payloads);
-        });
+        return ImageGroupSend(
+            path, item, [&](const FrameList& payloads) { return SendCommandCom(kRouteImageGroup, line, payloads); });
     });
 }

@@ -40,8 +40,7 @@ TAVEX_API int TAVEX_CALL PlayImageGroup_Net(const char* ip, int mode, int p1, in
 }
 
 TAVEX_API int TAVEX_CALL PlayImageGroup_Com(const char* rs485Address, int lineType, int comPort, int baudRate, int p1,
-                                            int p2, int p3, int p4, int p5, int p6, int p7, int p8, int p9,
-                                            int p10) {
+                                            int p2, int p3, int p4, int p5, int p6, int p7, int p8, int p9, int p10) {
     return Guarded(SendResult::Failed, [&] {
         if (rs485Address == nullptr) return SendResult::Failed;
         return SendCommandCom(kRoutePlayImageGroup, {rs485Address, lineType, comPort, baudRate},

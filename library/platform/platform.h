@@ -162,15 +162,14 @@ ConnectOutcome connect_socket(const Socket& socket, Ipv4Endpoint remote, int tim
 bool send_bytes(SocketHandle socket, const std::uint8_t* data, std::size_t length, int timeoutMs);
 
 // Sends one datagram. Returns false on failure.
-bool send_datagram(SocketHandle socket, const std::uint8_t* data, std::size_t length,
-                   Ipv4Endpoint remote);
+bool send_datagram(SocketHandle socket, const std::uint8_t* data, std::size_t length, Ipv4Endpoint remote);
 
 enum class ReceiveStatus { Data, TimedOut, Closed, Failed };
 
 struct Received {
     ReceiveStatus status = ReceiveStatus::Failed;
-    std::size_t bytes = 0;   // valid with Data
-    Ipv4Endpoint from{};     // sender, for datagrams
+    std::size_t bytes = 0;  // valid with Data
+    Ipv4Endpoint from{};    // sender, for datagrams
 };
 
 // Reads away the datagrams already queued on a UDP socket, without waiting (at most a
@@ -178,10 +177,8 @@ struct Received {
 std::size_t discard_queued_datagrams(SocketHandle socket);
 
 // Waits up to timeoutMs (0: only what is already there) for one recv / recvfrom.
-Received receive_bytes(SocketHandle socket, std::uint8_t* buffer, std::size_t capacity,
-                       int timeoutMs);
-Received receive_datagram(SocketHandle socket, std::uint8_t* buffer, std::size_t capacity,
-                          int timeoutMs);
+Received receive_bytes(SocketHandle socket, std::uint8_t* buffer, std::size_t capacity, int timeoutMs);
+Received receive_datagram(SocketHandle socket, std::uint8_t* buffer, std::size_t capacity, int timeoutMs);
 
 struct Accepted {
     Socket socket;

@@ -52,7 +52,9 @@ bool IsImageGroupKind(TemplateKind kind) {
 }
 
 TemplateKind ImageGroupKindFor(int colourMode) {
-    return colourMode == 1 ? kTemplateImageGroupDouble : colourMode == 2 ? kTemplateImageGroupFull : kTemplateImageGroup;
+    return colourMode == 1   ? kTemplateImageGroupDouble
+           : colourMode == 2 ? kTemplateImageGroupFull
+                             : kTemplateImageGroup;
 }
 
 PageList& ThePageList() {

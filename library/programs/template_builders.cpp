@@ -69,8 +69,8 @@ TAVEX_API int TAVEX_CALL AddArea(int pageNo, int x, int y, int width, int height
     });
 }
 
-TAVEX_API int TAVEX_CALL AddTemplate_InternalText(int pageNo, const char* text, int uid, int colourMode, int p1,
-                                                  int p2, int p3, int p4, int p5, int p6, int /*spare*/) {
+TAVEX_API int TAVEX_CALL AddTemplate_InternalText(int pageNo, const char* text, int uid, int colourMode, int p1, int p2,
+                                                  int p3, int p4, int p5, int p6, int /*spare*/) {
     return Guarded(kRefused, [&] {
         if (text == nullptr) return kRefused;
         TemplateItem item;
@@ -101,8 +101,7 @@ TAVEX_API int TAVEX_CALL AddTemplate_CollectData(int pageNo, const char* text, i
 }
 
 TAVEX_API int TAVEX_CALL AddTemplate_DateTime(int pageNo, int uid, int colourMode, int d1, int d2, int d3, int d4,
-                                              int d5, int d6, int d7, int d8, int d9, int d10, int d11,
-                                              int /*spare*/) {
+                                              int d5, int d6, int d7, int d8, int d9, int d10, int d11, int /*spare*/) {
     return Guarded(kRefused, [&] {
         TemplateItem item;
         item.Kind = kTemplateDateTime;

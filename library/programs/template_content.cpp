@@ -76,8 +76,9 @@ std::optional<FrameRecord> EncodeTemplateContent(const TemplateItem& item, const
         }
         case kTemplateDateTime: {
             const auto& d = item.DateTimeValues;
-            return EncodeDateTimeItem(item.Uid, item.ColourMode, {d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7], d[8], d[9]},
-                                      d[10], 0, sequenceNo, lastFlag);
+            return EncodeDateTimeItem(item.Uid, item.ColourMode,
+                                      {d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7], d[8], d[9]}, d[10], 0,
+                                      sequenceNo, lastFlag);
         }
         default:
             return std::nullopt;

@@ -31,8 +31,17 @@ bool TemplateAcceptable(const TemplateItem& item) {
 std::optional<ImageGroupStep> PlanImageGroup(const TemplateItem& item, const ShowArea& area) {
     const int count = static_cast<int>(item.ImageList.size());
     if (count > kMaxGroupImages) return std::nullopt;
-    const ImageGroupItem values{area.Width, area.Height, item.Uid,          ClampColourMode(item.ColourMode),
-                                item.HeadBytes[0], item.HeadBytes[1], item.HeadBytes[2], 1, 1, count, count};
+    const ImageGroupItem values{area.Width,
+                                area.Height,
+                                item.Uid,
+                                ClampColourMode(item.ColourMode),
+                                item.HeadBytes[0],
+                                item.HeadBytes[1],
+                                item.HeadBytes[2],
+                                1,
+                                1,
+                                count,
+                                count};
     std::vector<std::uint8_t> collected;
     for (const auto& image : item.ImageList) {
         const auto planes = BitmapToPlanes(image.Path, values.colourMode, values.width, values.height);

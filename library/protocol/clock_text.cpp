@@ -21,8 +21,8 @@ std::string FormatClockText(ClockForm form, const std::optional<platform::LocalT
     const bool longForm = form == ClockForm::Long;
     if (!time || !Printable(*time)) return longForm ? kFallbackClockLong : kFallbackClockShort;
     char text[32];
-    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d%02d", time->year, time->month, time->day,
-                  time->weekday, time->hour, time->minute, time->second);
+    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d%02d", time->year, time->month, time->day, time->weekday,
+                  time->hour, time->minute, time->second);
     return longForm ? std::string(text) : std::string(text + 2);
 }
 

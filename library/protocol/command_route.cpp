@@ -19,18 +19,18 @@ std::optional<FrameRecord> SerialFrame(const CommandRoute& route, int lineType, 
         return payload;
     }
     switch (route.rs485) {
-    case Rs485Form::Plain:
-        return BuildRs485Frame(rs485Body, route.rs485Code, rs485Address, 0, 0, false);
-    case Rs485Form::Crc: {
-        const auto frame = StandardFrame(route, payload);
-        if (!frame) return std::nullopt;
-        return BuildRs485Frame(*frame, route.rs485Code, rs485Address, kRs485ContentOption, kRs485ContentOption,
-                               true);
-    }
-    case Rs485Form::Voice:
-        return BuildVoiceRs485Frame(rs485Body, rs485Address);
-    case Rs485Form::NotOffered:
-        break;
+        case Rs485Form::Plain:
+            return BuildRs485Frame(rs485Body, route.rs485Code, rs485Address, 0, 0, false);
+        case Rs485Form::Crc: {
+            const auto frame = StandardFrame(route, payload);
+            if (!frame) return std::nullopt;
+            return BuildRs485Frame(*frame, route.rs485Code, rs485Address, kRs485ContentOption, kRs485ContentOption,
+                                   true);
+        }
+        case Rs485Form::Voice:
+            return BuildVoiceRs485Frame(rs485Body, rs485Address);
+        case Rs485Form::NotOffered:
+            break;
     }
     return std::nullopt;
 }

@@ -95,8 +95,8 @@ std::optional<FrameRecord> StandardFrame(const CommandRoute& route, const FrameR
 // would not fit one record.
 std::optional<FrameRecord> SerialFrame(const CommandRoute& route, int lineType, std::string_view rs485Address,
                                        const FrameRecord& payload, const FrameRecord& rs485Body);
-inline std::optional<FrameRecord> SerialFrame(const CommandRoute& route, int lineType,
-                                              std::string_view rs485Address, const FrameRecord& payload) {
+inline std::optional<FrameRecord> SerialFrame(const CommandRoute& route, int lineType, std::string_view rs485Address,
+                                              const FrameRecord& payload) {
     return SerialFrame(route, lineType, rs485Address, payload, payload);
 }
 

@@ -34,9 +34,7 @@ struct FrameRecord {
         for (std::size_t i = 0; i < count; ++i) data[static_cast<std::size_t>(length) + i] = bytes[i];
         length += static_cast<std::int32_t>(count);
     }
-    void append(std::string_view text) {
-        append(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    }
+    void append(std::string_view text) { append(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()); }
     void append(const FrameRecord& other) { append(other.data.data(), other.size()); }
     void byte(std::uint32_t value) {
         const std::uint8_t b = static_cast<std::uint8_t>(value & 0xFF);

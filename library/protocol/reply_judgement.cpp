@@ -18,27 +18,25 @@ NetVerdict JudgeNetReply(std::span<const std::uint8_t> reply, int resultSoFar) {
     const std::uint8_t command = At(reply, 8);
     const std::uint8_t status = At(reply, 17);
     switch (command) {
-    case kReplyContent:
-    case kReplyMultimediaShort:
-    case kReplyMultimediaLong:
-    case kReplyAcknowledge:
-        if (status == kStatusAccepted) return {true, SendResult::Confirmed};
-        if (status == kStatusRefused) return {true, SendResult::Refused};
-        if (status == kStatusRefusedOther) return {true, SendResult::RefusedOther};
-        return {true, resultSoFar};
-    case kReplyVoice:
-        if (status == kStatusOk) return {true, SendResult::Confirmed};
-        return {false, resultSoFar};
-    default:
-        return {false, resultSoFar};
+        case kReplyContent:
+        case kReplyMultimediaShort:
+        case kReplyMultimediaLong:
+        case kReplyAcknowledge:
+            if (status == kStatusAccepted) return {true, SendResult::Confirmed};
+            if (status == kStatusRefused) return {true, SendResult::Refused};
+            if (status == kStatusRefusedOther) return {true, SendResult::RefusedOther};
+            return {true, resultSoFar};
+        case kReplyVoice:
+            if (status == kStatusOk) return {true, SendResult::Confirmed};
+            return {false, resultSoFar};
+        default:
+            return {false, resultSoFar};
     }
 }
 
 int JudgeComReply(std::span<const std::uint8_t> reply) {
     // A rule that looks at a byte the reply does not hold is not satisfied.
-    auto has = [&](std::size_t offset, std::uint8_t value) {
-        return offset < reply.size() && reply[offset] == value;
-    };
+    auto has = [&](std::size_t offset, std::uint8_t value) { return offset < reply.size() && reply[offset] == value; };
     if (reply.empty() || reply[0] != kFrameStart) return SendResult::Failed;
     if (has(3, kStandardMark)) {
         if (has(17, kStatusAccepted) || has(17, kStatusOk)) return SendResult::Confirmed;
@@ -46,7 +44,8 @@ int JudgeComReply(std::span<const std::uint8_t> reply) {
         return SendResult::Failed;
     }
     if (has(6, kStatusOk)) return SendResult::Confirmed;
-    if (has(1, kRs485AddressedMark) && (has(6, kStatusAccepted) || has(6, kStatusRs485Accepted))) return SendResult::Confirmed;
+    if (has(1, kRs485AddressedMark) && (has(6, kStatusAccepted) || has(6, kStatusRs485Accepted)))
+        return SendResult::Confirmed;
     return SendResult::Failed;
 }
 
@@ -57,8 +56,8 @@ std::optional<std::size_t> ExpectedReplyLength(std::span<const std::uint8_t> rec
     if (n < 4) return std::nullopt;
     if (received[3] == kStandardMark) {
         if (n < 8) return std::nullopt;
-        const std::uint32_t length = received[4] | (received[5] << 8) | (received[6] << 16) |
-                                     (static_cast<std::uint32_t>(received[7]) << 24);
+        const std::uint32_t length =
+            received[4] | (received[5] << 8) | (received[6] << 16) | (static_cast<std::uint32_t>(received[7]) << 24);
         return length;
     }
     return static_cast<std::size_t>((received[2] << 8) | received[3]) + 2;

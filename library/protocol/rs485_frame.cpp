@@ -43,9 +43,8 @@ bool AppendXorCheck(FrameRecord& frame) {
     return frame.ok();
 }
 
-std::optional<FrameRecord> BuildRs485Frame(const FrameRecord& body, std::uint8_t code,
-                                           std::string_view addressText, int p1, int p2,
-                                           bool withCrc) {
+std::optional<FrameRecord> BuildRs485Frame(const FrameRecord& body, std::uint8_t code, std::string_view addressText,
+                                           int p1, int p2, bool withCrc) {
     if (!body.ok()) return std::nullopt;
     const std::uint32_t m = static_cast<std::uint32_t>(body.length);
     FrameRecord frame;

@@ -33,9 +33,8 @@ Rs485Address ParseRs485Address(std::string_view text);
 bool AppendXorCheck(FrameRecord& frame);
 
 // Nothing when the wrapped frame would exceed one record.
-std::optional<FrameRecord> BuildRs485Frame(const FrameRecord& body, std::uint8_t code,
-                                           std::string_view addressText, int p1, int p2,
-                                           bool withCrc);
+std::optional<FrameRecord> BuildRs485Frame(const FrameRecord& body, std::uint8_t code, std::string_view addressText,
+                                           int p1, int p2, bool withCrc);
 std::optional<FrameRecord> BuildVoiceRs485Frame(const FrameRecord& body, std::string_view addressText);
 
 }  // namespace tavex

@@ -5,8 +5,8 @@
 
 namespace tavex {
 
-std::optional<FrameRecord> BuildFrame(const FrameRecord& payload, std::uint8_t command,
-                                      std::uint8_t subCommand, const std::array<std::uint8_t, 3>& reserved) {
+std::optional<FrameRecord> BuildFrame(const FrameRecord& payload, std::uint8_t command, std::uint8_t subCommand,
+                                      const std::array<std::uint8_t, 3>& reserved) {
     if (!payload.ok() || payload.length > kMaxPayload) return std::nullopt;
     FrameRecord frame;
     frame.le32(kFrameMagic);

@@ -19,8 +19,7 @@ inline constexpr int kFrameOverhead = 19;
 inline constexpr int kMaxPayload = kFrameCapacity - kFrameOverhead;  // 2981
 
 // Nothing when the payload is over 2981 bytes or overflowed while it was built.
-std::optional<FrameRecord> BuildFrame(const FrameRecord& payload, std::uint8_t command,
-                                      std::uint8_t subCommand,
+std::optional<FrameRecord> BuildFrame(const FrameRecord& payload, std::uint8_t command, std::uint8_t subCommand,
                                       const std::array<std::uint8_t, 3>& reserved = {});
 
 }  // namespace tavex

@@ -67,8 +67,7 @@ std::shared_ptr<CardRecord> CardRegistry::FindCard(std::string_view ip) {
     return found->second;
 }
 
-CardRegistry::Registration CardRegistry::Register(platform::Socket socket, std::uint32_t address,
-                                                  std::uint64_t token,
+CardRegistry::Registration CardRegistry::Register(platform::Socket socket, std::uint32_t address, std::uint64_t token,
                                                   std::span<const std::uint8_t> answerStarted) {
     auto record = std::make_shared<CardRecord>();
     record->Socket = std::move(socket);

@@ -194,9 +194,8 @@ private:
         // Watched for its hang-up before it is registered: from then on another thread may
         // close it.
         if (!watched_.watch(card.socket.get(), Interest::HangUp, token)) return;
-        const auto started = card.answer.state() == GreetingAnswer::State::Waiting
-                                 ? card.answer.Started()
-                                 : std::span<const std::uint8_t>();
+        const auto started = card.answer.state() == GreetingAnswer::State::Waiting ? card.answer.Started()
+                                                                                   : std::span<const std::uint8_t>();
         auto registration = CardRegistry::Instance().Register(std::move(card.socket), card.address, token, started);
         if (registration.replaced) StopWatching(*registration.replaced);
         cards_.emplace(token, std::move(registration.record));
@@ -497,7 +496,6 @@ TAVEX_API int TAVEX_CALL DropServerCard(const char* ip) {
 
 TAVEX_API int TAVEX_CALL WaitServerCardsChange(int seen, int timeoutMs) {
     constexpr int kLongestWaitMs = 60000;
-    return Guarded(seen, [&] {
-        return CardRegistry::Instance().WaitForChange(seen, std::clamp(timeoutMs, 0, kLongestWaitMs));
-    });
+    return Guarded(
+        seen, [&] { return CardRegistry::Instance().WaitForChange(seen, std::clamp(timeoutMs, 0, kLongestWaitMs)); });
 }

@@ -17,9 +17,9 @@ namespace tavex {
 using NetReplyBuffer = std::array<std::uint8_t, kNetReplyBuffer>;
 
 enum class ExchangeOutcome {
-    EndLoop,   // stop attempting; the result stays as it is
-    NoReply,   // the receive failed or timed out: result 2, next attempt
-    Judge,     // the reply buffer holds an answer to judge
+    EndLoop,      // stop attempting; the result stays as it is
+    NoReply,      // the receive failed or timed out: result 2, next attempt
+    Judge,        // the reply buffer holds an answer to judge
     NextAttempt,  // nothing to judge; next attempt with the result unchanged
 };
 

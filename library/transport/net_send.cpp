@@ -19,14 +19,17 @@ platform::Socket OpenConfiguredSocket(bool tcp) {
 namespace {
 
 int TraceLine(int netMode) {
-    return netMode == kNetModeViaServer ? TAVEX_LINE_SERVER : netMode == kNetModeTcpClient ? TAVEX_LINE_TCP : TAVEX_LINE_UDP;
+    return netMode == kNetModeViaServer   ? TAVEX_LINE_SERVER
+           : netMode == kNetModeTcpClient ? TAVEX_LINE_TCP
+                                          : TAVEX_LINE_UDP;
 }
 
 // "192.168.0.231:8800"; only built while a trace is on.
 std::string TracePeer(std::string_view ip, int netMode) {
     if (!trace::On()) return {};
-    const char* port = netMode == kNetModeViaServer ? " (its connection to our server)"
-                       : netMode == kNetModeTcpClient ? ":8900" : ":8800";
+    const char* port = netMode == kNetModeViaServer   ? " (its connection to our server)"
+                       : netMode == kNetModeTcpClient ? ":8900"
+                                                      : ":8800";
     return std::string(ip) + port;
 }
 
@@ -56,8 +59,7 @@ int RunAttempts(std::string_view ip, int netMode, FrameSpan frames, trace::Trace
             trace::Note("not an IPv4 address: nothing sent");
             return result;
         }
-        exchange = netMode == kNetModeTcpClient ? MakeTcpClientExchange(*address)
-                                                : MakeUdpExchange(*address);
+        exchange = netMode == kNetModeTcpClient ? MakeTcpClientExchange(*address) : MakeUdpExchange(*address);
     }
     if (!exchange) {
         trace::Note("no socket could be opened: nothing sent");

@@ -13,8 +13,8 @@ bool ReceiveStreamReply(platform::SocketHandle socket, NetReplyBuffer& reply, in
         if (left < 0 && assembler.Empty()) return false;
         // Past the deadline, only what has already come is taken.
         const auto room = assembler.Room();
-        const auto received = platform::receive_bytes(socket, room.data(), room.size(),
-                                                      left < 0 ? 0 : static_cast<int>(left));
+        const auto received =
+            platform::receive_bytes(socket, room.data(), room.size(), left < 0 ? 0 : static_cast<int>(left));
         if (received.status != platform::ReceiveStatus::Data) break;
         if (assembler.Commit(received.bytes) != ReplyProgress::NeedMore) break;
     }

@@ -42,7 +42,7 @@ public:
             platform::sleep_ms(kTcpClientFramePauseMs);
         }
         return ReceiveStreamReply(socket_.get(), reply, ReceiveTimeOut()) ? ExchangeOutcome::Judge
-                                                                      : ExchangeOutcome::NoReply;
+                                                                          : ExchangeOutcome::NoReply;
     }
 
 private:

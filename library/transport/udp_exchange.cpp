@@ -47,8 +47,8 @@ private:
         for (;;) {
             const std::int64_t left = deadline - platform::monotonic_ms();
             if (left < 0) return ExchangeOutcome::NoReply;
-            const auto received = platform::receive_datagram(socket_, reply.data(), reply.size(),
-                                                             static_cast<int>(left));
+            const auto received =
+                platform::receive_datagram(socket_, reply.data(), reply.size(), static_cast<int>(left));
             if (received.status != platform::ReceiveStatus::Data) {
                 if (received.status == platform::ReceiveStatus::TimedOut ||
                     received.status == platform::ReceiveStatus::Failed) {

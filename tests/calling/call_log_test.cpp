@@ -20,7 +20,8 @@ TEST(CallLogFormat, EntryIsTwoCrLfLinesWithTimeStamps) {
     EXPECT_EQ(FormatCallLogEntry(kTime, "OpenConnection", "DeviceModel: X"),
               "09:05:07    " + kRule + "OpenConnection" + kRule + "\r\n09:05:07    DeviceModel: X\r\n");
     // An empty text still gives its line: time stamp, four spaces, CR LF.
-    EXPECT_EQ(FormatCallLogEntry(kTime, "Close", ""), "09:05:07    " + kRule + "Close" + kRule + "\r\n09:05:07    \r\n");
+    EXPECT_EQ(FormatCallLogEntry(kTime, "Close", ""),
+              "09:05:07    " + kRule + "Close" + kRule + "\r\n09:05:07    \r\n");
 }
 
 TEST(CallLogFormat, FileNameCarriesTheDate) {

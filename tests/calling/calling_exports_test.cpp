@@ -18,9 +18,10 @@ TEST_F(CallingExportsTest, OpenConnectionLogsItsArgumentsInTheirNumberForms) {
     EXPECT_EQ(OpenConnection("QW-1 100%s", -1, kPort, 9600, 7, -1, static_cast<signed char>(-56)), 0);
     const auto entries = NewEntries();
     ASSERT_GE(entries.size(), 1u);
-    EXPECT_EQ(entries[0], (LogEntry{"OpenConnection", "DeviceModel: QW-1 100%s  PortType: 4294967295  Port: 61"
-                                                      "  Baudrate: 9600  ConnectionType: 7  Timeout: 4294967295"
-                                                      "  ExtendedPort: -56"}));
+    EXPECT_EQ(entries[0], (LogEntry{"OpenConnection",
+                                    "DeviceModel: QW-1 100%s  PortType: 4294967295  Port: 61"
+                                    "  Baudrate: 9600  ConnectionType: 7  Timeout: 4294967295"
+                                    "  ExtendedPort: -56"}));
 }
 
 TEST_F(CallingExportsTest, SecondOpenOfTheSameLineReturnsAtOnce) {
@@ -105,14 +106,9 @@ TEST_F(CallingExportsTest, SetLedShowStyleStoresTheChosenStyle) {
         ShowStyle expected;  // Speed, StayTime, LoopCount, EffectMode, Alignment
     };
     const Case cases[] = {
-        {7, 0, 1, {7, 1, 65535, 0, 1}},
-        {9, 0, 2, {1, 1, 65535, 0, 2}},
-        {-1, 0, 0, {1, 1, 65535, 0, 0}},
-        {0, 1, 2, {0, 255, 65535, 1, 2}},
-        {2, 2, 2, {2, 1, 65535, 2, 0}},
-        {2, 3, 1, {2, 0, 65535, 2, 0}},
-        {2, 4, 1, {2, 0, 65535, 4, 0}},
-        {2, 5, 1, {2, 1, 65535, 0, 1}},
+        {7, 0, 1, {7, 1, 65535, 0, 1}},   {9, 0, 2, {1, 1, 65535, 0, 2}}, {-1, 0, 0, {1, 1, 65535, 0, 0}},
+        {0, 1, 2, {0, 255, 65535, 1, 2}}, {2, 2, 2, {2, 1, 65535, 2, 0}}, {2, 3, 1, {2, 0, 65535, 2, 0}},
+        {2, 4, 1, {2, 0, 65535, 4, 0}},   {2, 5, 1, {2, 1, 65535, 0, 1}},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(SetLedShowStyle(2, "L1", c.speed, 99, c.in, c.format), 0);
@@ -131,8 +127,9 @@ TEST_F(CallingExportsTest, SendStrToLedLogsTwiceAndCountsWindows) {
     SendStrToLed(2, 3, "L%d", -1, 4, "A101 \xB2\xE2");
     SendStrToLed(2, 3, "L1", 0, 0, "B");
     SendStrToLed(0, 9, "L1", 0, 0, "C");
-    const std::string first = "LedType: 2  LogicID: L%d  LEDNo: 3  Where: 4294967295  Cols: 4"
-                              "  PcString: A101 \xB2\xE2  Len: 7";
+    const std::string first =
+        "LedType: 2  LogicID: L%d  LEDNo: 3  Where: 4294967295  Cols: 4"
+        "  PcString: A101 \xB2\xE2  Len: 7";
     const std::string second = "LedType: 2  LogicID: L1  LEDNo: 3  Where: 0  Cols: 0  PcString: B  Len: 1";
     const std::string other = "LedType: 0  LogicID: L1  LEDNo: 9  Where: 0  Cols: 0  PcString: C  Len: 1";
     EXPECT_EQ(NewEntries(), (std::vector<LogEntry>{
@@ -201,11 +198,13 @@ TEST_F(CallingExportsTest, OtherEntriesOfTheFamily) {
     EXPECT_EQ(GetDeviceStatus("ok 50%"), 0);
     EXPECT_EQ(CloseConnection(), 0);
     EXPECT_EQ(NewEntries(), (std::vector<LogEntry>{
-                                {"InitLED", "LedType: 2  Left: -3  Top: 4  Width: 128  Height: -16"
-                                            "  Rows: 4294967295  Cols: 2"},
+                                {"InitLED",
+                                 "LedType: 2  Left: -3  Top: 4  Width: 128  Height: -16"
+                                 "  Rows: 4294967295  Cols: 2"},
                                 {"ClearLED", "LedType: 0"},
-                                {"SetLedShowStyle", "LedType: 2  LogicID: W1  Speed: 3  Wait: 4294967295"
-                                                    "  In: 2  Format: 1"},
+                                {"SetLedShowStyle",
+                                 "LedType: 2  LogicID: W1  Speed: 3  Wait: 4294967295"
+                                 "  In: 2  Format: 1"},
                                 {"GetDeviceStatus", "DeviceStatus: ok 50%"},
                                 {"CloseConnection", "Close"},
                                 {"FreeDllLibrary", "VoicePlay.dll"},
@@ -228,10 +227,12 @@ TEST_F(CallingExportsTest, NullTextsAreLoggedEmptyAndNeverSent) {
     EXPECT_TRUE(CallingService().WindowList.empty());
 
     EXPECT_EQ(NewEntries(), (std::vector<LogEntry>{
-                                {"SendStrToLed", "LedType: 2  LogicID: L1  LEDNo: 1  Where: 0  Cols: 0"
-                                                 "  PcString:   Len: 0"},
-                                {"SendStrToLed", "LedType: 2  LogicID:   LEDNo: 1  Where: 0  Cols: 0"
-                                                 "  PcString: A  Len: 1"},
+                                {"SendStrToLed",
+                                 "LedType: 2  LogicID: L1  LEDNo: 1  Where: 0  Cols: 0"
+                                 "  PcString:   Len: 0"},
+                                {"SendStrToLed",
+                                 "LedType: 2  LogicID:   LEDNo: 1  Where: 0  Cols: 0"
+                                 "  PcString: A  Len: 1"},
                                 {"SetLedShowStyle", "LedType: 2  LogicID:   Speed: 4  Wait: 0  In: 0  Format: 0"},
                                 {"GetDeviceStatus", "DeviceStatus: "},
                                 {"SendAudio", "AudioType: 1  AudioNo: 2  QueueNo:   WndNo: 3"},

@@ -114,8 +114,8 @@ private:
         Bytes bytes;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
         while (bytes.size() < count) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) break;
             pollfd fd{master_, POLLIN, 0};
             if (poll(&fd, 1, static_cast<int>(left.count())) <= 0) break;

@@ -20,17 +20,16 @@ TEST_F(SendAudioTest, ForwardsArgumentsAndReturnsTheEntrysResult) {
         int result;
     };
     const Case cases[] = {
-        {1, 2, "3", 4, 1234},
-        {0, 0, "0", 0, 0},
-        {-7, 0, "0", 5, -6995},  // negative results pass unchanged
+        {1, 2, "3", 4, 1234}, {0, 0, "0", 0, 0}, {-7, 0, "0", 5, -6995},  // negative results pass unchanged
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SendAudio(c.audioType, c.audioNo, c.queueNo, c.wndNo), c.result);
     }
     NewEntries();
     SendAudio(-1, 2, "A%s", 9);
-    EXPECT_EQ(NewEntries(), (std::vector<LogEntry>{{"SendAudio", "AudioType: 4294967295  AudioNo: 2"
-                                                                 "  QueueNo: A%s  WndNo: 9"}}));
+    EXPECT_EQ(NewEntries(), (std::vector<LogEntry>{{"SendAudio",
+                                                    "AudioType: 4294967295  AudioNo: 2"
+                                                    "  QueueNo: A%s  WndNo: 9"}}));
 }
 
 TEST_F(SendAudioTest, BindingIsLoggedAndKeptUntilCloseConnection) {
@@ -38,16 +37,14 @@ TEST_F(SendAudioTest, BindingIsLoggedAndKeptUntilCloseConnection) {
     EXPECT_EQ(OpenConnection("QW-1", 1, kMissingPort, 9600, 0, 100, 0), 102);
     EXPECT_EQ(OpenConnection("QW-1", 1, kMissingPort, 9600, 0, 100, 0), 102);
     EXPECT_EQ(SendAudio(1, 2, "3", 4), 1234) << "bound although the line did not open";
-    EXPECT_EQ(EntryNames(NewEntries()),
-              (std::vector<std::string>{"OpenConnection", "LoadDll", "InitDllFun", "OpenConnection",
-                                        "InitDllFun", "SendAudio"}));
+    EXPECT_EQ(EntryNames(NewEntries()), (std::vector<std::string>{"OpenConnection", "LoadDll", "InitDllFun",
+                                                                  "OpenConnection", "InitDllFun", "SendAudio"}));
     const auto entries = ReadLogEntries();
     EXPECT_EQ(entries[1], (LogEntry{"LoadDll", "VoicePlay.dll"}));
     EXPECT_EQ(entries[2], (LogEntry{"InitDllFun", "SendAudio"}));
 
     EXPECT_EQ(CloseConnection(), 0);
-    EXPECT_EQ(NewEntries(), (std::vector<LogEntry>{{"CloseConnection", "Close"},
-                                                   {"FreeDllLibrary", "VoicePlay.dll"}}));
+    EXPECT_EQ(NewEntries(), (std::vector<LogEntry>{{"CloseConnection", "Close"}, {"FreeDllLibrary", "VoicePlay.dll"}}));
     EXPECT_FALSE(VoiceModuleLoaded());
     // Unbound: not called, 201, logged as usual.
     EXPECT_EQ(SendAudio(1, 2, "3", 4), 201);

@@ -32,9 +32,9 @@
 namespace cardsim {
 namespace {
 
-using test::CardSimProcess;
 using tavex::test::TestAddress;
 using tavex::test::TestServerPort;
+using test::CardSimProcess;
 
 constexpr const char* kSeed = "23";
 constexpr int kComPort = 11;
@@ -115,9 +115,7 @@ void PrintTo(const BadLinkCase& c, std::ostream* os) { *os << c.name; }
 
 // A call goes through when each of its `units` crossings of the link survives loss p, in
 // at least one of `attempts` attempts.
-double Through(double p, int units, int attempts) {
-    return 1 - std::pow(1 - std::pow(1 - p, units), attempts);
-}
+double Through(double p, int units, int attempts) { return 1 - std::pow(1 - std::pow(1 - p, units), attempts); }
 
 // P(X + Y < t) for X, Y uniform on [d - j, d + j]: a round trip under --delay d:j.
 double RoundTripWithin(double d, double j, double t) {
@@ -167,9 +165,8 @@ TEST_P(BadLink, ResultsFollowTheRetryRules) {
     for (int i = 0; i < c.calls; ++i) {
         const auto start = std::chrono::steady_clock::now();
         results[i] = line.call(ip, "c" + std::to_string(i));
-        elapsedMs[i] = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                             std::chrono::steady_clock::now() - start)
-                                             .count());
+        elapsedMs[i] = static_cast<long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
         // The first call opens what the line keeps (the thread's UDP socket, the port).
         if (i == 0) descriptorsAfterFirst = OpenDescriptors();
     }
@@ -193,7 +190,8 @@ TEST_P(BadLink, ResultsFollowTheRetryRules) {
     }
     card.Stop();
     if (c.ownFramesOnly) {
-        EXPECT_TRUE(unseen.empty()) << unseen.size() << " call(s) confirmed although the card never received their frame, "
+        EXPECT_TRUE(unseen.empty()) << unseen.size()
+                                    << " call(s) confirmed although the card never received their frame, "
                                     << "the first c" << unseen.front();
     }
 
@@ -213,10 +211,11 @@ TEST_P(BadLink, ResultsFollowTheRetryRules) {
     std::string tally;
     for (const auto& [result, n] : counts) tally += " " + std::to_string(result) + ":" + std::to_string(n);
     // The figures the README's table quotes.
-    std::printf("%s: confirmed %d of %d (%.1f %%, predicted %s%.1f %%), results%s, confirmed sooner than the "
-                "link allows: %d, confirmed without their frame: %zu\n",
-                c.name, confirmed, c.calls, 100 * share, c.atLeast ? ">= " : "", 100 * c.expected, tally.c_str(),
-                tooFast, unseen.size());
+    std::printf(
+        "%s: confirmed %d of %d (%.1f %%, predicted %s%.1f %%), results%s, confirmed sooner than the "
+        "link allows: %d, confirmed without their frame: %zu\n",
+        c.name, confirmed, c.calls, 100 * share, c.atLeast ? ">= " : "", 100 * c.expected, tally.c_str(), tooFast,
+        unseen.size());
     EXPECT_GE(share, c.expected - band) << tally;
     if (!c.atLeast) {
         EXPECT_LE(share, c.expected + band) << tally;
@@ -229,25 +228,49 @@ TEST_P(BadLink, ResultsFollowTheRetryRules) {
 INSTANTIATE_TEST_SUITE_P(
     Transports, BadLink,
     ::testing::Values(
-        BadLinkCase{"udp_loss_three_attempts", "udp", {"--drop", "0.2"}, 50, 2, 100, Through(0.2, 2, 3), false,
-                    {0, 2}, 0},
-        BadLinkCase{"udp_loss_one_attempt", "udp", {"--drop", "0.2"}, 50, 0, 100, Through(0.2, 2, 1), false,
-                    {0, 2}, 0},
+        BadLinkCase{
+            "udp_loss_three_attempts", "udp", {"--drop", "0.2"}, 50, 2, 100, Through(0.2, 2, 3), false, {0, 2}, 0},
+        BadLinkCase{"udp_loss_one_attempt", "udp", {"--drop", "0.2"}, 50, 0, 100, Through(0.2, 2, 1), false, {0, 2}, 0},
         // The round trip straddles the time-out, and the second attempt always outlasts it.
         BadLinkCase{"udp_delay_two_attempts", "udp", {"--delay", "30:20"}, 60, 1, 60, 1.0, false, {0, 2}, 20},
         // Own answers in time for half the calls; late ones confirm the calls after them.
-        BadLinkCase{"udp_delay_one_attempt", "udp", {"--delay", "30:20"}, 60, 0, 60, RoundTripWithin(30, 20, 60),
-                    true, {0, 2}, 20},
+        BadLinkCase{"udp_delay_one_attempt",
+                    "udp",
+                    {"--delay", "30:20"},
+                    60,
+                    0,
+                    60,
+                    RoundTripWithin(30, 20, 60),
+                    true,
+                    {0, 2},
+                    20},
         // Late answers confirm later calls, some of whose own frames were lost.
-        BadLinkCase{"udp_loss_and_delay_one_attempt", "udp", {"--drop", "0.2", "--delay", "30:20"}, 60, 0, 60,
-                    Through(0.2, 2, 1) * RoundTripWithin(30, 20, 60), true, {0, 2}, 20, false},
-        BadLinkCase{"udp_duplicates", "udp", {"--duplicate", "0.3", "--delay", "5:5"}, 50, 0, 100, 1.0, false,
-                    {0, 2}, 0},
+        BadLinkCase{"udp_loss_and_delay_one_attempt",
+                    "udp",
+                    {"--drop", "0.2", "--delay", "30:20"},
+                    60,
+                    0,
+                    60,
+                    Through(0.2, 2, 1) * RoundTripWithin(30, 20, 60),
+                    true,
+                    {0, 2},
+                    20,
+                    false},
+        BadLinkCase{
+            "udp_duplicates", "udp", {"--duplicate", "0.3", "--delay", "5:5"}, 50, 0, 100, 1.0, false, {0, 2}, 0},
         // A held unit goes once the next one has passed: at worst it costs an attempt.
         BadLinkCase{"udp_reorder", "udp", {"--reorder", "0.2"}, 50, 2, 100, Through(0.2, 2, 3), true, {0, 2}, 0},
         BadLinkCase{"tcp_loss", "tcp", {"--drop", "0.2"}, 50, 0, 50, Through(0.2, 3, 1), false, {0, 2}, 0},
-        BadLinkCase{"tcp_delay", "tcp", {"--delay", "50:20"}, 60, 0, 40,
-                    OneWayWithin(50, 20, 60) * RoundTripWithin(50, 20, 100), false, {0, 2}, 60},
+        BadLinkCase{"tcp_delay",
+                    "tcp",
+                    {"--delay", "50:20"},
+                    60,
+                    0,
+                    40,
+                    OneWayWithin(50, 20, 60) * RoundTripWithin(50, 20, 100),
+                    false,
+                    {0, 2},
+                    60},
         // A doubled greeting that arrives apart from the first is read as the reply: 1.
         BadLinkCase{"tcp_duplicates", "tcp", {"--duplicate", "0.3"}, 50, 0, 50, 0.7, true, {0, 1, 2}, 0},
         // Nothing follows a held unit on a one-call connection: it is as good as lost.
@@ -257,14 +280,22 @@ INSTANTIATE_TEST_SUITE_P(
         // Server connection: late answers are skipped by count, never taken for a later
         // call's; an answer that comes in time for the call's own frame (either round)
         // confirms it. (1: the greeting's answer came after the card was registered.)
-        BadLinkCase{"server_delay", "server", {"--delay", "30:20"}, 60, 0, 60, RoundTripWithin(30, 20, 60), true,
-                    {0, 1, 2}, 20},
+        BadLinkCase{"server_delay",
+                    "server",
+                    {"--delay", "30:20"},
+                    60,
+                    0,
+                    60,
+                    RoundTripWithin(30, 20, 60),
+                    true,
+                    {0, 1, 2},
+                    20},
         // A frame or answer lost on a connection leaves an answer owed that never comes:
         // the calls that follow closely give 2 (none is confirmed by another's answer)
         // until the card is left alone.
         BadLinkCase{"server_loss", "server", {"--drop", "0.2"}, 50, 0, 60, 0.0, true, {0, 2}, 0},
-        BadLinkCase{"server_duplicates", "server", {"--duplicate", "0.3", "--delay", "5:5"}, 50, 0, 60, 0.0, true,
-                    {0, 2}, 0}),
+        BadLinkCase{
+            "server_duplicates", "server", {"--duplicate", "0.3", "--delay", "5:5"}, 50, 0, 60, 0.0, true, {0, 2}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -29,8 +29,10 @@ TEST(CardAnswer, IsTheVirtualCardsAnswer) {
     }
     // Refusals are standard answers whatever the shape; their statuses are "2" and "3".
     const ReplyShape standard{Kind::Standard, 0x31, 0, 0, false};
-    for (const auto& [kind, status] : {std::pair{ReplyPolicy::Kind::Refuse2, '2'}, std::pair{ReplyPolicy::Kind::Refuse3, '3'}}) {
-        EXPECT_EQ(cardpanel::AnswerBytes(standard, static_cast<std::uint8_t>(status)), BuildReply(standard, {kind, 0})[0].bytes);
+    for (const auto& [kind, status] :
+         {std::pair{ReplyPolicy::Kind::Refuse2, '2'}, std::pair{ReplyPolicy::Kind::Refuse3, '3'}}) {
+        EXPECT_EQ(cardpanel::AnswerBytes(standard, static_cast<std::uint8_t>(status)),
+                  BuildReply(standard, {kind, 0})[0].bytes);
     }
     EXPECT_TRUE(cardpanel::AnswerBytes({}, '1').empty());
 }

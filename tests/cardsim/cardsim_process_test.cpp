@@ -27,11 +27,11 @@
 namespace cardsim {
 namespace {
 
-using test::CardSimProcess;
 using tavex::test::Bytes;
 using tavex::test::HexBytes;
 using tavex::test::TestAddress;
 using tavex::test::TestServerPort;
+using test::CardSimProcess;
 
 class CardSimProgram : public ::testing::Test {
 protected:
@@ -84,8 +84,8 @@ TEST_F(CardSimProgram, DeviceControlReachesTheCardOnEveryLine) {
     EXPECT_EQ(Count(card, {"\"hex\":\"fe5c4b8913000000510000000000000000ffff\"", "\"channel\":\"udp\""}), 1u);
 
     const std::string state = CardSimProcess::ReadFile(card.state());
-    for (const char* piece : {"\"screen\": \"off\"", "\"level\": 7", "\"page\": 4",
-                              "\"relay\": 3,\n      \"state\": 2", "\"relay\": 8,\n      \"state\": null,\n      \"delay\": 1"}) {
+    for (const char* piece : {"\"screen\": \"off\"", "\"level\": 7", "\"page\": 4", "\"relay\": 3,\n      \"state\": 2",
+                              "\"relay\": 8,\n      \"state\": null,\n      \"delay\": 1"}) {
         EXPECT_NE(state.find(piece), std::string::npos) << piece << "\n" << state;
     }
     EXPECT_EQ(card.Stop(), 0) << card.output();
@@ -103,7 +103,8 @@ TEST_F(CardSimProgram, EveryImmediateCommandIsDecodedAsSent) {
         std::function<int()> call;
         std::vector<std::string> pieces;  // of the one event the call leaves
     } cases[] = {
-        {"internal text", [&] { return SendInternalText_Net("AB", ip, 1, 192, 64, 11, 1, 9, 1, 1, 3, 1, 3, 2, 0, 0); },
+        {"internal text",
+         [&] { return SendInternalText_Net("AB", ip, 1, 192, 64, 11, 1, 9, 1, 1, 3, 1, 3, 2, 0, 0); },
          {"\"uid\":\"000000011\"", "\"text\":\"AB\"", "\"width\":192", "\"colour_mode\":1", "\"option_digit\":2"}},
         {"internal text batch",
          [&] {
@@ -120,31 +121,46 @@ TEST_F(CardSimProgram, EveryImmediateCommandIsDecodedAsSent) {
              return SendMulInternalText_Net(long500.c_str(), ip, 1, 64, 16, 23, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 3, 3);
          },
          {"\"channel\":\"udp\"", "\"bytes\":1708", "\"uid\":\"000000021\"", "\"uid\":\"000000023\""}},
-        {"collected data", [&] { return SendCollectionData_Net("2015", ip, 2, 41, 5, 2, 7); },
+        {"collected data",
+         [&] { return SendCollectionData_Net("2015", ip, 2, 41, 5, 2, 7); },
          {"\"type_no\":41", "\"text\":\"2015\"", "\"extra\":[5,2,7]"}},
-        {"voice with tags", [&] { return PlayVoice2_Net(welcome, ip, "", 1, 3, 5, 1, 2); },
+        {"voice with tags",
+         [&] { return PlayVoice2_Net(welcome, ip, "", 1, 3, 5, 1, 2); },
          {"\"forward_port\":3", "\"volume\":5", "\"sound_prefix\":1", "\"voice_tag\":2", "\"text\":\"欢迎光临\""}},
-        {"line", [&] { return SendLineUp_Net("A\x1E" "B", ip, 1, 3, 1, 10, 1); },
+        {"line",
+         [&] {
+             return SendLineUp_Net(
+                 "A\x1E"
+                 "B",
+                 ip, 1, 3, 1, 10, 1);
+         },
          {"\"window\":10", "\"stop_time\":3", "\"flash\":true", "\"colour\":\"green\",\"text\":\"B\""}},
-        {"date and time", [&] { return SendDateTime_Net(ip, 1, 456, 0, 2, 3, 4, 5, 6, 7, 8, 1, 30, 100, 2, 0); },
+        {"date and time",
+         [&] { return SendDateTime_Net(ip, 1, 456, 0, 2, 3, 4, 5, 6, 7, 8, 1, 30, 100, 2, 0); },
          {"\"uid\":\"000000456\"", "\"layout\":[2,3,4,5,6,7,8,1,30,100]"}},
         {"clock check", [&] { return TimeCheck_Net(ip, 1); }, {"\"name\":\"clock check\"", "\"weekday\":\"ok\""}},
-        {"coordinate text", [&] { return SendCoordinateText_Net("AB", ip, 1, 300, 8, 1, 2, 3); },
+        {"coordinate text",
+         [&] { return SendCoordinateText_Net("AB", ip, 1, 300, 8, 1, 2, 3); },
          {"\"x\":300", "\"text\":\"AB\""}},
-        {"RS485 internal text", [&] {
-             return SendInternalText_Com("AB", "1", 2, 9, 9600, 64, 16, 14, 0, 1, 1, 0, 3, 2, 3, 1, 0, 0);
-         },
+        {"RS485 internal text",
+         [&] { return SendInternalText_Com("AB", "1", 2, 9, 9600, 64, 16, 14, 0, 1, 1, 0, 3, 2, 3, 1, 0, 0); },
          {"\"form\":\"rs485\"", "\"crc\":\"ok\"", "\"uid\":\"000000014\"", "\"text\":\"AB\""}},
-        {"RS485 collected data", [&] { return SendCollectionData_Com("7", "1", 2, 9, 9600, 3, 0, 0, 0); },
+        {"RS485 collected data",
+         [&] { return SendCollectionData_Com("7", "1", 2, 9, 9600, 3, 0, 0, 0); },
          {"\"form\":\"rs485\"", "\"type_no\":3", "\"text\":\"7\""}},
-        {"RS485 voice", [&] { return PlayVoice_Com(welcome, "1", 2, 9, 9600); },
+        {"RS485 voice",
+         [&] { return PlayVoice_Com(welcome, "1", 2, 9, 9600); },
          {"\"form\":\"rs485-voice\"", "\"text\":\"欢迎光临\""}},
-        {"RS485 clock check", [&] { return TimeCheck_Com("1", 2, 9, 9600); },
+        {"RS485 clock check",
+         [&] { return TimeCheck_Com("1", 2, 9, 9600); },
          {"\"form\":\"rs485\"", "\"weekday\":\"ok\""}},
-        {"bar-screen settings", [&] { return SetParams4BarScreen_Com(1, 9, 9600, 5, 4, 1, 1, 3, 0); },
+        {"bar-screen settings",
+         [&] { return SetParams4BarScreen_Com(1, 9, 9600, 5, 4, 1, 1, 3, 0); },
          {"\"address\":5", "\"level\":3", "\"value1\":4"}},
-        {"bar-screen text", [&] {
-             return SendContent2BarScreen_Com("\x41\xB2\xE2\xCA\xD4", 1, 9, 9600, 3, 2, 2, 1, 1, 3, 1, 0, 1, 1, 0, 0, 1);
+        {"bar-screen text",
+         [&] {
+             return SendContent2BarScreen_Com("\x41\xB2\xE2\xCA\xD4", 1, 9, 9600, 3, 2, 2, 1, 1, 3, 1, 0, 1, 1, 0, 0,
+                                              1);
          },
          {"\"address\":3", "\"power_off_save\":true", "\"loop_times\":3", "\"move_in\":1", "\"colour\":2",
           "\"screens_count\":2", "\"text\":\"A测 试\""}},
@@ -212,13 +228,15 @@ TEST_F(CardSimProgram, CallingServiceWindowsShowTheirMarkAndText) {
     EXPECT_EQ(OpenConnection("LED", 1, 12, 9600, 0, 1000, 0), 0);
     EXPECT_EQ(InitLED(2, 0, 0, 64, 16, 1, 4), 0);  // 4 modules: 6 text bytes per screen
     EXPECT_EQ(SendStrToLed(2, 1, "", 0, 0, "ABC"), 0);
-    EXPECT_EQ(SendStrToLed(2, 12, "", 0, 0, "\xC7\xEB" "A12345"), 0);
+    EXPECT_EQ(SendStrToLed(2, 12, "", 0, 0,
+                           "\xC7\xEB"
+                           "A12345"),
+              0);
     EXPECT_EQ(SendStrToLed(2, 25, "", 0, 0, "X"), 3);
     EXPECT_EQ(CloseConnection(), 0);
     std::filesystem::current_path(previous);
 
-    EXPECT_EQ(Count(card, {"\"name\":\"bar-screen text\"", "\"address\":1", "\"mark\":\"①\"", "\"text\":\"ABC\""}),
-              1u);
+    EXPECT_EQ(Count(card, {"\"name\":\"bar-screen text\"", "\"address\":1", "\"mark\":\"①\"", "\"text\":\"ABC\""}), 1u);
     EXPECT_EQ(Count(card, {"\"address\":12", "\"mark\":\"?\"", "\"screens_count\":2", "\"text\":\"请A12345\""}), 1u);
     const auto unmarked = card.Events({"\"address\":25"});
     ASSERT_EQ(unmarked.size(), 1u);
@@ -233,11 +251,9 @@ TEST_F(CardSimProgram, ReplyPoliciesGiveEveryResultCode) {
         const char* reply;
         int udp, tcp, serial;
     } cases[] = {
-        {"accept", 0, 0, 0},
-        {"refuse2", 3, 3, 3},
-        {"refuse3", 4, 4, 1},        // serial lines do not tell "3" from an unknown status
-        {"silent", 2, 2, 1},
-        {"garbage", 1, 1, 1},
+        {"accept", 0, 0, 0},        {"refuse2", 3, 3, 3},
+        {"refuse3", 4, 4, 1},  // serial lines do not tell "3" from an unknown status
+        {"silent", 2, 2, 1},        {"garbage", 1, 1, 1},
         {"late:300", 2, 2, 0},       // the serial read waits up to 256 * t/20 + t/5 ms
         {"pieces", 1, 0, 0},         // a datagram is one read; streams are read on
         {"silent,accept", 0, 0, 0},  // the UDP send's second attempt is answered
@@ -246,8 +262,7 @@ TEST_F(CardSimProgram, ReplyPoliciesGiveEveryResultCode) {
     int slot = 0;
     for (const auto& c : cases) {
         const std::string ip = TestAddress(slot++);  // a fresh card: no late answer from the last one
-        CardSimProcess card({"--address", ip, "--listen", "--serial", "--link", "{dir}/tty", "--reply",
-                             c.reply});
+        CardSimProcess card({"--address", ip, "--listen", "--serial", "--link", "{dir}/tty", "--reply", c.reply});
         ASSERT_TRUE(card.WaitReady()) << card.output();
         ++port;  // a fresh port: the library keeps the last one open
         ASSERT_EQ(MapComPort(port, (card.dir() + "/tty").c_str()), 0);
@@ -348,10 +363,10 @@ TEST_F(CardSimProgram, ImageGroupPlanesAreKeptAsConverted) {
     EXPECT_EQ(SendImageGroup_Net(a.c_str(), ip_.c_str(), 1, 128, 64, 77, 1, 9, 1, 1, 1, 1, 1, 2), 0);
     EXPECT_EQ(SendImageGroup_Net(b.c_str(), ip_.c_str(), 1, 128, 64, 77, 1, 9, 1, 1, 1, 1, 2, 2), 0);
 
-    EXPECT_EQ(Count(card, {"\"event\":\"frame\"", "\"fragment_no\":1", "\"fragment_bytes\":2048",
-                           "\"policy\":\"none\""}), 1u);
-    EXPECT_EQ(Count(card, {"\"event\":\"frame\"", "\"fragment_no\":2", "\"last\":true", "\"policy\":\"accept\""}),
-              1u);
+    EXPECT_EQ(
+        Count(card, {"\"event\":\"frame\"", "\"fragment_no\":1", "\"fragment_bytes\":2048", "\"policy\":\"none\""}),
+        1u);
+    EXPECT_EQ(Count(card, {"\"event\":\"frame\"", "\"fragment_no\":2", "\"last\":true", "\"policy\":\"accept\""}), 1u);
     const std::string group = Section(CompactState(card), "000000077", "image_play");
     for (const char* piece : {"\"colour_mode\": 1", "\"image_count\": 2", "\"fragment_count\": 2",
                               "\"fragments_received\": 2", "\"complete\": true", "\"pixels_per_image\": 8192"}) {

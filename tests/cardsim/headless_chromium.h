@@ -64,7 +64,8 @@ public:
         const auto target = Call("Target.createTarget", "{\"url\":\"" + url + "\"}", "", timeoutMs);
         const std::string targetId = target ? Field(*target, "targetId") : "";
         if (targetId.empty()) return false;
-        const auto attached = Call("Target.attachToTarget", "{\"targetId\":\"" + targetId + "\",\"flatten\":true}", "", timeoutMs);
+        const auto attached =
+            Call("Target.attachToTarget", "{\"targetId\":\"" + targetId + "\",\"flatten\":true}", "", timeoutMs);
         session_ = attached ? Field(*attached, "sessionId") : "";
         return !session_.empty();
     }
@@ -76,8 +77,8 @@ public:
             if (c == '"' || c == '\\') quoted += '\\';
             quoted += c;
         }
-        const auto reply = Call("Runtime.evaluate", "{\"expression\":\"" + quoted + "\",\"awaitPromise\":true}",
-                                session_, timeoutMs);
+        const auto reply =
+            Call("Runtime.evaluate", "{\"expression\":\"" + quoted + "\",\"awaitPromise\":true}", session_, timeoutMs);
         return reply && reply->find("\"value\":true") != std::string::npos;
     }
 
@@ -93,10 +94,10 @@ private:
     static std::vector<std::string> Arguments(const std::string& profileDir) {
         std::vector<std::string> args = {"chromium", "--headless"};
         if (geteuid() == 0) args.push_back("--no-sandbox");
-        args.insert(args.end(), {"--disable-gpu", "--remote-debugging-pipe", "--no-first-run",
-                                 "--disable-background-networking", "--disable-component-update",
-                                 "--disable-sync", "--disable-quic", "--window-size=1000,600",
-                                 "--user-data-dir=" + profileDir, "about:blank"});
+        args.insert(args.end(),
+                    {"--disable-gpu", "--remote-debugging-pipe", "--no-first-run", "--disable-background-networking",
+                     "--disable-component-update", "--disable-sync", "--disable-quic", "--window-size=1000,600",
+                     "--user-data-dir=" + profileDir, "about:blank"});
         return args;
     }
 
@@ -138,7 +139,9 @@ private:
                 pending_.erase(0, end + 1);
                 if (message.rfind(mine, 0) == 0) return message;
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                    .count();
             pollfd p{read_, POLLIN, 0};
             if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) return std::nullopt;
             char buffer[65536];
@@ -162,8 +165,12 @@ private:
         unsigned buffer = 0;
         int bits = 0;
         for (char c : text) {
-            int v = c >= 'A' && c <= 'Z' ? c - 'A' : c >= 'a' && c <= 'z' ? c - 'a' + 26
-                    : c >= '0' && c <= '9' ? c - '0' + 52 : c == '+' ? 62 : c == '/' ? 63 : -1;
+            int v = c >= 'A' && c <= 'Z'   ? c - 'A'
+                    : c >= 'a' && c <= 'z' ? c - 'a' + 26
+                    : c >= '0' && c <= '9' ? c - '0' + 52
+                    : c == '+'             ? 62
+                    : c == '/'             ? 63
+                                           : -1;
             if (v < 0) continue;
             buffer = (buffer << 6) | static_cast<unsigned>(v);
             bits += 6;

@@ -69,41 +69,82 @@ struct LineCase {
     std::vector<std::string> cardArgs;
     std::function<bool(CardSimProcess&, const std::string& ip)> prepare;
     std::function<int(const std::string& ip)> call;
-    int line;           // TAVEX_LINE_...
-    const char* peer;   // a piece of the peer text ("{ip}" for the card's address)
-    bool serial;        // answers judged as on a serial line
+    int line;          // TAVEX_LINE_...
+    const char* peer;  // a piece of the peer text ("{ip}" for the card's address)
+    bool serial;       // answers judged as on a serial line
     int result;
 };
 
-bool MapTty(CardSimProcess& card, const std::string&) { return MapComPort(comPort, (card.dir() + "/tty").c_str()) == 0; }
+bool MapTty(CardSimProcess& card, const std::string&) {
+    return MapComPort(comPort, (card.dir() + "/tty").c_str()) == 0;
+}
 bool Nothing(CardSimProcess&, const std::string&) { return true; }
 
 std::vector<LineCase> LineCases() {
     return {
-        {"udp", {"--listen"}, Nothing,
+        {"udp",
+         {"--listen"},
+         Nothing,
          [](const std::string& ip) { return SendCoordinateText_Net("AB", ip.c_str(), 1, 16, 8, 1, 2, 3); },
-         TAVEX_LINE_UDP, "{ip}:8800", false, 0},
-        {"tcp", {"--listen"}, Nothing,
+         TAVEX_LINE_UDP,
+         "{ip}:8800",
+         false,
+         0},
+        {"tcp",
+         {"--listen"},
+         Nothing,
          [](const std::string& ip) { return SendCollectionData_Net("2015", ip.c_str(), 2, 41, 1, 1, 1); },
-         TAVEX_LINE_TCP, "{ip}:8900", false, 0},
-        {"server", {"--connect", "{server}"},
-         [](CardSimProcess&, const std::string& ip) { return OpenServer(test::TestServerPort()) == 0 && WaitForCard(ip); },
-         [](const std::string& ip) { return PlayShowPage_Net(ip.c_str(), 3, 3); }, TAVEX_LINE_SERVER, "{ip}", false, 0},
-        {"RS232", {"--serial", "--link", "{dir}/tty"}, MapTty,
-         [](const std::string&) { return SendInternalText_Com("AB", "1", 1, comPort, 9600, 192, 64, 5, 0, 1, 1, 0, 3, 2, 3, 1, 0, 0); },
-         TAVEX_LINE_SERIAL, "COM", true, 0},
-        {"RS485", {"--serial", "--link", "{dir}/tty"}, MapTty,
-         [](const std::string&) { return RelaySwitch_Com("1", 2, comPort, 9600, 2, 1); }, TAVEX_LINE_SERIAL,
-         "COM", true, 0},
-        {"calling service", {"--serial", "--link", "{dir}/tty"},
+         TAVEX_LINE_TCP,
+         "{ip}:8900",
+         false,
+         0},
+        {"server",
+         {"--connect", "{server}"},
+         [](CardSimProcess&, const std::string& ip) {
+             return OpenServer(test::TestServerPort()) == 0 && WaitForCard(ip);
+         },
+         [](const std::string& ip) { return PlayShowPage_Net(ip.c_str(), 3, 3); },
+         TAVEX_LINE_SERVER,
+         "{ip}",
+         false,
+         0},
+        {"RS232",
+         {"--serial", "--link", "{dir}/tty"},
+         MapTty,
+         [](const std::string&) {
+             return SendInternalText_Com("AB", "1", 1, comPort, 9600, 192, 64, 5, 0, 1, 1, 0, 3, 2, 3, 1, 0, 0);
+         },
+         TAVEX_LINE_SERIAL,
+         "COM",
+         true,
+         0},
+        {"RS485",
+         {"--serial", "--link", "{dir}/tty"},
+         MapTty,
+         [](const std::string&) { return RelaySwitch_Com("1", 2, comPort, 9600, 2, 1); },
+         TAVEX_LINE_SERIAL,
+         "COM",
+         true,
+         0},
+        {"calling service",
+         {"--serial", "--link", "{dir}/tty"},
          [](CardSimProcess& card, const std::string& ip) {
              return MapTty(card, ip) && chdir(card.dir().c_str()) == 0 &&
                     OpenConnection("LED", 1, comPort, 9600, 0, 1000, 0) == 0 && InitLED(2, 0, 0, 192, 16, 1, 12) == 0;
          },
-         [](const std::string&) { return SendStrToLed(2, 1, "", 0, 0, "ABC"); }, TAVEX_LINE_CALLING, "COM",
-         true, 0},
-        {"silent UDP card", {"--listen", "--reply", "silent"}, Nothing,
-         [](const std::string& ip) { return StartPlay_Net(ip.c_str(), 1); }, TAVEX_LINE_UDP, "{ip}:8800", false, 2},
+         [](const std::string&) { return SendStrToLed(2, 1, "", 0, 0, "ABC"); },
+         TAVEX_LINE_CALLING,
+         "COM",
+         true,
+         0},
+        {"silent UDP card",
+         {"--listen", "--reply", "silent"},
+         Nothing,
+         [](const std::string& ip) { return StartPlay_Net(ip.c_str(), 1); },
+         TAVEX_LINE_UDP,
+         "{ip}:8800",
+         false,
+         2},
     };
 }
 

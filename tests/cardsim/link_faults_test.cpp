@@ -25,12 +25,15 @@ struct OptionCase {
 
 TEST(LinkFaultOptions, TakeProbabilitiesDelaysAndSeeds) {
     const OptionCase cases[] = {
-        {"--drop", "0.2", true},       {"--drop", "20%", true},      {"--drop", "1", true},
-        {"--drop", "1.5", false},      {"--drop", "-0.1", false},    {"--drop", "", false},
-        {"--drop", "%", false},        {"--duplicate", "0x1", false}, {"--reorder", "0.05", true},
-        {"--corrupt", "abc", false},   {"--delay", "250", true},     {"--delay", "250:40", true},
-        {"--delay", "250:", false},    {"--delay", ":40", false},    {"--delay", "-5", false},
-        {"--seed", "18446744073709551615", true}, {"--seed", "-1", false}, {"--seed", "7x", false},
+        {"--drop", "0.2", true},     {"--drop", "20%", true},
+        {"--drop", "1", true},       {"--drop", "1.5", false},
+        {"--drop", "-0.1", false},   {"--drop", "", false},
+        {"--drop", "%", false},      {"--duplicate", "0x1", false},
+        {"--reorder", "0.05", true}, {"--corrupt", "abc", false},
+        {"--delay", "250", true},    {"--delay", "250:40", true},
+        {"--delay", "250:", false},  {"--delay", ":40", false},
+        {"--delay", "-5", false},    {"--seed", "18446744073709551615", true},
+        {"--seed", "-1", false},     {"--seed", "7x", false},
     };
     for (const auto& c : cases) {
         LinkFaultSettings settings;
@@ -113,9 +116,12 @@ TEST_F(LinkFates, EachDirectionCountsItsOwnUnits) {
 std::vector<std::string> CapturedToCard(const std::string& path) {
     const std::string file = test::CardSimProcess::ReadFile(path);
     std::vector<std::string> payloads;
-    auto u16 = [&](std::size_t at) { return (static_cast<unsigned char>(file[at]) << 8) | static_cast<unsigned char>(file[at + 1]); };
+    auto u16 = [&](std::size_t at) {
+        return (static_cast<unsigned char>(file[at]) << 8) | static_cast<unsigned char>(file[at + 1]);
+    };
     for (std::size_t at = 24; at + 16 <= file.size();) {
-        const std::size_t kept = static_cast<unsigned char>(file[at + 8]) | (static_cast<unsigned char>(file[at + 9]) << 8);
+        const std::size_t kept =
+            static_cast<unsigned char>(file[at + 8]) | (static_cast<unsigned char>(file[at + 9]) << 8);
         const std::size_t packet = at + 16;
         at = packet + kept;
         if (at > file.size() || kept < 14 + 20) break;
@@ -143,7 +149,8 @@ std::vector<std::string> CapturedToCard(const std::string& path) {
 TEST(LinkCorruption, ChangesWhatTheCardReceives) {
     const std::string clean = "fe5c4b8913000000510000000000000000ffff";  // StartPlay as sent
     const std::string ip = tavex::test::TestAddress();
-    test::CardSimProcess card({"--address", ip, "--listen", "--corrupt", "1", "--seed", "5", "--pcap", "{dir}/card.pcap"});
+    test::CardSimProcess card(
+        {"--address", ip, "--listen", "--corrupt", "1", "--seed", "5", "--pcap", "{dir}/card.pcap"});
     ASSERT_TRUE(card.WaitReady()) << card.output();
     tavex::ResetSettings();
     SetTimeOut(40, 40);

@@ -49,7 +49,9 @@ public:
 
     bool ok() const { return fd_ >= 0; }
     int fd() const { return fd_; }
-    bool Send(const std::string& text) { return ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size()); }
+    bool Send(const std::string& text) {
+        return ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+    }
     // Reads what is there; false once the peer closed.
     bool ReadSome() {
         char buffer[4096];

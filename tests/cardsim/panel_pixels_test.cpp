@@ -98,34 +98,43 @@ PanelCase ImageGroupCase(const char* name, int colourMode) {
     std::vector<AreaColour> areas = Bands(16, 8, colourMode);
     areas.push_back({{0, 0, 16, 64}, kDark});
     areas.push_back({{32, 0, 160, 64}, kDark});
-    return {name, {"--colour", kModes[colourMode]},
+    return {name,
+            {"--colour", kModes[colourMode]},
             [colourMode](const char* ip, const std::string& dir) {
                 AddShowPage(1, "00:00", "24:00", 0);
                 AddArea(1, 16, 8, 16, 8);
                 AddTemplate_ImageGroup(1, BandsPicture(dir).c_str(), 700, colourMode, 0, 0, 0);
                 return SendTemplateData_Net(ip, 1);
             },
-            {}, areas, {"\"planes\": " + std::to_string(colourMode + 1)}};
+            {},
+            areas,
+            {"\"planes\": " + std::to_string(colourMode + 1)}};
 }
 
 const PanelCase kCases[] = {
-    {"internal_text", {},
+    {"internal_text",
+     {},
      [](const char* ip, const std::string&) { return Text("A\xD6\xD0", ip, 64, 16); },  // "A中"
      {{U'A', 0, 0, kRed}, {U'中', 8, 0, kRed}},
      {{{24, 0, 40, 16}, kDark}, {{64, 0, 128, 64}, kDark}, {{0, 16, 64, 48}, kDark}},
      {"\"showing\": \"internal text (immediate)\"", "\"overflow\": false"}},
-    {"internal_text_too_long_for_its_area", {},
+    {"internal_text_too_long_for_its_area",
+     {},
      [](const char* ip, const std::string&) { return Text("ABCDEFGHIJ", ip, 32, 16); },
      {{U'A', 0, 0, kRed}, {U'B', 8, 0, kRed}, {U'C', 16, 0, kRed}},
-     {{{28, 15, 4, 1}, cardpanel::kOverflowMark}, {{31, 12, 1, 4}, cardpanel::kOverflowMark},
-      {{32, 0, 160, 64}, kDark}, {{0, 16, 32, 48}, kDark}},
+     {{{28, 15, 4, 1}, cardpanel::kOverflowMark},
+      {{31, 12, 1, 4}, cardpanel::kOverflowMark},
+      {{32, 0, 160, 64}, kDark},
+      {{0, 16, 32, 48}, kDark}},
      {"\"overflow\": true"}},
-    {"coordinate_text", {},
+    {"coordinate_text",
+     {},
      [](const char* ip, const std::string&) { return SendCoordinateText_Net("A", ip, 1, 100, 20, 1, 2, 3); },
      {{U'A', 100, 20, kRed}},
      {{{0, 0, 192, 20}, kDark}, {{0, 20, 100, 44}, kDark}},
      {"coordinate text at 100,20"}},
-    {"bar_screen_text", {"--serial", "--link", "{dir}/tty", "--colour", "double"},
+    {"bar_screen_text",
+     {"--serial", "--link", "{dir}/tty", "--colour", "double"},
      [](const char*, const std::string& dir) {
          MapComPort(5, (dir + "/tty").c_str());
          return SendContent2BarScreen_Com("AB", 1, 5, 9600, 0, 2, 4, 1, 1, 0, 0, 0, 1, 1, 0, 0, 0);
@@ -133,22 +142,31 @@ const PanelCase kCases[] = {
      {{U'A', 0, 0, kGreen}, {U'B', 8, 0, kGreen}},
      {{{16, 0, 176, 64}, kDark}, {{0, 16, 16, 48}, kDark}},
      {"bar-screen text to 0"}},
-    {"queue_calling_line_in_its_colours", {"--colour", "double"},
-     [](const char* ip, const std::string&) { return SendLineUp_Net("A\x1E" "B", ip, 1, 1, 1, 3, 0); },
+    {"queue_calling_line_in_its_colours",
+     {"--colour", "double"},
+     [](const char* ip, const std::string&) {
+         return SendLineUp_Net(
+             "A\x1E"
+             "B",
+             ip, 1, 1, 1, 3, 0);
+     },
      {{U'A', 0, 0, kRed}, {U'B', 8, 0, kGreen}},
      {{{16, 0, 176, 64}, kDark}},
      {"line to window 3"}},
-    {"collected_value", {},
+    {"collected_value",
+     {},
      [](const char* ip, const std::string&) { return SendCollectionData_Net("42", ip, 1, 41, 1, 1, 1); },
      {{U'4', 0, 0, kRed}, {U'2', 8, 0, kRed}},
      {{{16, 0, 176, 64}, kDark}},
      {"collected value type 41"}},
-    {"program_shows_its_first_page", {},
+    {"program_shows_its_first_page",
+     {},
      [](const char* ip, const std::string&) { return TwoPageProgram(ip); },
      {{U'A', 0, 0, kRed}},
      {{{64, 0, 128, 64}, kDark}, {{0, 16, 64, 48}, kDark}},
      {"program page 1 of 2"}},
-    {"program_page_chosen_by_show_page", {},
+    {"program_page_chosen_by_show_page",
+     {},
      [](const char* ip, const std::string&) {
          const int sent = TwoPageProgram(ip);
          return sent != 0 ? sent : PlayShowPage_Net(ip, 1, 2);
@@ -159,15 +177,21 @@ const PanelCase kCases[] = {
     ImageGroupCase("image_group_single_colour", 0),
     ImageGroupCase("image_group_double_colour", 1),
     ImageGroupCase("image_group_full_colour", 2),
-    {"multimedia_at_its_position", {"--colour", "full"},
+    {"multimedia_at_its_position",
+     {"--colour", "full"},
      [](const char* ip, const std::string& dir) {
          return SendMultimedia_Net(BandsPicture(dir).c_str(), ip, 1, 1, 64, 32, 16, 8, 2, 0, 0);
      },
      {},
-     {Bands(64, 32, 2)[0], Bands(64, 32, 2)[1], Bands(64, 32, 2)[2], Bands(64, 32, 2)[3],
-      {{0, 0, 64, 64}, kDark}, {{80, 0, 112, 64}, kDark}},
+     {Bands(64, 32, 2)[0],
+      Bands(64, 32, 2)[1],
+      Bands(64, 32, 2)[2],
+      Bands(64, 32, 2)[3],
+      {{0, 0, 64, 64}, kDark},
+      {{80, 0, 112, 64}, kDark}},
      {"\"what\": \"multimedia\""}},
-    {"screen_off_is_dark", {},
+    {"screen_off_is_dark",
+     {},
      [](const char* ip, const std::string&) {
          Text("A", ip, 64, 16);
          return StopPlay_Net(ip, 1);
@@ -175,7 +199,8 @@ const PanelCase kCases[] = {
      {},
      {{{0, 0, 192, 64}, kDark}},
      {"\"screen\": \"off\""}},
-    {"brightness_dims_the_leds", {},
+    {"brightness_dims_the_leds",
+     {},
      [](const char* ip, const std::string&) {
          Text("A", ip, 64, 16);
          return SetBright_Net(ip, 1, 0, 5);
@@ -198,8 +223,8 @@ TEST_P(PanelPixels, ShowWhatWasSent) {
     if (!font) GTEST_SKIP() << "Debian's unifont is not installed (scripts/install-deps installs it)";
     const PanelCase& c = GetParam();
     const std::string ip = tavex::test::TestAddress();
-    std::vector<std::string> args = {"--address", ip, "--panel-scale", "1", "--panel-png", "{dir}/panel.png",
-                                     "--panel-json", "{dir}/panel.json"};
+    std::vector<std::string> args = {
+        "--address", ip, "--panel-scale", "1", "--panel-png", "{dir}/panel.png", "--panel-json", "{dir}/panel.json"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     CardSimProcess card(args);
     ASSERT_TRUE(card.WaitReady()) << card.output();

@@ -18,18 +18,18 @@
 namespace cardsim {
 namespace {
 
-using test::CardSimProcess;
 using tavex::test::BmpLayout;
 using tavex::test::TestImage;
+using test::CardSimProcess;
 using RgbIn = tavex::test::Rgb;
 
-constexpr int kImageWidth = 37, kImageHeight = 13;     // smaller than the area, rows end mid-byte
+constexpr int kImageWidth = 37, kImageHeight = 13;  // smaller than the area, rows end mid-byte
 constexpr int kAreaWidth = 40, kAreaHeight = 16;
-constexpr int kGroupX = 8, kGroupY = 4;                 // the program's area
+constexpr int kGroupX = 8, kGroupY = 4;  // the program's area
 constexpr int kMultimediaX = 64, kMultimediaY = 32;
 
-const std::vector<RgbIn> kColours = {{0, 0, 0},     {255, 255, 255}, {255, 0, 0},    {0, 255, 0},
-                                     {0, 0, 255},   {200, 200, 40},  {40, 200, 200}, {200, 40, 200}};
+const std::vector<RgbIn> kColours = {{0, 0, 0},   {255, 255, 255}, {255, 0, 0},    {0, 255, 0},
+                                     {0, 0, 255}, {200, 200, 40},  {40, 200, 200}, {200, 40, 200}};
 const std::vector<RgbIn> kGreys = {{0, 0, 0}, {255, 255, 255}, {40, 40, 40}, {200, 200, 200}};
 
 int IndexAt(int x, int y, int count) { return (x * 3 + y * 5 + x * y) % count; }
@@ -61,7 +61,9 @@ std::vector<std::uint8_t> EncodePngAs(const TestImage& image, const std::vector<
     png_set_IHDR(png, info, kImageWidth, kImageHeight, depth, colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
                  PNG_FILTER_TYPE_BASE);
     std::vector<png_color> palette;
-    for (int i = 0; i < count; ++i) palette.push_back({colours[static_cast<std::size_t>(i)].r, colours[static_cast<std::size_t>(i)].g, colours[static_cast<std::size_t>(i)].b});
+    for (int i = 0; i < count; ++i)
+        palette.push_back({colours[static_cast<std::size_t>(i)].r, colours[static_cast<std::size_t>(i)].g,
+                           colours[static_cast<std::size_t>(i)].b});
     if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, palette.data(), count);
     png_write_info(png, info);
     const int channels = colourType == PNG_COLOR_TYPE_RGB ? 3 : colourType == PNG_COLOR_TYPE_RGBA ? 4 : 1;
@@ -103,7 +105,8 @@ std::vector<SourceFile> Sources() {
     std::vector<SourceFile> files;
     for (int bpp : {1, 4, 8, 16, 24, 32}) {
         const TestImage image = Picture(kColours, bpp == 1 ? 2 : 8);
-        files.push_back({"bmp" + std::to_string(bpp) + ".bmp", tavex::test::EncodeBmp(image, BmpLayout{.bitsPerPixel = bpp}), image});
+        files.push_back({"bmp" + std::to_string(bpp) + ".bmp",
+                         tavex::test::EncodeBmp(image, BmpLayout{.bitsPerPixel = bpp}), image});
     }
     const struct {
         const char* name;
@@ -118,7 +121,8 @@ std::vector<SourceFile> Sources() {
         const int count = grey ? 4 : std::min(8, 1 << p.depth);
         const auto& colours = grey ? kGreys : kColours;
         const TestImage image = Picture(colours, count);
-        files.push_back({std::string(p.name) + ".png", EncodePngAs(image, colours, count, p.colourType, p.depth), image});
+        files.push_back(
+            {std::string(p.name) + ".png", EncodePngAs(image, colours, count, p.colourType, p.depth), image});
     }
     return files;
 }
@@ -127,9 +131,10 @@ std::vector<SourceFile> Sources() {
 cardpanel::Rgb Expected(const TestImage& image, int x, int y, int colourMode) {
     if (x >= image.width || y >= image.height) return cardpanel::kUnlit;
     const RgbIn& c = image.at(x, y);
-    const std::uint8_t bits = static_cast<std::uint8_t>((c.r > 80 ? cardpanel::kRed : 0) | (c.g > 80 ? cardpanel::kGreen : 0) |
-                                                        (c.b > 80 ? cardpanel::kBlue : 0)) &
-                              cardpanel::PanelColourMask(colourMode);
+    const std::uint8_t bits =
+        static_cast<std::uint8_t>((c.r > 80 ? cardpanel::kRed : 0) | (c.g > 80 ? cardpanel::kGreen : 0) |
+                                  (c.b > 80 ? cardpanel::kBlue : 0)) &
+        cardpanel::PanelColourMask(colourMode);
     return bits ? cardpanel::LitColour(bits, -1) : cardpanel::kUnlit;
 }
 
@@ -160,8 +165,8 @@ TEST_P(PanelRoundTrip, PicturesComeBackReducedToTheCardsColours) {
     static const char* const kModes[] = {"single", "double", "full"};
     const int mode = GetParam();
     const std::string ip = tavex::test::TestAddress();
-    CardSimProcess card({"--address", ip, "--colour", kModes[mode], "--panel-scale", "1", "--panel-png",
-                         "{dir}/panel.png"});
+    CardSimProcess card(
+        {"--address", ip, "--colour", kModes[mode], "--panel-scale", "1", "--panel-png", "{dir}/panel.png"});
     ASSERT_TRUE(card.WaitReady()) << card.output();
     tavex::test::TempDir files;
     int uid = 800;
@@ -175,13 +180,16 @@ TEST_P(PanelRoundTrip, PicturesComeBackReducedToTheCardsColours) {
         EXPECT_TRUE(SameAsSource(card, file, kGroupX, kGroupY, mode)) << "image group";
 
         ASSERT_EQ(SendMultimedia_Net(path.c_str(), ip.c_str(), 1, 1, kMultimediaX, kMultimediaY, kAreaWidth,
-                                     kAreaHeight, mode, 0, 0), 0) << file.name;
+                                     kAreaHeight, mode, 0, 0),
+                  0)
+            << file.name;
         EXPECT_TRUE(SameAsSource(card, file, kMultimediaX, kMultimediaY, mode)) << "multimedia";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ColourModes, PanelRoundTrip, ::testing::Values(0, 1, 2),
-                         [](const auto& info) { return std::string(info.param == 0 ? "single" : info.param == 1 ? "double" : "full"); });
+INSTANTIATE_TEST_SUITE_P(ColourModes, PanelRoundTrip, ::testing::Values(0, 1, 2), [](const auto& info) {
+    return std::string(info.param == 0 ? "single" : info.param == 1 ? "double" : "full");
+});
 
 }  // namespace
 }  // namespace cardsim

@@ -28,9 +28,9 @@
 namespace cardsim {
 namespace {
 
-using test::CardSimProcess;
 using tavex::test::TestAddress;
 using tavex::test::TestServerPort;
+using test::CardSimProcess;
 
 constexpr int kViaServer = 3;
 constexpr int kFollowingCalls = 10;
@@ -68,13 +68,15 @@ std::string PageFrameHex(int page) {
 const MultiFrameCall kMultiFrameCalls[] = {
     {"image group of one fragment",
      [](const char* ip, const Pictures& p) {
-         return SendImageGroup_Net(p.Picture("a.bmp", 64, 32).c_str(), ip, kViaServer, 64, 32, 71, 0, 0, 0, 0, 1, 0, 1, 1);
+         return SendImageGroup_Net(p.Picture("a.bmp", 64, 32).c_str(), ip, kViaServer, 64, 32, 71, 0, 0, 0, 0, 1, 0, 1,
+                                   1);
      },
      1},
     // 3 planes of 128 x 64: 3072 bytes, two fragments.
     {"image group of two fragments",
      [](const char* ip, const Pictures& p) {
-         return SendImageGroup_Net(p.Picture("a.bmp", 128, 64).c_str(), ip, kViaServer, 128, 64, 72, 2, 0, 0, 0, 1, 0, 1, 1);
+         return SendImageGroup_Net(p.Picture("a.bmp", 128, 64).c_str(), ip, kViaServer, 128, 64, 72, 2, 0, 0, 0, 1, 0,
+                                   1, 1);
      },
      2},
     // Three images of 3 planes of 192 x 64: 13824 bytes, seven fragments in the last call.
@@ -235,16 +237,14 @@ TEST_P(ServerLineAnswers, EveryCallTakesItsOwnAnswerAndEveryFrameArrivesOnce) {
     EXPECT_TRUE(card.Events({"\"event\":\"error\""}).empty()) << card.output();
 }
 
-INSTANTIATE_TEST_SUITE_P(AfterEachMultiFrameCall, ServerLineAnswers, ::testing::ValuesIn(Rows()),
-                         [](const auto& info) {
-                             std::string name = std::string(info.param.first->name) +
-                                                (info.param.delayed ? "_delayed" : "") +
-                                                (info.param.threads > 1 ? "_threads" : "");
-                             for (char& c : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(AfterEachMultiFrameCall, ServerLineAnswers, ::testing::ValuesIn(Rows()), [](const auto& info) {
+    std::string name = std::string(info.param.first->name) + (info.param.delayed ? "_delayed" : "") +
+                       (info.param.threads > 1 ? "_threads" : "");
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    }
+    return name;
+});
 
 }  // namespace
 }  // namespace cardsim

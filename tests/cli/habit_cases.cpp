@@ -107,8 +107,8 @@ TEST(TavexHabits, ProgressOfSeveralFramesOnATerminalOnly) {
     const auto bmp = EncodeBmp(TestImage(256, 128, kBlack));
     const std::string image = card.dir() + "/big.bmp";
     std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char*>(bmp.data()), bmp.size());
-    const std::vector<std::string> group = {"images", "--ip",          ip,    "--timeout", "1000", "--width",
-                                            "256",    "--height",      "128", "--colour-mode", "2", image};
+    const std::vector<std::string> group = {"images", "--ip",     ip,    "--timeout",     "1000", "--width",
+                                            "256",    "--height", "128", "--colour-mode", "2",    image};
     const std::string total = "/" + std::to_string(kGroupFrames) + " frames";
 
     const TavexRun shown = RunTavexOnTerminal(group);
@@ -136,8 +136,8 @@ public:
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(static_cast<std::uint16_t>(port));
-        listening_ = fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                     listen(fd_, 1) == 0;
+        listening_ =
+            fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(fd_, 1) == 0;
     }
     ~PortHolder() {
         if (fd_ >= 0) close(fd_);
@@ -171,7 +171,8 @@ TEST_P(Failures, SayWhatFailedAndWhere) {
         {"{ip}", CliAddress()}, {"{dir}", dir.Path("")}, {"{port}", std::to_string(CliServerPort())}};
     const auto filled = [&](std::string text) {
         for (const auto& [key, value] : fills) {
-            for (auto at = text.find(key); at != std::string::npos; at = text.find(key)) text.replace(at, key.size(), value);
+            for (auto at = text.find(key); at != std::string::npos; at = text.find(key))
+                text.replace(at, key.size(), value);
         }
         return text;
     };
@@ -184,15 +185,19 @@ TEST_P(Failures, SayWhatFailedAndWhere) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tavex, Failures,
-    ::testing::Values(
-        FailureCase{"no_such_device", {"play", "--device", "{dir}/ttyUSB9"},
-                    "tavex play: cannot open COM1 ({dir}/ttyUSB9): No such file or directory"},
-        FailureCase{"not_a_terminal", {"play", "--com", "2", "--device", "{dir}/plain-file"},
-                    "tavex play: COM2 ({dir}/plain-file) is not a serial line: Inappropriate ioctl for device"},
-        FailureCase{"tcp_refused", {"play", "--ip", "{ip}", "--tcp"},
-                    "tavex play: the TCP connection to the card at {ip}:8900 failed: Connection refused"},
-        FailureCase{"server_port_taken", {"cards", "--server", "{port}", "--wait", "0"},
-                    "tavex cards: the card server cannot listen on port {port}: Address already in use"}),
+    ::testing::Values(FailureCase{"no_such_device",
+                                  {"play", "--device", "{dir}/ttyUSB9"},
+                                  "tavex play: cannot open COM1 ({dir}/ttyUSB9): No such file or directory"},
+                      FailureCase{
+                          "not_a_terminal",
+                          {"play", "--com", "2", "--device", "{dir}/plain-file"},
+                          "tavex play: COM2 ({dir}/plain-file) is not a serial line: Inappropriate ioctl for device"},
+                      FailureCase{"tcp_refused",
+                                  {"play", "--ip", "{ip}", "--tcp"},
+                                  "tavex play: the TCP connection to the card at {ip}:8900 failed: Connection refused"},
+                      FailureCase{"server_port_taken",
+                                  {"cards", "--server", "{port}", "--wait", "0"},
+                                  "tavex cards: the card server cannot listen on port {port}: Address already in use"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct CompletionCase {
@@ -236,12 +241,14 @@ INSTANTIATE_TEST_SUITE_P(
 // the script's choices show without a terminal.
 TEST(ZshCompletion, DescribesSubcommandsAndEachOnesOptions) {
     TempDir dir;
-    const std::string stubs = "_describe() { print -r -- describe \"$@\"; print -rl -- $subcommands }; "
-                              "_arguments() { print -rl -- arguments \"$@\" }; ";
+    const std::string stubs =
+        "_describe() { print -r -- describe \"$@\"; print -rl -- $subcommands }; "
+        "_arguments() { print -rl -- arguments \"$@\" }; ";
     const auto complete = [&](const std::string& words, int current) {
         return RunProgram("/usr/bin/zsh",
-                          {"-f", "-c", stubs + "words=(" + words + "); CURRENT=" + std::to_string(current) +
-                                           "; source " + TAVEX_COMPLETION_DIR + "/tavex.zsh-completion"},
+                          {"-f", "-c",
+                           stubs + "words=(" + words + "); CURRENT=" + std::to_string(current) + "; source " +
+                               TAVEX_COMPLETION_DIR + "/tavex.zsh-completion"},
                           dir.Path(""));
     };
     const TavexRun first = complete("tavex ''", 2);
@@ -251,8 +258,9 @@ TEST(ZshCompletion, DescribesSubcommandsAndEachOnesOptions) {
 
     const TavexRun line = complete("tavex line --de", 3);
     ASSERT_EQ(line.status, 0) << line.err;
-    EXPECT_NE(line.out.find("\n--device=[the serial device, e.g. /dev/ttyUSB0 (as COM<N>, default COM1)]:path:_files\n"),
-              std::string::npos)
+    EXPECT_NE(
+        line.out.find("\n--device=[the serial device, e.g. /dev/ttyUSB0 (as COM<N>, default COM1)]:path:_files\n"),
+        std::string::npos)
         << line.out;
     EXPECT_NE(line.out.find("\n--colour=[first colour: red (default), green, yellow]:colour:(red green yellow)\n"),
               std::string::npos)

@@ -42,8 +42,8 @@ class Lines : public ::testing::TestWithParam<LineCase> {};
 
 std::vector<std::string> Fill(std::vector<std::string> words, const std::string& ip, int port, const std::string& dir) {
     for (auto& w : words) {
-        for (const auto& [key, value] : {std::pair<std::string, std::string>{"{ip}", ip},
-                                         {"{port}", std::to_string(port)}, {"{dir}", dir}}) {
+        for (const auto& [key, value] :
+             {std::pair<std::string, std::string>{"{ip}", ip}, {"{port}", std::to_string(port)}, {"{dir}", dir}}) {
             // The card fills in its own directory.
             if (key == "{dir}" && dir.empty()) continue;
             if (const auto at = w.find(key); at != std::string::npos) w.replace(at, key.size(), value);
@@ -78,30 +78,32 @@ TEST_P(Lines, ReachTheCard) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tavex, Lines,
-    ::testing::Values(
-        LineCase{"tcp", {"--address", "{ip}"}, {"--ip", "{ip}", "--tcp", "--timeout", "1000"}, {"page", "3"},
-                 "\"channel\":\"tcp\""},
-        // The card connects to the command's server only after the command started.
-        LineCase{"server",
-                 {"--address", "{ip}", "--connect", "127.0.0.1:{port}"},
-                 {"--ip", "{ip}", "--server", "{port}", "--wait", "20000", "--timeout", "1000"},
-                 {"text", "AB"},
-                 "\"text\":\"AB\""},
-        LineCase{"rs232",
-                 {"--serial", "--link", "{dir}/tty"},
-                 {"--device", "{dir}/tty", "--baud", "19200", "--timeout", "200"},
-                 {"value", "--type", "41", "2015"},
-                 "\"text\":\"2015\""},
-        LineCase{"rs485",
-                 {"--serial", "--link", "{dir}/tty", "--rs485-address", "5"},
-                 {"--com", "3", "--device", "{dir}/tty", "--rs485", "5", "--timeout", "200"},
-                 {"page", "3"},
-                 "\"form\":\"rs485\""},
-        LineCase{"bar_screen",
-                 {"--serial", "--link", "{dir}/tty"},
-                 {"--device", "{dir}/tty", "--timeout", "200"},
-                 {"bar-text", "测试"},
-                 "b2e2cad4"}),
+    ::testing::Values(LineCase{"tcp",
+                               {"--address", "{ip}"},
+                               {"--ip", "{ip}", "--tcp", "--timeout", "1000"},
+                               {"page", "3"},
+                               "\"channel\":\"tcp\""},
+                      // The card connects to the command's server only after the command started.
+                      LineCase{"server",
+                               {"--address", "{ip}", "--connect", "127.0.0.1:{port}"},
+                               {"--ip", "{ip}", "--server", "{port}", "--wait", "20000", "--timeout", "1000"},
+                               {"text", "AB"},
+                               "\"text\":\"AB\""},
+                      LineCase{"rs232",
+                               {"--serial", "--link", "{dir}/tty"},
+                               {"--device", "{dir}/tty", "--baud", "19200", "--timeout", "200"},
+                               {"value", "--type", "41", "2015"},
+                               "\"text\":\"2015\""},
+                      LineCase{"rs485",
+                               {"--serial", "--link", "{dir}/tty", "--rs485-address", "5"},
+                               {"--com", "3", "--device", "{dir}/tty", "--rs485", "5", "--timeout", "200"},
+                               {"page", "3"},
+                               "\"form\":\"rs485\""},
+                      LineCase{"bar_screen",
+                               {"--serial", "--link", "{dir}/tty"},
+                               {"--device", "{dir}/tty", "--timeout", "200"},
+                               {"bar-text", "测试"},
+                               "b2e2cad4"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The card's refusals and its silence come back as the library's results.
@@ -139,8 +141,8 @@ TEST(TavexServer, CardThatNeverConnectsFailsAfterTheWait) {
     std::string pattern = (std::filesystem::temp_directory_path() / "tavex-cli-test-XXXXXX").string();
     char* dir = mkdtemp(pattern.data());
     ASSERT_NE(dir, nullptr);
-    const TavexRun run = RunTavex(
-        {"play", "--ip", ip, "--server", std::to_string(CliServerPort()), "--wait", "200"}, dir);
+    const TavexRun run =
+        RunTavex({"play", "--ip", ip, "--server", std::to_string(CliServerPort()), "--wait", "200"}, dir);
     std::filesystem::remove_all(dir);
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("did not connect to the server"), std::string::npos) << run.err;
@@ -197,20 +199,28 @@ TEST_P(Cards, ListWhatTheServerHas) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tavex, Cards,
-    ::testing::Values(
-        // The card connects only after the command opened the server.
-        CardsCase{"one_card", true, false, {"--count", "1", "--wait", "20000"}, 0, "{ip}\n", ""},
-        CardsCase{"json", true, false, {"--count", "1", "--wait", "20000", "--json"}, 0,
-                  "{\"command\":\"cards\",\"line\":\"server {port}\",\"result\":0,"
-                  "\"meaning\":\"the cards connected are listed\",\"cards\":[\"{ip}\"]}\n",
-                  ""},
-        CardsCase{"too_few", false, false, {"--count", "1", "--wait", "200"}, 1, "",
-                  "0 of 1 cards connected to the server on port {port} within 200 ms"},
-        // Fails at once rather than waiting for cards that cannot reach it.
-        CardsCase{"port_taken", false, true, {}, 1, "", "cannot listen on port {port}"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Tavex, Cards,
+                         ::testing::Values(
+                             // The card connects only after the command opened the server.
+                             CardsCase{"one_card", true, false, {"--count", "1", "--wait", "20000"}, 0, "{ip}\n", ""},
+                             CardsCase{"json",
+                                       true,
+                                       false,
+                                       {"--count", "1", "--wait", "20000", "--json"},
+                                       0,
+                                       "{\"command\":\"cards\",\"line\":\"server {port}\",\"result\":0,"
+                                       "\"meaning\":\"the cards connected are listed\",\"cards\":[\"{ip}\"]}\n",
+                                       ""},
+                             CardsCase{"too_few",
+                                       false,
+                                       false,
+                                       {"--count", "1", "--wait", "200"},
+                                       1,
+                                       "",
+                                       "0 of 1 cards connected to the server on port {port} within 200 ms"},
+                             // Fails at once rather than waiting for cards that cannot reach it.
+                             CardsCase{"port_taken", false, true, {}, 1, "", "cannot listen on port {port}"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tavex::test

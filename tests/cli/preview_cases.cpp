@@ -48,8 +48,8 @@ class Preview : public ::testing::TestWithParam<PreviewCase> {};
 TEST_P(Preview, DrawsWhatTheCardsPanelShows) {
     const PreviewCase& c = GetParam();
     const std::string ip = CliAddress();
-    std::vector<std::string> cardArgs = {"--panel", "192x64", "--colour", c.colour, "--panel-scale", "1",
-                                         "--panel-png", "{dir}/panel.png"};
+    std::vector<std::string> cardArgs = {"--panel",       "192x64", "--colour",    c.colour,
+                                         "--panel-scale", "1",      "--panel-png", "{dir}/panel.png"};
     if (c.serial) {
         cardArgs.insert(cardArgs.end(), {"--serial", "--link", "{dir}/tty"});
     } else {
@@ -91,9 +91,9 @@ TEST_P(Preview, DrawsWhatTheCardsPanelShows) {
     EXPECT_EQ(CardSimProcess::ReadFile(png), cardPicture);
     // And the picture shows something: stop playing leaves the panel dark.
     const std::string dark = card.dir() + "/dark.png";
-    const TavexRun stopped = RunTavex({"preview", "stop", "--png", dark, "--panel", "192x64", "--panel-colour", c.colour,
-                                       "--stand-in", ip},
-                                      card.dir());
+    const TavexRun stopped =
+        RunTavex({"preview", "stop", "--png", dark, "--panel", "192x64", "--panel-colour", c.colour, "--stand-in", ip},
+                 card.dir());
     ASSERT_EQ(stopped.status, 0) << stopped.err;
     EXPECT_NE(CardSimProcess::ReadFile(dark), cardPicture);
 }

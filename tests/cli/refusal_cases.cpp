@@ -21,7 +21,7 @@ struct RefusalCase {
     const char* name;
     std::vector<std::string> args;  // "{ip}" and "{dir}" filled in
     int status;
-    std::string message;            // part of the one line on standard error
+    std::string message;  // part of the one line on standard error
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
@@ -68,28 +68,37 @@ INSTANTIATE_TEST_SUITE_P(
         // GBK has no emoji: the command names it instead of sending "?".
         RefusalCase{"not_in_gbk", {"text", "--ip", "{ip}", "欢迎😀"}, 64, "GBK has no character U+1F600"},
         RefusalCase{"not_utf8", {"text", "--ip", "{ip}", "A\xff"}, 64, "not valid UTF-8"},
-        RefusalCase{"value_too_long", {"value", "--ip", "{ip}", "--type", "1", std::string(256, 'x')}, 64,
-                    "at most 255 fit"},
+        RefusalCase{
+            "value_too_long", {"value", "--ip", "{ip}", "--type", "1", std::string(256, 'x')}, 64, "at most 255 fit"},
         RefusalCase{"network_only", {"coord", "--device", "{dir}/tty", "AB"}, 64, "only over the network"},
         RefusalCase{"serial_only", {"bar-text", "--ip", "{ip}", "AB"}, 64, "not offered over the network"},
         RefusalCase{"not_on_rs485", {"play", "--device", "{dir}/tty", "--rs485", "1"}, 64, "not offered on RS485"},
         RefusalCase{"two_ways", {"play", "--ip", "{ip}", "--tcp", "--server", "12299"}, 64, "give one of"},
         RefusalCase{"cards_of_one_card", {"cards", "--server", "12299", "--ip", "{ip}"}, 64, "--ip names one card"},
         RefusalCase{"cards_without_server", {"cards"}, 64, "no server: give --server PORT"},
-        RefusalCase{"missing_image", {"images", "--ip", "{ip}", "--width", "8", "--height", "8", "{dir}/none.bmp"},
-                    66, "cannot read the image"},
-        RefusalCase{"bad_program", {"program", "--ip", "{ip}", "{dir}/bad-program.txt"}, 65,
+        RefusalCase{"missing_image",
+                    {"images", "--ip", "{ip}", "--width", "8", "--height", "8", "{dir}/none.bmp"},
+                    66,
+                    "cannot read the image"},
+        RefusalCase{"bad_program",
+                    {"program", "--ip", "{ip}", "{dir}/bad-program.txt"},
+                    65,
                     "bad-program.txt:3: unknown line \"bogus\""},
         RefusalCase{"program_from_a_pipe", {"program", "--ip", "{ip}", "{dir}/pipe.txt"}, 65, "not a regular file"},
         RefusalCase{"program_without_end", {"program", "--ip", "{ip}", "/dev/zero"}, 65, "not a regular file"},
         RefusalCase{"program_too_large", {"program", "--ip", "{ip}", "{dir}/huge.txt"}, 65, "larger than 1048576"},
         RefusalCase{"program_is_a_directory", {"program", "--ip", "{ip}", "{dir}/folder"}, 66, "it is a directory"},
-        RefusalCase{"image_from_a_pipe", {"images", "--ip", "{ip}", "--width", "8", "--height", "8", "{dir}/pipe.txt"},
-                    66, "not a regular file"},
-        RefusalCase{"text_too_long", {"text", "--ip", "{ip}", std::string(100000, 'x')}, 64,
+        RefusalCase{"image_from_a_pipe",
+                    {"images", "--ip", "{ip}", "--width", "8", "--height", "8", "{dir}/pipe.txt"},
+                    66,
+                    "not a regular file"},
+        RefusalCase{"text_too_long",
+                    {"text", "--ip", "{ip}", std::string(100000, 'x')},
+                    64,
                     "TEXT is 100000 bytes in GBK, too long"},
         RefusalCase{"texts_too_long_together",
-                    {"text", "--device", "{dir}/tty", std::string(1500, 'x'), std::string(1500, 'y')}, 64,
+                    {"text", "--device", "{dir}/tty", std::string(1500, 'x'), std::string(1500, 'y')},
+                    64,
                     "the TEXTs are 3000 bytes in GBK"}),
     [](const auto& info) { return std::string(info.param.name); });
 

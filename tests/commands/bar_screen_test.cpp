@@ -23,8 +23,18 @@ std::string Gbk(const Bytes& bytes) { return std::string(bytes.begin(), bytes.en
 // The demo's values around `text`. The content only views the text, so the caller keeps
 // it alive (a literal, or a string that outlives the content).
 BarScreenContent DemoDefaults(std::string_view text) {
-    return {.text = text, .address = 0, .colour = 1, .charsPerScreen = 4, .loopTimes = 0, .moveIn = 0,
-            .moveOut = 0, .stopTime = 1, .speed = 1, .flashStart = 0, .flashLength = 0, .prefixLength = 0,
+    return {.text = text,
+            .address = 0,
+            .colour = 1,
+            .charsPerScreen = 4,
+            .loopTimes = 0,
+            .moveIn = 0,
+            .moveOut = 0,
+            .stopTime = 1,
+            .speed = 1,
+            .flashStart = 0,
+            .flashLength = 0,
+            .prefixLength = 0,
             .powerOffSave = 0};
 }
 
@@ -63,9 +73,18 @@ TEST(BarScreenContent, DemoDefaultsAreByteExact) {
 }
 
 TEST(BarScreenContent, CallingFamilyFrameWithMarkPrefix) {
-    auto frame = EncodeBarScreenContent({.text = "ABC", .address = 1, .colour = 1, .charsPerScreen = 8,
-                                         .loopTimes = 0, .moveIn = 0, .moveOut = 0, .stopTime = 1, .speed = 1,
-                                         .flashStart = 2, .flashLength = 0, .prefixLength = 2,
+    auto frame = EncodeBarScreenContent({.text = "ABC",
+                                         .address = 1,
+                                         .colour = 1,
+                                         .charsPerScreen = 8,
+                                         .loopTimes = 0,
+                                         .moveIn = 0,
+                                         .moveOut = 0,
+                                         .stopTime = 1,
+                                         .speed = 1,
+                                         .flashStart = 2,
+                                         .flashLength = 0,
+                                         .prefixLength = 2,
                                          .powerOffSave = 0});
     ASSERT_TRUE(frame);
     Bytes padding;
@@ -99,17 +118,28 @@ TEST(BarScreenContent, DoubleByteCharactersStayWhole) {
         std::vector<Bytes> screens;
     };
     const Case cases[] = {
-        {"split character moves to the next screen", Hex("41 B2 E2 CA D4"), 0, 1,
+        {"split character moves to the next screen",
+         Hex("41 B2 E2 CA D4"),
+         0,
+         1,
          {Hex("41 B2 E2 20"), Hex("CA D4 20 20")}},
-        {"screen boundary between characters", Hex("B2 E2 CA D4 41 42 43"), 0, 1,
+        {"screen boundary between characters",
+         Hex("B2 E2 CA D4 41 42 43"),
+         0,
+         1,
          {Hex("B2 E2 CA D4"), Hex("41 42 43 20")}},
-        {"scrolling straight on does not split", Hex("41 B2 E2 CA D4"), 2, 0,
-         {Hex("41 B2 E2 CA"), Hex("D4 20 20 20")}},
-        {"moving in from the right with a stop still splits", Hex("41 B2 E2 CA D4"), 2, 1,
+        {"scrolling straight on does not split", Hex("41 B2 E2 CA D4"), 2, 0, {Hex("41 B2 E2 CA"), Hex("D4 20 20 20")}},
+        {"moving in from the right with a stop still splits",
+         Hex("41 B2 E2 CA D4"),
+         2,
+         1,
          {Hex("41 B2 E2 20"), Hex("CA D4 20 20")}},
         // Moving a character forward pushes "CA" past the two screens 8 bytes ask for:
         // a third screen carries it.
-        {"push past the last screen adds a screen", Hex("41 B2 E2 CA D4 B2 E2 CA"), 0, 1,
+        {"push past the last screen adds a screen",
+         Hex("41 B2 E2 CA D4 B2 E2 CA"),
+         0,
+         1,
          {Hex("41 B2 E2 20"), Hex("CA D4 B2 E2"), Hex("CA 20 20 20")}},
         {"a screen with no text after it is never split", Hex("41 B2 E2 CA"), 0, 1, {Hex("41 B2 E2 CA")}},
     };
@@ -206,7 +236,6 @@ TEST(BarScreenSettings, FrameAndClamps) {
     EXPECT_EQ(clamped.data[14], 0x55);
     EXPECT_EQ(EncodeBarScreenSettings(5, 4, 1, 0, 7, 1).data[14], 0x00);
 }
-
 
 using BarScreen = test::CommandTraffic;
 

@@ -125,23 +125,23 @@ protected:
     static void ExpectRs485(const Bytes& frame, const CommandRoute& route, const std::string& name) {
         ASSERT_GE(frame.size(), 7u) << name;
         switch (route.rs485) {
-        case Rs485Form::Plain:
-            EXPECT_EQ(frame[1], 0x98) << name;
-            EXPECT_EQ(frame[5], route.rs485Code) << name;
-            EXPECT_EQ(static_cast<std::size_t>(frame[2] << 8 | frame[3]), frame.size() - 2) << name;
-            break;
-        case Rs485Form::Crc:
-            EXPECT_EQ(frame[1], 0x98) << name;
-            EXPECT_EQ(frame[5], route.rs485Code) << name;
-            EXPECT_EQ(frame[15], 0x01) << name;
-            ExpectStandard(Bytes(frame.begin() + 18, frame.end() - 3), route, name);
-            break;
-        case Rs485Form::Voice:
-            EXPECT_EQ(Bytes(frame.begin() + 4, frame.begin() + 6), HexBytes("99 73")) << name;
-            break;
-        case Rs485Form::NotOffered:
-            ADD_FAILURE() << name << ": a frame on RS485";
-            break;
+            case Rs485Form::Plain:
+                EXPECT_EQ(frame[1], 0x98) << name;
+                EXPECT_EQ(frame[5], route.rs485Code) << name;
+                EXPECT_EQ(static_cast<std::size_t>(frame[2] << 8 | frame[3]), frame.size() - 2) << name;
+                break;
+            case Rs485Form::Crc:
+                EXPECT_EQ(frame[1], 0x98) << name;
+                EXPECT_EQ(frame[5], route.rs485Code) << name;
+                EXPECT_EQ(frame[15], 0x01) << name;
+                ExpectStandard(Bytes(frame.begin() + 18, frame.end() - 3), route, name);
+                break;
+            case Rs485Form::Voice:
+                EXPECT_EQ(Bytes(frame.begin() + 4, frame.begin() + 6), HexBytes("99 73")) << name;
+                break;
+            case Rs485Form::NotOffered:
+                ADD_FAILURE() << name << ": a frame on RS485";
+                break;
         }
     }
 
@@ -171,7 +171,8 @@ protected:
              [](int line) {
                  return SendInternalText_Com("a", "1", line, kComPort, 9600, 64, 16, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0);
              }},
-            {"SendInternalText_Net_Custom", kRouteInternalText,
+            {"SendInternalText_Net_Custom",
+             kRouteInternalText,
              [](const char* ip) {
                  return SendInternalText_Net_Custom("a", ip, 1, 64, 16, 1, 0, 0, 0, 0, 0, 0, 0, 1, 1);
              },
@@ -181,18 +182,19 @@ protected:
                  return SendMulInternalText_Net("a", ip, 1, 64, 16, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 1);
              },
              [](int line) {
-                 return SendMulInternalText_Com("a", "1", line, kComPort, 9600, 64, 16, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0,
-                                                0, 1, 1);
+                 return SendMulInternalText_Com("a", "1", line, kComPort, 9600, 64, 16, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0,
+                                                1, 1);
              }},
-            {"PlayVoice", kRouteVoice,
-             [](const char* ip) { return PlayVoice_Net("a", ip, "1", 1, kForwardPort); },
+            {"PlayVoice", kRouteVoice, [](const char* ip) { return PlayVoice_Net("a", ip, "1", 1, kForwardPort); },
              [](int line) { return PlayVoice_Com("a", "1", line, kComPort, 9600); }},
             {"PlayVoice2", kRouteVoice,
              [](const char* ip) { return PlayVoice2_Net("a", ip, "1", 1, kForwardPort, 5, 1, 1); },
              [](int line) { return PlayVoice2_Com("a", "1", line, kComPort, 9600, 5, 1, 1); }},
             {"SendLineUp", kRouteLineUp, [](const char* ip) { return SendLineUp_Net("a", ip, 1, 1, 1, 1, 0); },
              [](int line) { return SendLineUp_Com("a", "1", line, kComPort, 9600, 1, 1, 1, 0); }},
-            {"SendLineUp2", kRouteLineUp, [](const char* ip) { return SendLineUp2_Net("a", ip, 1, 1, 1, 1, 0, 4); },
+            {"SendLineUp2",
+             kRouteLineUp,
+             [](const char* ip) { return SendLineUp2_Net("a", ip, 1, 1, 1, 1, 0, 4); },
              {}},
             {"SendDateTime", kRouteDateTime,
              [](const char* ip) { return SendDateTime_Net(ip, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0); },
@@ -201,11 +203,17 @@ protected:
              }},
             {"TimeCheck", kRouteTimeCheck, [](const char* ip) { return TimeCheck_Net(ip, 1); },
              [](int line) { return TimeCheck_Com("1", line, kComPort, 9600); }},
-            {"SendCoordinateText", kRouteCoordinateText,
-             [](const char* ip) { return SendCoordinateText_Net("a", ip, 1, 0, 0, 0, 0, 0); }, {}},
-            {"SetParams4BarScreen", kRouteBarScreenSettings, {},
+            {"SendCoordinateText",
+             kRouteCoordinateText,
+             [](const char* ip) { return SendCoordinateText_Net("a", ip, 1, 0, 0, 0, 0, 0); },
+             {}},
+            {"SetParams4BarScreen",
+             kRouteBarScreenSettings,
+             {},
              [](int line) { return SetParams4BarScreen_Com(line, kComPort, 9600, 5, 4, 1, 1, 3, 0); }},
-            {"SendContent2BarScreen", kRouteBarScreenContent, {},
+            {"SendContent2BarScreen",
+             kRouteBarScreenContent,
+             {},
              [](int line) {
                  return SendContent2BarScreen_Com("ab", line, kComPort, 9600, 0, 1, 4, 1, 1, 0, 0, 0, 1, 1, 0, 0, 0);
              }},
@@ -217,10 +225,14 @@ protected:
              [path](int line) {
                  return SendImageGroup_Com(path, "1", line, kComPort, 9600, 16, 8, 1, 0, 0, 0, 0, 1, 0, 1, 1);
              }},
-            {"SendMultimedia long", kRouteMultimediaLong,
-             [path](const char* ip) { return SendMultimedia_Net(path, ip, 1, 1, 0, 0, 16, 8, 0, 0, 0); }, {}},
-            {"SendMultimedia short", kRouteMultimediaShort,
-             [path](const char* ip) { return SendMultimedia_Net(path, ip, 1, 0, 0, 0, 16, 8, 0, 0, 0); }, {}},
+            {"SendMultimedia long",
+             kRouteMultimediaLong,
+             [path](const char* ip) { return SendMultimedia_Net(path, ip, 1, 1, 0, 0, 16, 8, 0, 0, 0); },
+             {}},
+            {"SendMultimedia short",
+             kRouteMultimediaShort,
+             [path](const char* ip) { return SendMultimedia_Net(path, ip, 1, 0, 0, 0, 16, 8, 0, 0, 0); },
+             {}},
         };
     }
 

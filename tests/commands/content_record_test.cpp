@@ -36,9 +36,9 @@ ContentRecord DemoText() {
     };
 }
 
-const Bytes kDemoRecord = Hex(
-    "30 30 30 30 30 30 30 30 31 2C 09 01 01 30 31 30 31 30 31 39 39 31 32 33 31 13 00 00 00 55 AA 00 00"
-    " 37 32 31 31 31 31 00 00 18 00 40 00 03 13 00 0C 00 00 00 41 42 FF 00 01 00 01 00 01 00 00 00");
+const Bytes kDemoRecord =
+    Hex("30 30 30 30 30 30 30 30 31 2C 09 01 01 30 31 30 31 30 31 39 39 31 32 33 31 13 00 00 00 55 AA 00 00"
+        " 37 32 31 31 31 31 00 00 18 00 40 00 03 13 00 0C 00 00 00 41 42 FF 00 01 00 01 00 01 00 00 00");
 
 TEST(ContentRecord, InternalTextRecordIsByteExact) {
     auto record = EncodeContentRecord(DemoText());
@@ -96,8 +96,8 @@ TEST(ContentRecord, DigitMappingsAndAreaBlock) {
 
 TEST(ContentRecord, OtherKindsHaveNoAreaBlock) {
     const std::uint8_t block[] = {0xAA, 0xBB};
-    auto record = EncodeContentRecord({.data = block, .kind = kKindCollectData, .width = 192, .uid = 7,
-                                       .extra1 = 3, .variant = 1});
+    auto record = EncodeContentRecord(
+        {.data = block, .kind = kKindCollectData, .width = 192, .uid = 7, .extra1 = 3, .variant = 1});
     ASSERT_TRUE(record);
     ASSERT_EQ(record->length, 57 + 2);
     EXPECT_EQ(record->data[25], 14);

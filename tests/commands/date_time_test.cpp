@@ -59,17 +59,14 @@ TEST(ClockText, FormsOfAFixedMoment) {
     EXPECT_EQ(FormatClockText(ClockForm::Long, kFriday), "2024031505143005");
     EXPECT_EQ(FormatClockText(ClockForm::Short, kFriday), "24031505143005");
     // Sunday is weekday 00.
-    EXPECT_EQ(FormatClockText(ClockForm::Long, platform::LocalTime{2024, 3, 17, 0, 0, 0, 0}),
-              "2024031700000000");
+    EXPECT_EQ(FormatClockText(ClockForm::Long, platform::LocalTime{2024, 3, 17, 0, 0, 0, 0}), "2024031700000000");
 }
 
 TEST(ClockText, FallsBackWhenTheTimeIsUnknownOrUnprintable) {
     EXPECT_EQ(FormatClockText(ClockForm::Long, std::nullopt), "2001010101010101");
     EXPECT_EQ(FormatClockText(ClockForm::Short, std::nullopt), "01010101010101");
-    EXPECT_EQ(FormatClockText(ClockForm::Long, platform::LocalTime{12024, 3, 15, 5, 14, 30, 5}),
-              "2001010101010101");
-    EXPECT_EQ(FormatClockText(ClockForm::Long, platform::LocalTime{2024, -3, 15, 5, 14, 30, 5}),
-              "2001010101010101");
+    EXPECT_EQ(FormatClockText(ClockForm::Long, platform::LocalTime{12024, 3, 15, 5, 14, 30, 5}), "2001010101010101");
+    EXPECT_EQ(FormatClockText(ClockForm::Long, platform::LocalTime{2024, -3, 15, 5, 14, 30, 5}), "2001010101010101");
 }
 
 TEST(ClockText, NowHasTheLongFormsShape) {
@@ -97,8 +94,8 @@ TEST_F(DateTime, ItemOverTheNetworkAndRefusals) {
     ASSERT_EQ(SendDateTime_Net(card_, 1, 456, 0, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 2, 0), SendResult::Confirmed);
     const Bytes frame = card.Datagrams().back();
     EXPECT_EQ(frame.size(), 86u);
-    EXPECT_EQ(frame, test::StandardFrame(0x31, 0, EncodeDateTimeItem(456, 0, {1, 1, 1, 1, 1, 1, 0, 1, 1, 1}, 2, 0, 1,
-                                                                      true)->bytes()));
+    EXPECT_EQ(frame, test::StandardFrame(
+                         0x31, 0, EncodeDateTimeItem(456, 0, {1, 1, 1, 1, 1, 1, 0, 1, 1, 1}, 2, 0, 1, true)->bytes()));
     EXPECT_EQ(SendDateTime_Net(card_, 1, -1, 0, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 2, 0), SendResult::Failed);
     EXPECT_EQ(SendDateTime_Net(card_, 1, 1000000000, 0, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 2, 0), SendResult::Failed);
     EXPECT_EQ(SendDateTime_Net(nullptr, 1, 456, 0, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 2, 0), SendResult::Failed);

@@ -18,14 +18,23 @@ using test::Bytes;
 using test::Hex;
 
 // The network demo's values give the record below for the text "AB".
-const Bytes kDemoRecord = Hex(
-    "30 30 30 30 30 30 30 30 31 2C 09 01 01 30 31 30 31 30 31 39 39 31 32 33 31 13 00 00 00 55 AA 00 00"
-    " 37 32 31 31 31 31 00 00 18 00 40 00 03 13 00 0C 00 00 00 41 42 FF 00 01 00 01 00 01 00 00 00");
+const Bytes kDemoRecord =
+    Hex("30 30 30 30 30 30 30 30 31 2C 09 01 01 30 31 30 31 30 31 39 39 31 32 33 31 13 00 00 00 55 AA 00 00"
+        " 37 32 31 31 31 31 00 00 18 00 40 00 03 13 00 0C 00 00 00 41 42 FF 00 01 00 01 00 01 00 00 00");
 
 Bytes ItemRecord(const std::string& text, bool last) {
-    auto record = EncodeContentRecord({.data = BytesOf(text), .kind = kKindInternalText, .width = 192,
-                                       .height = 64, .uid = 1, .head1 = 9, .head2 = 1, .head3 = 1, .extra1 = 3,
-                                       .extra2 = 1, .extra3 = 3, .lastFlag = last});
+    auto record = EncodeContentRecord({.data = BytesOf(text),
+                                       .kind = kKindInternalText,
+                                       .width = 192,
+                                       .height = 64,
+                                       .uid = 1,
+                                       .head1 = 9,
+                                       .head2 = 1,
+                                       .head3 = 1,
+                                       .extra1 = 3,
+                                       .extra2 = 1,
+                                       .extra3 = 3,
+                                       .lastFlag = last});
     return record->bytes();
 }
 
@@ -35,8 +44,7 @@ protected:
         return SendInternalText_Net(text, card_, 1, 192, 64, uid, 0, 9, 1, 1, 3, 1, 3, 1, 0, 0);
     }
     int Batch(const std::string& text, int index, int total) {
-        return SendMulInternalText_Net(text.c_str(), card_, 1, 192, 64, 1, 0, 9, 1, 1, 3, 1, 3, 1, 0, 0, index,
-                                       total);
+        return SendMulInternalText_Net(text.c_str(), card_, 1, 192, 64, 1, 0, 9, 1, 1, 3, 1, 3, 1, 0, 0, index, total);
     }
 };
 

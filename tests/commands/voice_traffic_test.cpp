@@ -23,9 +23,9 @@ TEST_F(Voice, NetworkFramesCarryTheForwardPort) {
     const auto datagrams = card.Datagrams();
     ASSERT_EQ(datagrams.size(), 2u);
     EXPECT_EQ(datagrams[0], test::StandardFrame(0x68, 3, Hex("FD 00 04 01 00 41 42 00 00")));
-    EXPECT_EQ(datagrams[1], test::StandardFrame(0x68, 1, test::Concat({Hex("FD 00 16 01 00"),
-                                                                        test::Text("[v5]sound101 [m3] AB"),
-                                                                        Hex("00 00")})));
+    EXPECT_EQ(datagrams[1],
+              test::StandardFrame(
+                  0x68, 1, test::Concat({Hex("FD 00 16 01 00"), test::Text("[v5]sound101 [m3] AB"), Hex("00 00")})));
 }
 
 TEST_F(Voice, SerialAndRs485Forms) {

@@ -19,7 +19,8 @@ TEST(ResultText, EachDocumentedResultHasItsOwnText) {
         EXPECT_NE(text, unknown) << result;
         EXPECT_TRUE(texts.insert(text).second) << result << " shares its text: " << text;
     }
-    for (const int other : {5, 101, 103, 200, 202, -2147483647 - 1}) EXPECT_EQ(TavexResultText(other), unknown) << other;
+    for (const int other : {5, 101, 103, 200, 202, -2147483647 - 1})
+        EXPECT_EQ(TavexResultText(other), unknown) << other;
 }
 
 }  // namespace

@@ -97,7 +97,9 @@ TEST(WireFacts, TextsWithAOneByteLength) {
     EXPECT_TRUE(value(TAVEX_COLLECTED_DATA_MAX_BYTES));
     EXPECT_FALSE(value(TAVEX_COLLECTED_DATA_MAX_BYTES + 1));
 
-    const auto placed = [](std::size_t n) { return EncodeCoordinateText(std::string(n, 'x'), 0, 0, 0, 0, 0).has_value(); };
+    const auto placed = [](std::size_t n) {
+        return EncodeCoordinateText(std::string(n, 'x'), 0, 0, 0, 0, 0).has_value();
+    };
     EXPECT_TRUE(placed(TAVEX_COORDINATE_TEXT_MAX_BYTES));
     EXPECT_FALSE(placed(TAVEX_COORDINATE_TEXT_MAX_BYTES + 1));
 
@@ -116,7 +118,9 @@ TEST(WireFacts, ProgramText) {
         text.Text = std::string(n, 'x');
         text.Uid = 1;
         PageList pages;
-        pages.push_back(ShowPage{.PageNo = 1, .StartTime = "00:00", .EndTime = "24:00",
+        pages.push_back(ShowPage{.PageNo = 1,
+                                 .StartTime = "00:00",
+                                 .EndTime = "24:00",
                                  .Areas = {ShowArea{.PageNo = 1, .Width = 64, .Height = 32, .Templates = {text}}}});
         return PlanProgram(pages, 1).has_value();
     };

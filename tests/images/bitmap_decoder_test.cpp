@@ -19,10 +19,9 @@ using test::TestImage;
 // Distinct colours per pixel, limited to what the layout can hold exactly.
 TestImage PatternImage(int width, int height, int bpp) {
     static const Rgb kColours[] = {
-        {0, 0, 0},       {255, 255, 255}, {255, 0, 0},   {0, 255, 0},     {0, 0, 255},
-        {255, 255, 0},   {0, 255, 255},   {255, 0, 255}, {80, 81, 79},    {12, 200, 100},
-        {130, 7, 250},   {66, 66, 66},    {1, 2, 3},     {254, 128, 64},  {33, 99, 177},
-        {200, 150, 100},
+        {0, 0, 0},     {255, 255, 255}, {255, 0, 0},   {0, 255, 0},     {0, 0, 255},   {255, 255, 0},
+        {0, 255, 255}, {255, 0, 255},   {80, 81, 79},  {12, 200, 100},  {130, 7, 250}, {66, 66, 66},
+        {1, 2, 3},     {254, 128, 64},  {33, 99, 177}, {200, 150, 100},
     };
     // 16-bit channels hold 0 and 255 exactly; 1-bit files hold two colours.
     const int count = bpp == 1 ? 2 : bpp == 16 ? 8 : 16;
@@ -65,21 +64,18 @@ INSTANTIATE_TEST_SUITE_P(
     Bmp, BmpLayouts,
     ::testing::Values(
         LayoutCase{"bpp1", {.bitsPerPixel = 1}}, LayoutCase{"bpp1_top_down", {.bitsPerPixel = 1, .topDown = true}},
-        LayoutCase{"bpp1_core", {.bitsPerPixel = 1, .headerSize = 12}},
-        LayoutCase{"bpp4", {.bitsPerPixel = 4}}, LayoutCase{"bpp4_top_down", {.bitsPerPixel = 4, .topDown = true}},
-        LayoutCase{"bpp4_core", {.bitsPerPixel = 4, .headerSize = 12}},
-        LayoutCase{"bpp8", {.bitsPerPixel = 8}}, LayoutCase{"bpp8_top_down", {.bitsPerPixel = 8, .topDown = true}},
+        LayoutCase{"bpp1_core", {.bitsPerPixel = 1, .headerSize = 12}}, LayoutCase{"bpp4", {.bitsPerPixel = 4}},
+        LayoutCase{"bpp4_top_down", {.bitsPerPixel = 4, .topDown = true}},
+        LayoutCase{"bpp4_core", {.bitsPerPixel = 4, .headerSize = 12}}, LayoutCase{"bpp8", {.bitsPerPixel = 8}},
+        LayoutCase{"bpp8_top_down", {.bitsPerPixel = 8, .topDown = true}},
         LayoutCase{"bpp8_core", {.bitsPerPixel = 8, .headerSize = 12}},
-        LayoutCase{"bpp8_v5", {.bitsPerPixel = 8, .headerSize = 124}},
-        LayoutCase{"bpp16", {.bitsPerPixel = 16}},
+        LayoutCase{"bpp8_v5", {.bitsPerPixel = 8, .headerSize = 124}}, LayoutCase{"bpp16", {.bitsPerPixel = 16}},
         LayoutCase{"bpp16_top_down", {.bitsPerPixel = 16, .topDown = true}},
         LayoutCase{"bpp16_565", {.bitsPerPixel = 16, .bitFields = true, .rgb565 = true}},
         LayoutCase{"bpp16_565_v3", {.bitsPerPixel = 16, .headerSize = 56, .bitFields = true, .rgb565 = true}},
-        LayoutCase{"bpp24", {.bitsPerPixel = 24}},
-        LayoutCase{"bpp24_top_down", {.bitsPerPixel = 24, .topDown = true}},
+        LayoutCase{"bpp24", {.bitsPerPixel = 24}}, LayoutCase{"bpp24_top_down", {.bitsPerPixel = 24, .topDown = true}},
         LayoutCase{"bpp24_core", {.bitsPerPixel = 24, .headerSize = 12}},
-        LayoutCase{"bpp24_v4", {.bitsPerPixel = 24, .headerSize = 108}},
-        LayoutCase{"bpp32", {.bitsPerPixel = 32}},
+        LayoutCase{"bpp24_v4", {.bitsPerPixel = 24, .headerSize = 108}}, LayoutCase{"bpp32", {.bitsPerPixel = 32}},
         LayoutCase{"bpp32_top_down", {.bitsPerPixel = 32, .topDown = true}},
         LayoutCase{"bpp32_bitfields", {.bitsPerPixel = 32, .bitFields = true}},
         LayoutCase{"bpp32_bitfields_v5", {.bitsPerPixel = 32, .headerSize = 124, .bitFields = true}}),
@@ -146,10 +142,10 @@ TEST(BitmapDecoder, EmptyFirstImageDataChunk) {
     // Found by the fuzzer: the decoder copied the empty chunk to a buffer it had not made
     // yet (memcpy to NULL). Without any image data this is a refusal.
     const std::vector<std::uint8_t> noData = {
-        0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52,
-        0x00, 0x00, 0x00, 0x29, 0x00, 0x00, 0x00, 0x13, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-        0x00, 0x00, 0x00, 0x00, 0x00, 0x49, 0x44, 0x41, 0x54, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x32,
+        0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44,
+        0x52, 0x00, 0x00, 0x00, 0x29, 0x00, 0x00, 0x00, 0x13, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x49, 0x44, 0x41, 0x54, 0x00, 0x00, 0x00, 0x00,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x32,
     };
     EXPECT_FALSE(DecodeBitmapBytes(noData.data(), noData.size()).has_value());
 
@@ -190,28 +186,35 @@ TEST_P(BmpRefusals, AreRefused) {
 
 INSTANTIATE_TEST_SUITE_P(
     Bmp, BmpRefusals,
-    ::testing::Values(
-        Refusal{"rle8", [](auto& f) { Put32(f, 30, 1); }}, Refusal{"rle4", [](auto& f) { Put32(f, 30, 2); }},
-        Refusal{"bitfields_on_24_bits", [](auto& f) { Put32(f, 30, 3); }},
-        Refusal{"embedded_jpeg", [](auto& f) { Put32(f, 30, 4); }},
-        Refusal{"embedded_png", [](auto& f) { Put32(f, 30, 5); }},
-        Refusal{"two_bits", [](auto& f) { Put16(f, 28, 2); }},
-        Refusal{"sixty_four_bits", [](auto& f) { Put16(f, 28, 64); }},
-        Refusal{"two_planes", [](auto& f) { Put16(f, 26, 2); }},
-        Refusal{"zero_width", [](auto& f) { Put32(f, 18, 0); }},
-        Refusal{"zero_height", [](auto& f) { Put32(f, 22, 0); }},
-        Refusal{"negative_width", [](auto& f) { Put32(f, 18, 0xFFFFFFFC); }},
-        Refusal{"huge_size", [](auto& f) { Put32(f, 18, 100000); Put32(f, 22, 100000); }},
-        Refusal{"unknown_header", [](auto& f) { Put32(f, 14, 64); }},
-        Refusal{"offset_inside_header", [](auto& f) { Put32(f, 10, 20); }},
-        Refusal{"offset_beyond_file", [](auto& f) { Put32(f, 10, 0x7FFFFFF0); }},
-        Refusal{"truncated_pixels", [](auto& f) { f.resize(f.size() - 13); }},
-        Refusal{"header_only", [](auto& f) { f.resize(30); }},
-        Refusal{"not_bm", [](auto& f) { f[1] = 'A'; }},
-        Refusal{"empty", [](auto& f) { f.clear(); }},
-        Refusal{"gif", [](auto& f) { f = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}; }},
-        Refusal{"text", [](auto& f) { f.assign({'h', 'e', 'l', 'l', 'o', '\n'}); }},
-        Refusal{"png_signature_only", [](auto& f) { f = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0}; }}),
+    ::testing::Values(Refusal{"rle8", [](auto& f) { Put32(f, 30, 1); }},
+                      Refusal{"rle4", [](auto& f) { Put32(f, 30, 2); }},
+                      Refusal{"bitfields_on_24_bits", [](auto& f) { Put32(f, 30, 3); }},
+                      Refusal{"embedded_jpeg", [](auto& f) { Put32(f, 30, 4); }},
+                      Refusal{"embedded_png", [](auto& f) { Put32(f, 30, 5); }},
+                      Refusal{"two_bits", [](auto& f) { Put16(f, 28, 2); }},
+                      Refusal{"sixty_four_bits", [](auto& f) { Put16(f, 28, 64); }},
+                      Refusal{"two_planes", [](auto& f) { Put16(f, 26, 2); }},
+                      Refusal{"zero_width", [](auto& f) { Put32(f, 18, 0); }},
+                      Refusal{"zero_height", [](auto& f) { Put32(f, 22, 0); }},
+                      Refusal{"negative_width", [](auto& f) { Put32(f, 18, 0xFFFFFFFC); }},
+                      Refusal{"huge_size",
+                              [](auto& f) {
+                                  Put32(f, 18, 100000);
+                                  Put32(f, 22, 100000);
+                              }},
+                      Refusal{"unknown_header", [](auto& f) { Put32(f, 14, 64); }},
+                      Refusal{"offset_inside_header", [](auto& f) { Put32(f, 10, 20); }},
+                      Refusal{"offset_beyond_file", [](auto& f) { Put32(f, 10, 0x7FFFFFF0); }},
+                      Refusal{"truncated_pixels", [](auto& f) { f.resize(f.size() - 13); }},
+                      Refusal{"header_only", [](auto& f) { f.resize(30); }},
+                      Refusal{"not_bm", [](auto& f) { f[1] = 'A'; }}, Refusal{"empty", [](auto& f) { f.clear(); }},
+                      Refusal{"gif", [](auto& f) { f = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}; }},
+                      Refusal{"text",
+                              [](auto& f) {
+                                  f.assign({'h', 'e', 'l', 'l', 'o', '\n'});
+                              }},
+                      Refusal{"png_signature_only",
+                              [](auto& f) { f = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0}; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BitmapDecoder, RefusesPalettedFilesWithoutPalette) {

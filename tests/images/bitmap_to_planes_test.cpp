@@ -62,9 +62,8 @@ TEST_F(BitmapToPlanesTest, ComponentsUpToEightyAreOnes) {
         Bytes planes;  // one pixel, then seven white ones, colour mode 2
     };
     const Case cases[] = {
-        {{80, 80, 80}, {0x80, 0x80, 0x80}}, {{81, 81, 81}, {0x00, 0x00, 0x00}},
-        {{80, 81, 80}, {0x80, 0x00, 0x80}}, {{255, 0, 0}, {0x00, 0x80, 0x80}},
-        {{0, 255, 81}, {0x80, 0x00, 0x00}}, {{0, 0, 0}, {0x80, 0x80, 0x80}},
+        {{80, 80, 80}, {0x80, 0x80, 0x80}}, {{81, 81, 81}, {0x00, 0x00, 0x00}}, {{80, 81, 80}, {0x80, 0x00, 0x80}},
+        {{255, 0, 0}, {0x00, 0x80, 0x80}},  {{0, 255, 81}, {0x80, 0x00, 0x00}}, {{0, 0, 0}, {0x80, 0x80, 0x80}},
     };
     for (const Case& c : cases) {
         TestImage image(8, 1, kWhite);
@@ -76,19 +75,17 @@ TEST_F(BitmapToPlanesTest, ComponentsUpToEightyAreOnes) {
 
 TEST_F(BitmapToPlanesTest, ColourModesChooseAndInterleaveThePlanes) {
     TestImage image(16, 1, kWhite);
-    image.at(0, 0) = {0, 255, 255};    // red plane only
-    image.at(9, 0) = {255, 0, 255};    // green plane only
-    image.at(15, 0) = {255, 255, 0};   // blue plane only
+    image.at(0, 0) = {0, 255, 255};   // red plane only
+    image.at(9, 0) = {255, 0, 255};   // green plane only
+    image.at(15, 0) = {255, 255, 0};  // blue plane only
     const std::string path = File(image);
     struct Case {
         int mode;
         Bytes planes;
     };
     const Case cases[] = {
-        {0, {0x80, 0x00}},
-        {1, {0x80, 0x00, 0x00, 0x40}},
-        {2, {0x80, 0x00, 0x00, 0x00, 0x40, 0x01}},
-        {7, {0x80, 0x00}},   // unknown modes count as single colour
+        {0, {0x80, 0x00}},  {1, {0x80, 0x00, 0x00, 0x40}}, {2, {0x80, 0x00, 0x00, 0x00, 0x40, 0x01}},
+        {7, {0x80, 0x00}},  // unknown modes count as single colour
         {-1, {0x80, 0x00}},
     };
     for (const Case& c : cases) EXPECT_EQ(Planes(path, c.mode, 16, 1), c.planes) << "mode " << c.mode;
@@ -140,8 +137,9 @@ Bytes ReferencePlanes(const DecodedBitmap& bitmap, int mode, int width, int heig
             if ((group + 1) * static_cast<std::size_t>(planes) > out.size()) continue;  // last partial group
             for (int plane = 0; plane < planes; ++plane) {
                 const bool one = !inside || bitmap.pixel(x, y)[plane] <= kPlaneThreshold;
-                if (one) out[group * static_cast<std::size_t>(planes) + static_cast<std::size_t>(plane)] |=
-                    static_cast<std::uint8_t>(0x80 >> (pixel % 8));
+                if (one)
+                    out[group * static_cast<std::size_t>(planes) + static_cast<std::size_t>(plane)] |=
+                        static_cast<std::uint8_t>(0x80 >> (pixel % 8));
             }
         }
     }
@@ -152,12 +150,12 @@ TEST(PixelsToPlanes, MatchesThePixelByPixelLayout) {
     struct Case {
         int bitmapWidth, bitmapHeight, width, height;
     } cases[] = {
-        {16, 2, 16, 2},   // whole groups in every row
-        {13, 5, 13, 5},   // groups that straddle row ends
-        {24, 3, 20, 4},   // image wider than the target, target lower than the image
-        {9, 2, 21, 3},    // target beyond the image on the right and below
-        {3, 7, 3, 7},     // rows shorter than a group
-        {40, 1, 37, 1},   // a last partial group
+        {16, 2, 16, 2},  // whole groups in every row
+        {13, 5, 13, 5},  // groups that straddle row ends
+        {24, 3, 20, 4},  // image wider than the target, target lower than the image
+        {9, 2, 21, 3},   // target beyond the image on the right and below
+        {3, 7, 3, 7},    // rows shorter than a group
+        {40, 1, 37, 1},  // a last partial group
         {64, 8, 64, 8},
     };
     std::uint32_t state = 7;
@@ -176,8 +174,7 @@ TEST(PixelsToPlanes, MatchesThePixelByPixelLayout) {
             const auto planes = PixelsToPlanes(bitmap, mode, c.width, c.height);
             ASSERT_TRUE(planes.has_value());
             EXPECT_EQ(*planes, ReferencePlanes(bitmap, mode, c.width, c.height))
-                << c.bitmapWidth << "x" << c.bitmapHeight << " into " << c.width << "x" << c.height << " mode "
-                << mode;
+                << c.bitmapWidth << "x" << c.bitmapHeight << " into " << c.width << "x" << c.height << " mode " << mode;
         }
     }
 }

@@ -192,8 +192,7 @@ TEST_F(ImageGroups, SerialGroupsGoOutWholeOnRs232AndWrappedOnRs485) {
     // Address, line type, port, baud rate: the order of PlayImageGroup_Com.
     EXPECT_EQ(SendImageGroup_Com(path.c_str(), "1_2_3_4_5_6_7_8", 1, 81, 9600, 192, 64, 5, 0, 0, 0, 0, 1, 0, 1, 2),
               SendResult::Confirmed);
-    EXPECT_EQ(SendImageGroup_Com(second.c_str(), "1_2_3_4_5_6_7_8", 1, 81, 9600, 192, 64, 5, 0, 0, 0, 0, 1, 0, 2,
-                                 2),
+    EXPECT_EQ(SendImageGroup_Com(second.c_str(), "1_2_3_4_5_6_7_8", 1, 81, 9600, 192, 64, 5, 0, 0, 0, 0, 1, 0, 2, 2),
               SendResult::Confirmed);
     ASSERT_TRUE(card.WaitForFrames(2));
     auto frames = card.Frames();
@@ -228,9 +227,37 @@ TEST_F(ImageGroups, MultimediaFramesInBothForms) {
     ASSERT_EQ(card.Frames().size(), 1u);
     const Bytes longForm = card.Frames()[0];
     const std::uint32_t length = 768 + 14;
-    const Bytes header{0xFE, 0x5C, 0x4B, 0x89, static_cast<std::uint8_t>(length + 19), static_cast<std::uint8_t>((length + 19) >> 8), 0, 0,
-                       0x78, 0x19, 0x32, 0x5E, 0x00, static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8), 0, 0,
-                       2, 0, 5, 0, 8, 0, 32, 0, 0, 0, 1, 0, 0, 0};
+    const Bytes header{0xFE,
+                       0x5C,
+                       0x4B,
+                       0x89,
+                       static_cast<std::uint8_t>(length + 19),
+                       static_cast<std::uint8_t>((length + 19) >> 8),
+                       0,
+                       0,
+                       0x78,
+                       0x19,
+                       0x32,
+                       0x5E,
+                       0x00,
+                       static_cast<std::uint8_t>(length),
+                       static_cast<std::uint8_t>(length >> 8),
+                       0,
+                       0,
+                       2,
+                       0,
+                       5,
+                       0,
+                       8,
+                       0,
+                       32,
+                       0,
+                       0,
+                       0,
+                       1,
+                       0,
+                       0,
+                       0};
     ASSERT_EQ(longForm.size(), length + 19);
     EXPECT_EQ(Bytes(longForm.begin(), longForm.begin() + 31), header);
     EXPECT_EQ(Bytes(longForm.begin() + 31, longForm.end() - 2), planes);
@@ -268,8 +295,8 @@ TEST_F(ImageGroups, MultimediaStopsAtTheFirstFragmentThatFails) {
         const auto frames = card.Frames();
         ASSERT_EQ(frames.size(), c.sent);
         for (std::size_t i = 0; i < c.sent; ++i) {
-            EXPECT_EQ(frames[i][27] | (frames[i][28] << 8), 2);                          // count
-            EXPECT_EQ(frames[i][29] | (frames[i][30] << 8), static_cast<int>(i));        // from 0
+            EXPECT_EQ(frames[i][27] | (frames[i][28] << 8), 2);                    // count
+            EXPECT_EQ(frames[i][29] | (frames[i][30] << 8), static_cast<int>(i));  // from 0
             EXPECT_EQ(frames[i].size(), (i == 0 ? 960u : 64u) + 14 + 19);
         }
     }
@@ -297,7 +324,8 @@ TEST(PlayImageGroup, Payloads) {
     };
     const Case cases[] = {
         {{1, 1, 0, 0, 0, 0, 0, 0, 1, 0}, {0x01, 0xFE, 0x00, 0x05, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-        {{0, 0x102, 3, 0x1234, 0x10005, 6, 7, 8, 0x100, 1}, {0x02, 0xFD, 0x01, 0x50, 0, 3, 0x34, 0x12, 0x05, 0x00, 6, 7, 8}},
+        {{0, 0x102, 3, 0x1234, 0x10005, 6, 7, 8, 0x100, 1},
+         {0x02, 0xFD, 0x01, 0x50, 0, 3, 0x34, 0x12, 0x05, 0x00, 6, 7, 8}},
         {{0, 5, 0, 0, 0, 0, 0, 0, 1, 0x100}, {0x05, 0xFA, 0x00, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {{2, 5, 0, 0, 0, 0, 0, 0, 1, 1}, {0x05, 0xFA, 0x00, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
     };

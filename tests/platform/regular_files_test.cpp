@@ -85,9 +85,8 @@ TEST_F(RegularFiles, CallLogAtAFifoSkipsTheEntry) {
     const std::filesystem::path logs = std::filesystem::path(dir_.Path("")) / "cs_logs";
     std::filesystem::create_directory(logs);
     const std::string fifo = MakeFifo(logs / CallLogFileName(kDate));
-    EXPECT_TRUE(ReturnsWithoutBlocking(fifo, FifoUse::Write, [&] {
-        WriteCallLogAt(dir_.Path(""), kDate, kDate, "InitLED", "LedType: 1");
-    }));
+    EXPECT_TRUE(ReturnsWithoutBlocking(fifo, FifoUse::Write,
+                                       [&] { WriteCallLogAt(dir_.Path(""), kDate, kDate, "InitLED", "LedType: 1"); }));
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 

@@ -39,8 +39,7 @@ protected:
     }
 
     void CardWrites(const std::string& bytes) {
-        ASSERT_EQ(write(master_, bytes.data(), bytes.size()),
-                  static_cast<ssize_t>(bytes.size()));
+        ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     }
 
     // Our slave descriptor shares the terminal's input queue with the device under test,
@@ -101,8 +100,7 @@ TEST_F(SerialDeviceTest, LineIsRawEightNoneOneAtTheAskedSpeed) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), bytes.size()), bytes);
 
     const std::string frame("\xfe\x5c\x4b\x89\r\n\x11\x00\xff", 9);
-    ASSERT_TRUE(device_->write(reinterpret_cast<const std::uint8_t*>(frame.data()),
-                               frame.size()));
+    ASSERT_TRUE(device_->write(reinterpret_cast<const std::uint8_t*>(frame.data()), frame.size()));
     EXPECT_EQ(CardReads(frame.size()), frame);
 }
 
@@ -119,8 +117,7 @@ struct ReadCase {
 
 void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
-class SerialReadTimeouts : public SerialDeviceTest,
-                           public ::testing::WithParamInterface<ReadCase> {};
+class SerialReadTimeouts : public SerialDeviceTest, public ::testing::WithParamInterface<ReadCase> {};
 
 TEST_P(SerialReadTimeouts, ReadEndsAsTheCommTimeoutsSay) {
     const ReadCase& c = GetParam();
@@ -155,23 +152,32 @@ TEST_P(SerialReadTimeouts, ReadEndsAsTheCommTimeoutsSay) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SerialReadTimeouts,
     ::testing::Values(
-        ReadCase{"NothingArrivesEndsAtTheTotal", {}, 0, false, {20, 0, 60, 0, 0}, 256,
-                 0, 0, 50, 1000},
-        ReadCase{"TotalCountsTheRequestedBytes", {}, 0, false, {0, 2, 20, 0, 0}, 30,
-                 0, 0, 70, 1000},
-        ReadCase{"SilenceAfterBytesEndsAtTheInterval", {"abc"}, 0, false, {40, 0, 5000, 0, 0},
-                 256, 3, 3, 30, 2500},
-        ReadCase{"TwoPiecesWithinTheIntervalAreReadWhole", {"abc", "defg"}, 20, false,
-                 {400, 0, 5000, 0, 0}, 256, 7, 7, 400, 4000},
-        ReadCase{"FullBufferReturnsAtOnce", {"12345678"}, 0, false, {1000, 0, 5000, 0, 0}, 8,
-                 8, 8, 0, 900},
+        ReadCase{"NothingArrivesEndsAtTheTotal", {}, 0, false, {20, 0, 60, 0, 0}, 256, 0, 0, 50, 1000},
+        ReadCase{"TotalCountsTheRequestedBytes", {}, 0, false, {0, 2, 20, 0, 0}, 30, 0, 0, 70, 1000},
+        ReadCase{"SilenceAfterBytesEndsAtTheInterval", {"abc"}, 0, false, {40, 0, 5000, 0, 0}, 256, 3, 3, 30, 2500},
+        ReadCase{"TwoPiecesWithinTheIntervalAreReadWhole",
+                 {"abc", "defg"},
+                 20,
+                 false,
+                 {400, 0, 5000, 0, 0},
+                 256,
+                 7,
+                 7,
+                 400,
+                 4000},
+        ReadCase{"FullBufferReturnsAtOnce", {"12345678"}, 0, false, {1000, 0, 5000, 0, 0}, 8, 8, 8, 0, 900},
         ReadCase{"TotalEndsASteadyTrickle",
-                 {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}, 30, false,
-                 {200, 0, 100, 0, 0}, 256, 1, 9, 90, 1500},
-        ReadCase{"AllZeroReturnsWhatIsThere", {"xy"}, 0, true, {0, 0, 0, 0, 0}, 256, 2, 2, 0,
-                 500},
-        ReadCase{"AllZeroWithNothingThereReturnsNothing", {}, 0, false, {0, 0, 0, 0, 0}, 256,
-                 0, 0, 0, 500}),
+                 {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"},
+                 30,
+                 false,
+                 {200, 0, 100, 0, 0},
+                 256,
+                 1,
+                 9,
+                 90,
+                 1500},
+        ReadCase{"AllZeroReturnsWhatIsThere", {"xy"}, 0, true, {0, 0, 0, 0, 0}, 256, 2, 2, 0, 500},
+        ReadCase{"AllZeroWithNothingThereReturnsNothing", {}, 0, false, {0, 0, 0, 0, 0}, 256, 0, 0, 0, 500}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SerialDeviceTest, ReadFailsWhenTheDeviceGoesAway) {

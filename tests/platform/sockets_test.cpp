@@ -27,9 +27,7 @@ std::uint32_t Loopback(int slot = 0) {
     return ntohl(address.s_addr);
 }
 
-bool IsNonBlocking(SocketHandle socket) {
-    return (fcntl(static_cast<int>(socket), F_GETFL) & O_NONBLOCK) != 0;
-}
+bool IsNonBlocking(SocketHandle socket) { return (fcntl(static_cast<int>(socket), F_GETFL) & O_NONBLOCK) != 0; }
 
 Ipv4Endpoint BoundEndpoint(SocketHandle socket, std::uint32_t address) {
     EXPECT_TRUE(bind_socket(socket, {address, 0}));
@@ -130,11 +128,9 @@ TEST(Sockets, ReceiveBytesTellsTimeOutDataAndClose) {
     Socket card(std::move(accepted->socket));
 
     std::uint8_t buffer[64];
-    EXPECT_EQ(receive_bytes(client.get(), buffer, sizeof buffer, 0).status,
-              ReceiveStatus::TimedOut);
+    EXPECT_EQ(receive_bytes(client.get(), buffer, sizeof buffer, 0).status, ReceiveStatus::TimedOut);
     std::int64_t start = monotonic_ms();
-    EXPECT_EQ(receive_bytes(client.get(), buffer, sizeof buffer, 40).status,
-              ReceiveStatus::TimedOut);
+    EXPECT_EQ(receive_bytes(client.get(), buffer, sizeof buffer, 40).status, ReceiveStatus::TimedOut);
     std::int64_t elapsed = monotonic_ms() - start;
     EXPECT_GE(elapsed, 30);
     EXPECT_LE(elapsed, 2000);
@@ -146,8 +142,7 @@ TEST(Sockets, ReceiveBytesTellsTimeOutDataAndClose) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), got.bytes), "hello");
 
     shutdown(static_cast<int>(card.get()), SHUT_WR);
-    EXPECT_EQ(receive_bytes(client.get(), buffer, sizeof buffer, 2000).status,
-              ReceiveStatus::Closed);
+    EXPECT_EQ(receive_bytes(client.get(), buffer, sizeof buffer, 2000).status, ReceiveStatus::Closed);
 }
 
 TEST(Sockets, ReceiveDatagramReportsTheSender) {
@@ -159,8 +154,7 @@ TEST(Sockets, ReceiveDatagramReportsTheSender) {
 
     std::uint8_t buffer[4];
     std::int64_t start = monotonic_ms();
-    EXPECT_EQ(receive_datagram(receiver.get(), buffer, sizeof buffer, 40).status,
-              ReceiveStatus::TimedOut);
+    EXPECT_EQ(receive_datagram(receiver.get(), buffer, sizeof buffer, 40).status, ReceiveStatus::TimedOut);
     EXPECT_GE(monotonic_ms() - start, 30);
 
     // Longer than the buffer: the datagram is cut to fit, on every platform.

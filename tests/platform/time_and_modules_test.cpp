@@ -41,8 +41,7 @@ TEST(PlatformTime, LocalTimeHasTheWeekdayOfItsDate) {
 TEST(PlatformModules, LoadsBySystemSearchAndFindsEntries) {
     ModuleHandle module = load_module("libc.so.6");
     ASSERT_NE(module, nullptr);
-    auto length = reinterpret_cast<std::size_t (*)(const char*)>(
-        find_module_entry(module, "strlen"));
+    auto length = reinterpret_cast<std::size_t (*)(const char*)>(find_module_entry(module, "strlen"));
     ASSERT_NE(length, nullptr);
     EXPECT_EQ(length("Tavex"), 5u);
     EXPECT_EQ(find_module_entry(module, "tavex_no_such_entry"), nullptr);

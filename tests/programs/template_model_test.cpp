@@ -35,7 +35,9 @@ protected:
     void TearDown() override { ThePageList().clear(); }
 };
 
-int AddText(int page, const char* text = "x") { return AddTemplate_InternalText(page, text, 1, 0, 0, 0, 0, 0, 0, 0, 0); }
+int AddText(int page, const char* text = "x") {
+    return AddTemplate_InternalText(page, text, 1, 0, 0, 0, 0, 0, 0, 0, 0);
+}
 int AddCollect(int page, const char* text = "x") { return AddTemplate_CollectData(page, text, 1, 0, 1, 2, 3); }
 int AddDateTime(int page) { return AddTemplate_DateTime(page, 1, 0, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 0, 0); }
 int AddImages(int page, const char* paths = "a.bmp") { return AddTemplate_ImageGroup(page, paths, 1, 0, 0, 0, 0); }
@@ -43,10 +45,8 @@ int AddLineUp(int page, const char* text = "x") { return AddTemplate_LineUp(page
 
 const std::vector<std::pair<const char*, std::function<int(int)>>>& EveryTemplateAdd() {
     static const std::vector<std::pair<const char*, std::function<int(int)>>> adds = {
-        {"internal text", [](int p) { return AddText(p); }},
-        {"collected data", [](int p) { return AddCollect(p); }},
-        {"date-time", [](int p) { return AddDateTime(p); }},
-        {"image group", [](int p) { return AddImages(p); }},
+        {"internal text", [](int p) { return AddText(p); }}, {"collected data", [](int p) { return AddCollect(p); }},
+        {"date-time", [](int p) { return AddDateTime(p); }}, {"image group", [](int p) { return AddImages(p); }},
         {"line-up", [](int p) { return AddLineUp(p); }},
     };
     return adds;
@@ -76,9 +76,9 @@ TEST_F(TemplateModel, RefusalsLeaveTheTreeUnchanged) {
         {"null line-up text", pageAndArea, [] { return AddLineUp(1, nullptr); }},
     };
     for (const auto& [kind, add] : EveryTemplateAdd()) {
-        cases.push_back({kind, none, [add = add] { return add(1); }});            // no page at all
-        cases.push_back({kind, pageOnly, [add = add] { return add(1); }});        // page without area
-        cases.push_back({kind, pageAndArea, [add = add] { return add(7); }});     // unknown page
+        cases.push_back({kind, none, [add = add] { return add(1); }});         // no page at all
+        cases.push_back({kind, pageOnly, [add = add] { return add(1); }});     // page without area
+        cases.push_back({kind, pageAndArea, [add = add] { return add(7); }});  // unknown page
     }
     for (const Case& c : cases) {
         ThePageList().clear();

@@ -52,7 +52,9 @@ protected:
     int next_ = 0;
 };
 
-void AddText(int page, const char* text, int uid = 1) { AddTemplate_InternalText(page, text, uid, 0, 9, 1, 1, 3, 1, 3, 0); }
+void AddText(int page, const char* text, int uid = 1) {
+    AddTemplate_InternalText(page, text, uid, 0, 9, 1, 1, 3, 1, 3, 0);
+}
 
 // What the card saw, one word per frame: I index, C<sequence> content, G<part>/<count>
 // image fragment.
@@ -86,7 +88,9 @@ TEST(ProgramIndex, ExampleProgram) {
     text.Uid = 456;
     pages[0].Areas[0].Templates.push_back(text);
     const std::string index = ProgramIndex(pages, 12345678);
-    EXPECT_EQ(index, "012345678,00:00-24:00.0000004567000000008032" "1000000000#01#10;");
+    EXPECT_EQ(index,
+              "012345678,00:00-24:00.0000004567000000008032"
+              "1000000000#01#10;");
     EXPECT_EQ(index.size(), 61u);
 }
 
@@ -110,10 +114,16 @@ TEST(ProgramIndex, GeometryAndKinds) {
     pages[0].Areas.push_back(area);
     pages[1].Areas.push_back(area);
     pages[1].Areas[0].Templates.resize(1);
-    const std::string record = "002007012999" "1000000000#01#10;";
+    const std::string record =
+        "002007012999"
+        "1000000000#01#10;";
     EXPECT_EQ(ProgramIndex(pages, 1),
-              "000000001,08:00-12:00." "9999999998" + record + "9999999998" + record + "9999999998" + record +
-                  "9999999996" + record + ",a-b." "9999999998" + record);
+              "000000001,08:00-12:00."
+              "9999999998" +
+                  record + "9999999998" + record + "9999999998" + record + "9999999996" + record +
+                  ",a-b."
+                  "9999999998" +
+                  record);
 }
 
 TEST(ProgramIndex, AreasTheIndexCanShow) {
@@ -122,9 +132,9 @@ TEST(ProgramIndex, AreasTheIndexCanShow) {
         bool fits;
     };
     const Case cases[] = {
-        {0, 0, 0, 0, true},       {7999, 999, 7999, 999, true}, {8000, 0, 8, 8, false}, {0, 1000, 8, 8, false},
-        {0, 0, 8000, 8, false},   {0, 0, 8, 1000, false},       {-7, 0, 8, 8, true},    {-8, 0, 8, 8, false},
-        {0, -1, 8, 8, false},     {0, 0, 8, -1, false},
+        {0, 0, 0, 0, true},     {7999, 999, 7999, 999, true}, {8000, 0, 8, 8, false}, {0, 1000, 8, 8, false},
+        {0, 0, 8000, 8, false}, {0, 0, 8, 1000, false},       {-7, 0, 8, 8, true},    {-8, 0, 8, 8, false},
+        {0, -1, 8, 8, false},   {0, 0, 8, -1, false},
     };
     for (const Case& c : cases) {
         ShowArea area;
@@ -147,8 +157,7 @@ TEST(TemplateContent, Blocks) {
     lineUp.LineUpFirst = 0x105;
     lineUp.Extra = {99, 0x12, 0x34};
     const auto lineUpBlock = LineUpBlock(lineUp);
-    EXPECT_EQ((Bytes{lineUpBlock.begin(), lineUpBlock.end()}),
-              (Bytes{0x05, 0x24, 0x08, 0x01, 0, 0, 0, 0}));
+    EXPECT_EQ((Bytes{lineUpBlock.begin(), lineUpBlock.end()}), (Bytes{0x05, 0x24, 0x08, 0x01, 0, 0, 0, 0}));
 }
 
 TEST_F(ProgramSend, RefusedProgramsSendNothingAndStayAsTheyWere) {
@@ -446,7 +455,8 @@ TEST_F(ProgramSend, EachSendDrawsANewProgramNumber) {
     EXPECT_EQ(SendTemplateData_Net(card_.c_str(), 1), SendResult::Confirmed);
     const auto frames = card.Frames();
     ASSERT_EQ(Walk(frames), "I C1! C1! I C1!");
-    EXPECT_NE(Bytes(frames[0].begin() + 17, frames[0].begin() + 26), Bytes(frames[3].begin() + 17, frames[3].begin() + 26));
+    EXPECT_NE(Bytes(frames[0].begin() + 17, frames[0].begin() + 26),
+              Bytes(frames[3].begin() + 17, frames[3].begin() + 26));
 }
 
 }  // namespace

@@ -37,8 +37,8 @@ TEST(JudgeNetReply, Table) {
         {"echo of the sent command", CardReply(0x51, '1'), 1, false, 1},
         {"no reply: zeros", Bytes{}, 1, false, 1},
         {"bad magic byte 0", Bytes{0xFD, 0x5C, 0x4B, 0x89, 0, 0, 0, 0, 0x81, 0, 0, 0, 0, 0, 0, 0, 0, '1'}, 1, false, 1},
-        {"bytes 1 and 2 not examined",
-         Bytes{0xFE, 0, 0, 0x89, 0, 0, 0, 0, 0x81, 0, 0, 0, 0, 0, 0, 0, 0, '1'}, 1, true, 0},
+        {"bytes 1 and 2 not examined", Bytes{0xFE, 0, 0, 0x89, 0, 0, 0, 0, 0x81, 0, 0, 0, 0, 0, 0, 0, 0, '1'}, 1, true,
+         0},
     };
     for (const auto& c : cases) {
         const Bytes buffer = NetBuffer(c.reply);

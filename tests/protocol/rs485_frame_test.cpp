@@ -32,7 +32,7 @@ TEST(Rs485Address, Table) {
         {"300", {0, 0, 0, 0, 0, 0, 0, 0x2C}},
         {"  -1", {0, 0, 0, 0, 0, 0, 0, 0xFF}},
         {"12abc", {0, 0, 0, 0, 0, 0, 0, 12}},
-        {"1__3_4_5_6_7_8", {1, 0, 3, 4, 5, 6, 7, 8}},  // an empty element reads as 0
+        {"1__3_4_5_6_7_8", {1, 0, 3, 4, 5, 6, 7, 8}},     // an empty element reads as 0
         {"1_2_3_4_5_6_7_8_9", {0, 0, 0, 0, 0, 0, 0, 1}},  // nine parts: not an eight-part address
         // Overlong numbers keep the low 8 bits of their value: 10^20 - 1 = ...0xFFFF.
         {"99999999999999999999", {0, 0, 0, 0, 0, 0, 0, 0xFF}},
@@ -99,13 +99,8 @@ TEST(SplitText, Table) {
         const char* separator;
         Parts expected;
     } cases[] = {
-        {"a__b", "_", {"a", "", "b"}},
-        {"a_b_", "_", {"a", "b"}},
-        {"", "_", {}},
-        {"abc", "", {}},
-        {"_a", "_", {"", "a"}},
-        {"x,,y", ",", {"x", "", "y"}},
-        {"one", ",", {"one"}},
+        {"a__b", "_", {"a", "", "b"}}, {"a_b_", "_", {"a", "b"}},     {"", "_", {}},         {"abc", "", {}},
+        {"_a", "_", {"", "a"}},        {"x,,y", ",", {"x", "", "y"}}, {"one", ",", {"one"}},
     };
     for (const auto& c : cases) EXPECT_EQ(SplitText(c.text, c.separator), c.expected) << c.text;
 }

@@ -18,12 +18,13 @@ TEST(StandardFrame, WrapsPayloadsByteExact) {
         std::uint8_t sub;
         Bytes expected;
     } cases[] = {
-        {"empty start-playing", {}, 0x51, 0,
-         HexBytes("FE 5C 4B 89 13 00 00 00 51 00 00 00 00 00 00 00 00 FF FF")},
-        {"show page 3", {0x03, 0xFC}, 0x66, 0,
+        {"empty start-playing", {}, 0x51, 0, HexBytes("FE 5C 4B 89 13 00 00 00 51 00 00 00 00 00 00 00 00 FF FF")},
+        {"show page 3",
+         {0x03, 0xFC},
+         0x66,
+         0,
          HexBytes("FE 5C 4B 89 15 00 00 00 66 00 00 00 00 02 00 00 00 03 FC FF FF")},
-        {"voice sub-command", {0x01}, 0x68, 3,
-         HexBytes("FE 5C 4B 89 14 00 00 00 68 03 00 00 00 01 00 00 00 01 FF FF")},
+        {"voice sub-command", {0x01}, 0x68, 3, HexBytes("FE 5C 4B 89 14 00 00 00 68 03 00 00 00 01 00 00 00 01 FF FF")},
     };
     for (const auto& c : cases) {
         auto frame = BuildFrame(RecordOf(c.payload.data(), c.payload.size()), c.command, c.sub);

@@ -94,9 +94,8 @@ ChildProcess::ChildProcess(std::vector<std::string> argv, const Options& options
         std::vector<std::string> environment = options.environment.value_or(std::vector<std::string>{});
         auto rawEnvironment = CStrings(environment);
         char** env = options.environment ? rawEnvironment.data() : environ;
-        const int spawned = options.searchPath
-                                ? posix_spawnp(&pid_, rawArgv[0], &actions, nullptr, rawArgv.data(), env)
-                                : posix_spawn(&pid_, rawArgv[0], &actions, nullptr, rawArgv.data(), env);
+        const int spawned = options.searchPath ? posix_spawnp(&pid_, rawArgv[0], &actions, nullptr, rawArgv.data(), env)
+                                               : posix_spawn(&pid_, rawArgv[0], &actions, nullptr, rawArgv.data(), env);
         started_ = spawned == 0;
         if (!started_) pid_ = -1;
     }

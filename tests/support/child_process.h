@@ -89,8 +89,7 @@ struct ProgramRun {
 
 // Runs `argv` to its end with both outputs apart (through pipes, or the files that
 // options name); killed after timeoutMs.
-ProgramRun RunToEnd(std::vector<std::string> argv, ChildProcess::Options options = {},
-                      int timeoutMs = 120000);
+ProgramRun RunToEnd(std::vector<std::string> argv, ChildProcess::Options options = {}, int timeoutMs = 120000);
 
 // The whole of a file, empty when it cannot be read.
 std::string ReadWholeFile(const std::string& path);

@@ -46,8 +46,8 @@ bool DialInCard::Join(std::uint16_t port, bool answerGreeting) {
     while (!connection_.greeted()) {
         const int left = static_cast<int>(std::max<std::int64_t>(deadline - NowMs(), 0));
         std::size_t n = 0;
-        if (left == 0 || connection_.Receive(greeting_.data() + got, connection_.greetingMissing(), n, left) !=
-                             Received::Data) {
+        if (left == 0 ||
+            connection_.Receive(greeting_.data() + got, connection_.greetingMissing(), n, left) != Received::Data) {
             break;
         }
         connection_.TakeGreeting(n);
@@ -86,9 +86,12 @@ bool DialInCard::SeesEndOfConnection(int timeoutMs) {
         std::size_t n = 0;
         switch (connection_.Receive(buffer, sizeof buffer, n, left)) {
             case Received::Closed:
-            case Received::Failed: return true;
-            case Received::TimedOut: return false;
-            case Received::Data: break;
+            case Received::Failed:
+                return true;
+            case Received::TimedOut:
+                return false;
+            case Received::Data:
+                break;
         }
     }
 }
@@ -128,9 +131,8 @@ std::vector<std::int64_t> DialInCard::Arrivals() {
 
 void DialInCard::Answer(Script script, int lateMs, int frameLimit) {
     StopAnswering();
-    answering_ = std::thread([this, script = std::move(script), lateMs, frameLimit] {
-        Serve(script, lateMs, frameLimit);
-    });
+    answering_ =
+        std::thread([this, script = std::move(script), lateMs, frameLimit] { Serve(script, lateMs, frameLimit); });
 }
 
 void DialInCard::Serve(const Script& script, int lateMs, int frameLimit) {
@@ -166,8 +168,12 @@ void DialInCard::Serve(const Script& script, int lateMs, int frameLimit) {
             arrivals_.push_back(arrived);
         }
         switch (script(frame++)) {
-            case CardAnswer::AtOnce: Send(AcceptedAnswer()); break;
-            case CardAnswer::Late: lateDue.push_back(arrived + lateMs); break;
+            case CardAnswer::AtOnce:
+                Send(AcceptedAnswer());
+                break;
+            case CardAnswer::Late:
+                lateDue.push_back(arrived + lateMs);
+                break;
             case CardAnswer::Twice:
                 Send(AcceptedAnswer());
                 Send(AcceptedAnswer());
@@ -179,7 +185,8 @@ void DialInCard::Serve(const Script& script, int lateMs, int frameLimit) {
                 Send(Bytes(answer.begin() + 5, answer.end()));
                 break;
             }
-            case CardAnswer::Never: break;
+            case CardAnswer::Never:
+                break;
         }
     }
 }

@@ -107,8 +107,7 @@ std::vector<std::uint16_t> FakeUdpCard::SourcePorts() {
 
 bool FakeUdpCard::WaitForDatagrams(std::size_t count, int timeoutMs) {
     std::unique_lock<std::mutex> lock(lock_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                             [&] { return datagrams_.size() >= count; });
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return datagrams_.size() >= count; });
 }
 
 void SendDatagramFrom(const std::string& fromIp, const std::string& toIp, std::uint16_t toPort, const Bytes& bytes) {
@@ -167,8 +166,8 @@ void FakeTcpCard::ServeConnection(int connection) {
         pending.insert(pending.end(), buffer, buffer + n);
         // Standard frames carry their total length at offset 4.
         while (pending.size() >= 8) {
-            const std::size_t length = pending[4] | (pending[5] << 8) | (pending[6] << 16) |
-                                       (static_cast<std::size_t>(pending[7]) << 24);
+            const std::size_t length =
+                pending[4] | (pending[5] << 8) | (pending[6] << 16) | (static_cast<std::size_t>(pending[7]) << 24);
             if (length < 8 || pending.size() < length) break;
             Bytes frame(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(length));
             pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(length));

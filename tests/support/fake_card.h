@@ -63,7 +63,7 @@ void SendDatagramFrom(const std::string& fromIp, const std::string& toIp, std::u
 class FakeTcpCard {
 public:
     struct Options {
-        bool greet = true;        // speak first on each new connection
+        bool greet = true;  // speak first on each new connection
         ReplyPolicy policy = NeverReply();
         bool hangUpAfterGreeting = false;  // close the connection right after greeting
     };

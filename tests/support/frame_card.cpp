@@ -23,8 +23,7 @@ Bytes PayloadOf(const Bytes& frame) {
 }
 
 bool EndsWithLastMark(const Bytes& bytes) {
-    return bytes.size() >= 3 && bytes[bytes.size() - 3] == '-' && bytes[bytes.size() - 2] == '1' &&
-           bytes.back() == ',';
+    return bytes.size() >= 3 && bytes[bytes.size() - 3] == '-' && bytes[bytes.size() - 2] == '1' && bytes.back() == ',';
 }
 
 RecordTrailer TrailerOf(const Bytes& record) {

@@ -27,8 +27,7 @@ void Le32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 
 }  // namespace
 
-TestImage::TestImage(int w, int h, Rgb fill)
-    : width(w), height(h), pixels(static_cast<std::size_t>(w * h), fill) {}
+TestImage::TestImage(int w, int h, Rgb fill) : width(w), height(h), pixels(static_cast<std::size_t>(w * h), fill) {}
 
 std::vector<std::uint8_t> EncodeBmp(const TestImage& image, const BmpLayout& layout) {
     const int bpp = layout.bitsPerPixel;
@@ -48,8 +47,8 @@ std::vector<std::uint8_t> EncodeBmp(const TestImage& image, const BmpLayout& lay
         }
         if (palette.size() > (std::size_t{1} << bpp)) throw std::invalid_argument("too many colours");
     }
-    const std::size_t entries = layout.paletteEntries >= 0 ? static_cast<std::size_t>(layout.paletteEntries)
-                                                           : palette.size();
+    const std::size_t entries =
+        layout.paletteEntries >= 0 ? static_cast<std::size_t>(layout.paletteEntries) : palette.size();
     const std::size_t entrySize = core ? 3 : 4;
     const bool masksAfterHeader = layout.bitFields && layout.headerSize == 40;
 
@@ -121,13 +120,18 @@ std::vector<std::uint8_t> EncodeBmp(const TestImage& image, const BmpLayout& lay
             const Rgb& p = image.at(x, y);
             const std::uint32_t index = paletted ? indices[static_cast<std::size_t>(y * image.width + x)] : 0;
             switch (bpp) {
-                case 1: line[static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>(index << (7 - x % 8)); break;
-                case 4: line[static_cast<std::size_t>(x / 2)] |= static_cast<std::uint8_t>(index << (x % 2 ? 0 : 4)); break;
-                case 8: line[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(index); break;
+                case 1:
+                    line[static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>(index << (7 - x % 8));
+                    break;
+                case 4:
+                    line[static_cast<std::size_t>(x / 2)] |= static_cast<std::uint8_t>(index << (x % 2 ? 0 : 4));
+                    break;
+                case 8:
+                    line[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(index);
+                    break;
                 case 16: {
-                    const std::uint32_t v = layout.rgb565
-                                                ? ((p.r >> 3u) << 11) | ((p.g >> 2u) << 5) | (p.b >> 3u)
-                                                : ((p.r >> 3u) << 10) | ((p.g >> 3u) << 5) | (p.b >> 3u);
+                    const std::uint32_t v = layout.rgb565 ? ((p.r >> 3u) << 11) | ((p.g >> 2u) << 5) | (p.b >> 3u)
+                                                          : ((p.r >> 3u) << 10) | ((p.g >> 3u) << 5) | (p.b >> 3u);
                     line[static_cast<std::size_t>(x * 2)] = static_cast<std::uint8_t>(v);
                     line[static_cast<std::size_t>(x * 2 + 1)] = static_cast<std::uint8_t>(v >> 8);
                     break;
@@ -144,7 +148,8 @@ std::vector<std::uint8_t> EncodeBmp(const TestImage& image, const BmpLayout& lay
                         line[static_cast<std::size_t>(x * 4 + i)] = static_cast<std::uint8_t>(v >> (8 * i));
                     break;
                 }
-                default: throw std::invalid_argument("bit depth");
+                default:
+                    throw std::invalid_argument("bit depth");
             }
         }
         out.insert(out.end(), line.begin(), line.end());

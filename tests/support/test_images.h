@@ -29,12 +29,12 @@ struct TestImage {
 };
 
 struct BmpLayout {
-    int bitsPerPixel = 24;      // 1, 4, 8 (palette built from the image's colours), 16, 24, 32
+    int bitsPerPixel = 24;  // 1, 4, 8 (palette built from the image's colours), 16, 24, 32
     bool topDown = false;
-    int headerSize = 40;        // 12 (core), 40, 56, 108, 124
-    bool bitFields = false;     // 16/32 bits: masks given explicitly (compression 3)
-    bool rgb565 = false;        // 16 bits with bit fields: 5-6-5 instead of 5-5-5
-    int paletteEntries = -1;    // paletted: entries written (-1: the colours used)
+    int headerSize = 40;      // 12 (core), 40, 56, 108, 124
+    bool bitFields = false;   // 16/32 bits: masks given explicitly (compression 3)
+    bool rgb565 = false;      // 16 bits with bit fields: 5-6-5 instead of 5-5-5
+    int paletteEntries = -1;  // paletted: entries written (-1: the colours used)
 };
 
 // Writes the image in the given layout. Colours of 16-bit files are cut to 5 (or 6) bits.

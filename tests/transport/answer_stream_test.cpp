@@ -101,8 +101,8 @@ TEST_F(AnswersThroughTheServer, AnAnswerConfirmsOnlyItsOwnCall) {
         {"every answer twice", [](int) { return Answer::Twice; }, 0, 8, all(0)},
         // The dropped frame's answer stays owed: each call's first answer is skipped for
         // it, and the call is confirmed by the answer to its own second frame.
-        {"the first frame dropped, then answers at once", [](int frame) { return frame == 0 ? Answer::Never : Answer::AtOnce; }, 0,
-         6, all(0)},
+        {"the first frame dropped, then answers at once",
+         [](int frame) { return frame == 0 ? Answer::Never : Answer::AtOnce; }, 0, 6, all(0)},
         {"one answer late among prompt ones", [](int frame) { return frame == 1 ? Answer::Late : Answer::AtOnce; }, 150,
          6,
          [](const std::vector<int>& results) {

@@ -87,8 +87,8 @@ TEST_F(CardServerLifecycle, CardsThatHangUpLeaveNoDescriptorBehind) {
     }
 
     EXPECT_TRUE(WaitUntil([&] { return CardRegistry::Instance().Size() == 1 && OpenDescriptors() == before; }))
-        << CardRegistry::Instance().Size() << " records, " << OpenDescriptors() << " descriptors, "
-        << before << " before";
+        << CardRegistry::Instance().Size() << " records, " << OpenDescriptors() << " descriptors, " << before
+        << " before";
     // A card that went away is unknown, as if it had never connected; the live one still
     // answers over its connection.
     EXPECT_EQ(StartPlay_Net(test::TestClientAddress(kCycles - 1).c_str(), kNetModeViaServer), 1);

@@ -82,10 +82,10 @@ protected:
 TEST(ServerGreeting, FrameCarriesClockDigitsBetweenFixedTexts) {
     const auto greeting = BuildServerGreeting("2024031505143005");
     ASSERT_TRUE(greeting);
-    const std::vector<std::uint8_t> expected = {
-        0xFE, 0x5C, 0x4B, 0x89, 0x2A, 0, 0, 0, 0x62, 0, 0, 0, 0, 0x17, 0, 0, 0,
-        '1', '#', '2', '0', '2', '4', '0', '3', '1', '5', '0', '5', '1', '4', '3', '0', '0', '5',
-        '#', '0', '5', '0', '#', 0xFF, 0xFF};
+    const std::vector<std::uint8_t> expected = {0xFE, 0x5C, 0x4B, 0x89, 0x2A, 0,   0,   0,    0x62, 0,   0,
+                                                0,    0,    0x17, 0,    0,    0,   '1', '#',  '2',  '0', '2',
+                                                '4',  '0',  '3',  '1',  '5',  '0', '5', '1',  '4',  '3', '0',
+                                                '0',  '5',  '#',  '0',  '5',  '0', '#', 0xFF, 0xFF};
     EXPECT_EQ(greeting->bytes(), expected);
 }
 
@@ -98,8 +98,7 @@ TEST_F(CardServerTest, NewCardIsGreetedWithTheClockAndRegistered) {
     const auto greeting = card.Greeting();
 
     ASSERT_EQ(greeting.size(), kGreetingSize);
-    const std::vector<std::uint8_t> header = {0xFE, 0x5C, 0x4B, 0x89, 0x2A, 0, 0, 0, 0x62,
-                                              0,    0,    0,    0,    0x17, 0, 0, 0};
+    const std::vector<std::uint8_t> header = {0xFE, 0x5C, 0x4B, 0x89, 0x2A, 0, 0, 0, 0x62, 0, 0, 0, 0, 0x17, 0, 0, 0};
     EXPECT_EQ(std::vector<std::uint8_t>(greeting.begin(), greeting.begin() + 17), header);
     const std::string payload(greeting.begin() + 17, greeting.begin() + 40);
     EXPECT_EQ(payload.substr(0, 2), "1#");
@@ -211,7 +210,7 @@ TEST_F(CardServerTest, ViaServerSendTravelsOverTheCardsConnection) {
     EXPECT_EQ(StartPlay_Net(card.Ip().c_str(), kNetModeViaServer), 0);
     card.StopAnswering();
     ASSERT_EQ(card.Frames().size(), 1u);
-    const std::vector<std::uint8_t> startPlay = {0xFE, 0x5C, 0x4B, 0x89, 0x13, 0, 0, 0, 0x51, 0,
+    const std::vector<std::uint8_t> startPlay = {0xFE, 0x5C, 0x4B, 0x89, 0x13, 0, 0, 0,    0x51, 0,
                                                  0,    0,    0,    0,    0,    0, 0, 0xFF, 0xFF};
     EXPECT_EQ(card.Frames()[0], startPlay);
 
@@ -417,8 +416,7 @@ TEST_F(CardServerTest, SecondServerOnAnotherPortSharesTheRegistry) {
     ConnectingCard viaFirst(2);
     ASSERT_TRUE(viaFirst.Join(TestServerPort(0)));
     ASSERT_TRUE(Registered(viaFirst.Ip()));
-    EXPECT_EQ(CardRegistry::Instance().Addresses(),
-              (std::vector<std::string>{viaSecond.Ip(), viaFirst.Ip()}));
+    EXPECT_EQ(CardRegistry::Instance().Addresses(), (std::vector<std::string>{viaSecond.Ip(), viaFirst.Ip()}));
     EXPECT_EQ(RunningCardServers(), 2u);
 
     // One CloseServer stops both.

@@ -34,8 +34,7 @@ protected:
         SetTimeOut(50, 50);
     }
     static long ElapsedMs(Clock::time_point since) {
-        return static_cast<long>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
+        return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
     }
 };
 

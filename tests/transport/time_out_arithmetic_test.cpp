@@ -21,7 +21,7 @@ TEST(TimeOutArithmetic, DerivedValuesSaturateInsteadOfWrapping) {
     struct Case {
         int sendTimeOut;
         int receiveTimeOut;
-        int connect;             // TCP connect bound
+        int connect;              // TCP connect bound
         int serialWriteConstant;  // 10 x receive time-out
     };
     const Case cases[] = {

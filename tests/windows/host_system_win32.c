@@ -12,9 +12,7 @@ int host_load(const char* path) {
 
 void* host_export(const char* name) { return (void*)GetProcAddress(g_library, name); }
 
-void* host_export_at(int ordinal) {
-    return (void*)GetProcAddress(g_library, MAKEINTRESOURCEA(ordinal));
-}
+void* host_export_at(int ordinal) { return (void*)GetProcAddress(g_library, MAKEINTRESOURCEA(ordinal)); }
 
 int host_has_ordinals(void) { return 1; }
 

@@ -58,12 +58,16 @@ static int CheckExports(const char* defPath) {
         if (sscanf(line, " %127[A-Za-z0-9_] @%d", name, &ordinal) != 2) continue;
         ++count;
         void* named = host_export(name);
-        if (named != NULL) ++byName;
-        else printf("  %s: not found by name\n", name);
+        if (named != NULL)
+            ++byName;
+        else
+            printf("  %s: not found by name\n", name);
         if (host_has_ordinals()) {
             void* numbered = host_export_at(ordinal);
-            if (named != NULL && numbered == named) ++byOrdinal;
-            else printf("  %s: ordinal %d gives another address\n", name, ordinal);
+            if (named != NULL && numbered == named)
+                ++byOrdinal;
+            else
+                printf("  %s: ordinal %d gives another address\n", name, ordinal);
         }
         /* stdcall decorations: the argument bytes are at most 4 x 20. */
         for (int bytes = 0; bytes <= 128; bytes += 4) {
@@ -127,10 +131,9 @@ enum { kImageCount = sizeof kImages / sizeof kImages[0] };
 static void NetImages(const char* ip, int m) {
     /* One group with every file kind, in full colour so each plane counts. */
     for (int i = 0; i < kImageCount; ++i) {
-        Expect(CALL_TEXT("SendImageGroup_Net(%s, %s, %d, 64, 32, uid 40, 2, ..., %d, %d)", kImages[i], ip, m,
-                         i + 1, kImageCount),
-               API(SendImageGroup_Net)(Image(kImages[i]), ip, m, 64, 32, 40, 2, 9, 1, 1, 1, 1, i + 1, kImageCount),
-               0);
+        Expect(CALL_TEXT("SendImageGroup_Net(%s, %s, %d, 64, 32, uid 40, 2, ..., %d, %d)", kImages[i], ip, m, i + 1,
+                         kImageCount),
+               API(SendImageGroup_Net)(Image(kImages[i]), ip, m, 64, 32, 40, 2, 9, 1, 1, 1, 1, i + 1, kImageCount), 0);
     }
     Expect(CALL_TEXT("SendImageGroup_Net(missing.bmp, %s, %d, ..., 1, 1)", ip, m),
            API(SendImageGroup_Net)(Image("missing.bmp"), ip, m, 64, 32, 41, 0, 9, 1, 1, 1, 1, 1, 1), 1);
@@ -148,8 +151,8 @@ static void NetProgram(const char* ip, int m) {
     Expect("AddTemplate_InternalText(1, \"Hello\", 301, ...)",
            API(AddTemplate_InternalText)(1, "Hello", 301, 0, 9, 1, 1, 3, 1, 3, 0), 0);
     Expect("AddArea(1, 64, 0, 64, 16)", API(AddArea)(1, 64, 0, 64, 16), 0);
-    Expect("AddTemplate_CollectData(1, \"t\", 41, 0, 1, 2, 3)",
-           API(AddTemplate_CollectData)(1, "t", 41, 0, 1, 2, 3), 0);
+    Expect("AddTemplate_CollectData(1, \"t\", 41, 0, 1, 2, 3)", API(AddTemplate_CollectData)(1, "t", 41, 0, 1, 2, 3),
+           0);
     Expect("AddArea(1, 0, 32, 64, 32)", API(AddArea)(1, 0, 32, 64, 32), 0);
     Expect("AddTemplate_ImageGroup(1, \"bmp8.bmp,image.png\", 303, 1, 9, 1, 1)",
            API(AddTemplate_ImageGroup)(1, paths, 303, 1, 9, 1, 1), 0);
@@ -160,8 +163,8 @@ static void NetProgram(const char* ip, int m) {
 
 static void SerialCommands(const char* a, int line, int port) {
     const int rs232 = line != 2;
-    Expect(CALL_TEXT("StartPlay_Com(\"%s\", %d, %d, 9600)", a, line, port),
-           API(StartPlay_Com)(a, line, port, 9600), rs232 ? 0 : 1);
+    Expect(CALL_TEXT("StartPlay_Com(\"%s\", %d, %d, 9600)", a, line, port), API(StartPlay_Com)(a, line, port, 9600),
+           rs232 ? 0 : 1);
     Expect(CALL_TEXT("PlayShowPage_Com(\"%s\", %d, %d, 9600, 3)", a, line, port),
            API(PlayShowPage_Com)(a, line, port, 9600, 3), 0);
     Expect(CALL_TEXT("RelaySwitch_Com(\"%s\", %d, %d, 9600, 2, 1)", a, line, port),
@@ -170,11 +173,10 @@ static void SerialCommands(const char* a, int line, int port) {
            API(SendInternalText_Com)("AB", a, line, port, 9600, 192, 64, 5, 0, 1, 1, 0, 3, 2, 3, 1, 0, 0), 0);
     Expect(CALL_TEXT("PlayVoice_Com(\"A0153\", \"%s\", %d, %d, 9600)", a, line, port),
            API(PlayVoice_Com)("A0153", a, line, port, 9600), 0);
-    Expect(CALL_TEXT("TimeCheck_Com(\"%s\", %d, %d, 9600)", a, line, port),
-           API(TimeCheck_Com)(a, line, port, 9600), 0);
+    Expect(CALL_TEXT("TimeCheck_Com(\"%s\", %d, %d, 9600)", a, line, port), API(TimeCheck_Com)(a, line, port, 9600), 0);
     /* Another speed closes and reopens the port. */
-    Expect(CALL_TEXT("StopPlay_Com(\"%s\", %d, %d, 19200)", a, line, port),
-           API(StopPlay_Com)(a, line, port, 19200), rs232 ? 0 : 1);
+    Expect(CALL_TEXT("StopPlay_Com(\"%s\", %d, %d, 19200)", a, line, port), API(StopPlay_Com)(a, line, port, 19200),
+           rs232 ? 0 : 1);
     Expect(CALL_TEXT("SendImageGroup_Com(bmp1.bmp, \"%s\", %d, %d, 9600, ..., 1, 2)", a, line, port),
            API(SendImageGroup_Com)(Image("bmp1.bmp"), a, line, port, 9600, 64, 32, 21, 0, 9, 1, 1, 1, 1, 1, 2), 0);
     Expect(CALL_TEXT("SendImageGroup_Com(image.png, \"%s\", %d, %d, 9600, ..., 2, 2)", a, line, port),
@@ -206,7 +208,7 @@ static void CallingService(int port) {
 /* ---------------------------------------------------------------- threads */
 
 struct ThreadWork {
-    const char* ip;   /* a card of its own, or NULL for the serial line */
+    const char* ip; /* a card of its own, or NULL for the serial line */
     int mode;
     int port;
     int results[4];
@@ -267,7 +269,8 @@ static void Fleet(int count, int port) {
     }
     /* The server card may connect again alongside. */
     Expect(CALL_TEXT("GetServerCards lists at least the %d cards", count), listed >= count, 1);
-    Expect(CALL_TEXT("  %s and %s among them", first, last), strstr(list, first) != NULL && strstr(list, last) != NULL, 1);
+    Expect(CALL_TEXT("  %s and %s among them", first, last), strstr(list, first) != NULL && strstr(list, last) != NULL,
+           1);
     for (int k = 0; k < 10; ++k) {
         const int card = k * (count / 10);
         char ip[32];
@@ -331,7 +334,8 @@ static int Run(int argc, char** argv) {
     if (images != NULL) snprintf(g_images, sizeof g_images, "%s", images);
     char localIp[64], serverIp[64], threadCards[256];
     int localPort = 0, serverPort = 0;
-    if (sscanf(local, "%63[^:]:%d", localIp, &localPort) != 2 || sscanf(server, "%63[^:]:%d", serverIp, &serverPort) != 2) {
+    if (sscanf(local, "%63[^:]:%d", localIp, &localPort) != 2 ||
+        sscanf(server, "%63[^:]:%d", serverIp, &serverPort) != 2) {
         fprintf(stderr, "local= and server= take IP:PORT\n");
         return 2;
     }
@@ -374,8 +378,7 @@ static int Run(int argc, char** argv) {
     Expect(CALL_TEXT("TimeCheck_Net(%s, 3) once the card connected", serverIp), connected, 0);
     /* The size first, then the list: the one card connected, as the same text on both systems. */
     char cards[64] = "";
-    Expect("GetServerCards(NULL, 0), minus the size needed", API(GetServerCards)(NULL, 0),
-           -(int)strlen(serverIp) - 1);
+    Expect("GetServerCards(NULL, 0), minus the size needed", API(GetServerCards)(NULL, 0), -(int)strlen(serverIp) - 1);
     Expect("GetServerCards(buffer, 4), too small", API(GetServerCards)(cards, 4), -(int)strlen(serverIp) - 1);
     const int listed = API(GetServerCards)(cards, (int)sizeof cards);
     Expect(CALL_TEXT("GetServerCards(buffer, %d) wrote \"%s\"", (int)sizeof cards, cards), listed, 1);

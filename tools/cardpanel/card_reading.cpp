@@ -71,84 +71,106 @@ void ClockEffect(const Json& fields, Decoded& d) {
 }
 
 // What a standard command (or the RS485 code that carries the same payload) changes.
-void CommandEffects(int command, const Json& fields, const std::vector<std::vector<std::uint8_t>>& planes,
-                    Decoded& d) {
+void CommandEffects(int command, const Json& fields, const std::vector<std::vector<std::uint8_t>>& planes, Decoded& d) {
     switch (command) {
-    case commands::kStartPlay: d.effects.push_back([](CardState& s) { s.screenOn = true; }); break;
-    case commands::kStopPlay: d.effects.push_back([](CardState& s) { s.screenOn = false; }); break;
-    case commands::kPlayShowPage:
-        d.effects.push_back([page = Int(fields, "page")](CardState& s) { s.page = page; });
-        break;
-    case commands::kRelay: RelayEffects(fields, d); break;
-    case commands::kBrightness:
-        d.effects.push_back([option = Int(fields, "option"), level = Int(fields, "level")](CardState& s) {
-            s.brightnessOption = option;
-            s.brightnessLevel = level;
-        });
-        break;
-    case commands::kContent: ContentEffects(fields, planes, d); break;
-    case commands::kProgramIndex:
-        d.effects.push_back([program = fields.at("program")](CardState& s) { s.program = program; });
-        break;
-    case commands::kCoordinateText:
-        d.effects.push_back([fields](CardState& s) { PushKept(s.coordinateTexts, fields, 20); });
-        break;
-    case commands::kTimeCheck: ClockEffect(fields, d); break;
-    case commands::kLineUp:
-        d.effects.push_back([window = Int(fields, "window"), fields](CardState& s) { s.lines[window] = fields; });
-        break;
-    case commands::kCollectedData:
-        for (const Json& value : fields.at("values")) {
-            d.effects.push_back([type = Int(value, "type_no"), value](CardState& s) { s.collected[type] = value; });
+        case commands::kStartPlay:
+            d.effects.push_back([](CardState& s) { s.screenOn = true; });
+            break;
+        case commands::kStopPlay:
+            d.effects.push_back([](CardState& s) { s.screenOn = false; });
+            break;
+        case commands::kPlayShowPage:
+            d.effects.push_back([page = Int(fields, "page")](CardState& s) { s.page = page; });
+            break;
+        case commands::kRelay:
+            RelayEffects(fields, d);
+            break;
+        case commands::kBrightness:
+            d.effects.push_back([option = Int(fields, "option"), level = Int(fields, "level")](CardState& s) {
+                s.brightnessOption = option;
+                s.brightnessLevel = level;
+            });
+            break;
+        case commands::kContent:
+            ContentEffects(fields, planes, d);
+            break;
+        case commands::kProgramIndex:
+            d.effects.push_back([program = fields.at("program")](CardState& s) { s.program = program; });
+            break;
+        case commands::kCoordinateText:
+            d.effects.push_back([fields](CardState& s) { PushKept(s.coordinateTexts, fields, 20); });
+            break;
+        case commands::kTimeCheck:
+            ClockEffect(fields, d);
+            break;
+        case commands::kLineUp:
+            d.effects.push_back([window = Int(fields, "window"), fields](CardState& s) { s.lines[window] = fields; });
+            break;
+        case commands::kCollectedData:
+            for (const Json& value : fields.at("values")) {
+                d.effects.push_back([type = Int(value, "type_no"), value](CardState& s) { s.collected[type] = value; });
+            }
+            break;
+        case commands::kPlayImageGroup:
+            d.effects.push_back([fields](CardState& s) { s.imagePlay = fields; });
+            break;
+        case commands::kVoice:
+            d.effects.push_back([spoken = fields.value("text", "")](CardState& s) { PushKept(s.voice, spoken, 20); });
+            break;
+        case commands::kMultimediaShort:
+        case commands::kMultimediaLong: {
+            Json header = fields;
+            for (const char* key : {"fragment_no", "fragment_bytes", "fragment_count", "sub_command"})
+                header.erase(key);
+            header["form"] = command == commands::kMultimediaLong ? "long" : "short";
+            const unsigned number = fields.value("fragment_no", 0u), count = fields.value("fragment_count", 0u);
+            std::vector<std::uint8_t> bytes = planes.empty() ? std::vector<std::uint8_t>{} : planes.front();
+            d.effects.push_back([header, number, count, bytes](CardState& s) {
+                if (!s.multimedia) s.multimedia.emplace();
+                s.multimedia->Add(number, 0, count, header, bytes);
+            });
+            break;
         }
-        break;
-    case commands::kPlayImageGroup:
-        d.effects.push_back([fields](CardState& s) { s.imagePlay = fields; });
-        break;
-    case commands::kVoice:
-        d.effects.push_back([spoken = fields.value("text", "")](CardState& s) { PushKept(s.voice, spoken, 20); });
-        break;
-    case commands::kMultimediaShort:
-    case commands::kMultimediaLong: {
-        Json header = fields;
-        for (const char* key : {"fragment_no", "fragment_bytes", "fragment_count", "sub_command"}) header.erase(key);
-        header["form"] = command == commands::kMultimediaLong ? "long" : "short";
-        const unsigned number = fields.value("fragment_no", 0u), count = fields.value("fragment_count", 0u);
-        std::vector<std::uint8_t> bytes = planes.empty() ? std::vector<std::uint8_t>{} : planes.front();
-        d.effects.push_back([header, number, count, bytes](CardState& s) {
-            if (!s.multimedia) s.multimedia.emplace();
-            s.multimedia->Add(number, 0, count, header, bytes);
-        });
-        break;
-    }
-    default: break;
+        default:
+            break;
     }
 }
 
 std::uint8_t StandardReplyCommand(int command) {
     switch (command) {
-    case commands::kContent: return replies::kContent;
-    case commands::kVoice: return replies::kVoice;
-    case commands::kMultimediaShort: return replies::kMultimediaShort;
-    case commands::kMultimediaLong: return replies::kMultimediaLong;
-    default: return replies::kAcknowledge;
+        case commands::kContent:
+            return replies::kContent;
+        case commands::kVoice:
+            return replies::kVoice;
+        case commands::kMultimediaShort:
+            return replies::kMultimediaShort;
+        case commands::kMultimediaLong:
+            return replies::kMultimediaLong;
+        default:
+            return replies::kAcknowledge;
     }
 }
 
 // The standard command whose payload an RS485 code carries.
 int CommandOfRs485Code(int code, const Json& fields) {
     switch (code) {
-    case rs485_codes::kRelay: return commands::kRelay;
-    case rs485_codes::kTimeCheck: return commands::kTimeCheck;
-    case rs485_codes::kPlayImageGroup: return commands::kPlayImageGroup;
-    case rs485_codes::kPlayShowPage: return commands::kPlayShowPage;
-    case rs485_codes::kCollectedData: return commands::kCollectedData;
-    case rs485_codes::kContent: {
-        const Json* frame = Member(fields, "frame");
-        const Json* command = frame ? Member(*frame, "command") : nullptr;
-        return command ? static_cast<int>(std::strtol(command->get<std::string>().c_str(), nullptr, 16)) : -1;
-    }
-    default: return -1;
+        case rs485_codes::kRelay:
+            return commands::kRelay;
+        case rs485_codes::kTimeCheck:
+            return commands::kTimeCheck;
+        case rs485_codes::kPlayImageGroup:
+            return commands::kPlayImageGroup;
+        case rs485_codes::kPlayShowPage:
+            return commands::kPlayShowPage;
+        case rs485_codes::kCollectedData:
+            return commands::kCollectedData;
+        case rs485_codes::kContent: {
+            const Json* frame = Member(fields, "frame");
+            const Json* command = frame ? Member(*frame, "command") : nullptr;
+            return command ? static_cast<int>(std::strtol(command->get<std::string>().c_str(), nullptr, 16)) : -1;
+        }
+        default:
+            return -1;
     }
 }
 
@@ -166,59 +188,59 @@ Decoded DecodeFrame(FrameForm form, std::span<const std::uint8_t> frame, const D
     if (!d.ok()) return d;
     const Json& f = d.fields;
     switch (form) {
-    case FrameForm::Standard:
-        d.reply.kind = ReplyShape::Kind::Standard;
-        d.reply.command = StandardReplyCommand(d.command);
-        d.reply.acceptWithO = d.command == commands::kVoice;
-        CommandEffects(d.command, f, d.planes, d);
-        break;
-    case FrameForm::Rs485: {
-        const std::string own = framereader::Rs485AddressText(options.ownAddress);
-        const std::string address = f.value("address", "");
-        if (!options.anyAddress && address != own) {
-            Ignore(d, "RS485 " + HexByte(static_cast<unsigned>(d.command)) + " for address " + address, own);
+        case FrameForm::Standard:
+            d.reply.kind = ReplyShape::Kind::Standard;
+            d.reply.command = StandardReplyCommand(d.command);
+            d.reply.acceptWithO = d.command == commands::kVoice;
+            CommandEffects(d.command, f, d.planes, d);
+            break;
+        case FrameForm::Rs485: {
+            const std::string own = framereader::Rs485AddressText(options.ownAddress);
+            const std::string address = f.value("address", "");
+            if (!options.anyAddress && address != own) {
+                Ignore(d, "RS485 " + HexByte(static_cast<unsigned>(d.command)) + " for address " + address, own);
+                break;
+            }
+            d.reply.kind = ReplyShape::Kind::Short;
+            d.reply.command = static_cast<std::uint8_t>(d.command);
+            d.reply.formByte = 0x98;
+            const int command = CommandOfRs485Code(d.command, f);
+            CommandEffects(command, d.command == rs485_codes::kContent ? f.at("frame") : f, d.planes, d);
             break;
         }
-        d.reply.kind = ReplyShape::Kind::Short;
-        d.reply.command = static_cast<std::uint8_t>(d.command);
-        d.reply.formByte = 0x98;
-        const int command = CommandOfRs485Code(d.command, f);
-        CommandEffects(command, d.command == rs485_codes::kContent ? f.at("frame") : f, d.planes, d);
-        break;
-    }
-    case FrameForm::Rs485Voice: {
-        const int address = Int(f, "address");
-        if (!options.anyAddress && address != options.ownAddress[7]) {
-            Ignore(d, "RS485 voice for address " + std::to_string(address), std::to_string(options.ownAddress[7]));
+        case FrameForm::Rs485Voice: {
+            const int address = Int(f, "address");
+            if (!options.anyAddress && address != options.ownAddress[7]) {
+                Ignore(d, "RS485 voice for address " + std::to_string(address), std::to_string(options.ownAddress[7]));
+                break;
+            }
+            d.reply.kind = ReplyShape::Kind::VoiceShort;
+            d.reply.address = static_cast<std::uint8_t>(address);
+            CommandEffects(commands::kVoice, f, d.planes, d);
             break;
         }
-        d.reply.kind = ReplyShape::Kind::VoiceShort;
-        d.reply.address = static_cast<std::uint8_t>(address);
-        CommandEffects(commands::kVoice, f, d.planes, d);
-        break;
-    }
-    case FrameForm::BarContent: {
-        const int address = Int(f, "address");
-        d.reply.kind = ReplyShape::Kind::Short;
-        d.reply.formByte = bar_screen_codes::kContent;
-        d.reply.command = static_cast<std::uint8_t>(address);
-        d.effects.push_back([address, f](CardState& s) {
-            Json& bar = s.barScreens[address];
-            const Json* settings = Member(bar, "settings");
-            Json kept = settings ? *settings : Json();
-            bar = f;
-            if (!kept.is_null()) bar["settings"] = kept;
-        });
-        break;
-    }
-    case FrameForm::BarSettings: {
-        const int address = Int(f, "address");
-        d.reply.kind = ReplyShape::Kind::Short;
-        d.reply.formByte = bar_screen_codes::kSettings;
-        d.reply.command = static_cast<std::uint8_t>(address);
-        d.effects.push_back([address, f](CardState& s) { s.barScreens[address]["settings"] = f; });
-        break;
-    }
+        case FrameForm::BarContent: {
+            const int address = Int(f, "address");
+            d.reply.kind = ReplyShape::Kind::Short;
+            d.reply.formByte = bar_screen_codes::kContent;
+            d.reply.command = static_cast<std::uint8_t>(address);
+            d.effects.push_back([address, f](CardState& s) {
+                Json& bar = s.barScreens[address];
+                const Json* settings = Member(bar, "settings");
+                Json kept = settings ? *settings : Json();
+                bar = f;
+                if (!kept.is_null()) bar["settings"] = kept;
+            });
+            break;
+        }
+        case FrameForm::BarSettings: {
+            const int address = Int(f, "address");
+            d.reply.kind = ReplyShape::Kind::Short;
+            d.reply.formByte = bar_screen_codes::kSettings;
+            d.reply.command = static_cast<std::uint8_t>(address);
+            d.effects.push_back([address, f](CardState& s) { s.barScreens[address]["settings"] = f; });
+            break;
+        }
     }
     return d;
 }

@@ -44,9 +44,9 @@ struct ReplyShape {
     };
     Kind kind = Kind::None;
     std::uint8_t command = replies::kAcknowledge;  // Standard: reply command; Short: the frame's code
-    std::uint8_t formByte = 0;    // Short: what the request carried at byte 4/5
-    std::uint8_t address = 0;     // VoiceShort
-    bool acceptWithO = false;     // accepted as "O" rather than "1" (voice)
+    std::uint8_t formByte = 0;                     // Short: what the request carried at byte 4/5
+    std::uint8_t address = 0;                      // VoiceShort
+    bool acceptWithO = false;                      // accepted as "O" rather than "1" (voice)
 };
 
 struct Decoded : framereader::FrameReading {
@@ -59,7 +59,7 @@ struct Decoded : framereader::FrameReading {
 
 struct DecodeOptions {
     std::array<std::uint8_t, 8> ownAddress{0, 0, 0, 0, 0, 0, 0, 1};  // as an RS485 frame carries it
-    bool anyAddress = false;  // answer RS485 frames whatever their address
+    bool anyAddress = false;                                         // answer RS485 frames whatever their address
 };
 
 // A frame the reader finds broken gets no answer and changes nothing: a card drops a

@@ -79,12 +79,14 @@ Json ImageTransfer::ToJson() const {
     const std::size_t perImage = planes.size() / images;
     // Image groups name their colour mode; multimedia only its area (long form).
     if (Member(header, "colour_mode")) {
-        j["pixels_per_image"] = static_cast<unsigned long>(perImage * 8 / static_cast<std::size_t>(NumberOr(header, "colour_mode", 0) + 1));
+        j["pixels_per_image"] =
+            static_cast<unsigned long>(perImage * 8 / static_cast<std::size_t>(NumberOr(header, "colour_mode", 0) + 1));
     } else if (const long long pixels = NumberOr(header, "width", 0) * NumberOr(header, "height", 0); pixels > 0) {
         j["plane_count"] = static_cast<unsigned long>(planes.size() * 8 / static_cast<std::size_t>(pixels));
     }
     Json list = Json::array();
-    for (std::size_t i = 0; i < images && perImage > 0; ++i) list.push_back(Hex(planes.data() + i * perImage, perImage));
+    for (std::size_t i = 0; i < images && perImage > 0; ++i)
+        list.push_back(Hex(planes.data() + i * perImage, perImage));
     j["planes"] = std::move(list);
     return j;
 }

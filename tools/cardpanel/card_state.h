@@ -29,7 +29,7 @@ struct ImageTransfer {
     Json header = Json::object();  // what the first fragment said
     unsigned fragmentCount = 0;
     unsigned fragmentsReceived = 0;
-    bool inOrder = true;  // every fragment had the next number
+    bool inOrder = true;            // every fragment had the next number
     std::vector<unsigned> numbers;  // of the fragments, as they came
     std::vector<std::uint8_t> planes;
 
@@ -48,17 +48,17 @@ struct CardState {
     std::optional<int> brightnessLevel;
     std::optional<int> page;
     std::array<RelayState, 8> relays;
-    std::map<std::string, Json> contents;    // content items by UID (internal text, date-time, templates)
-    std::map<int, Json> collected;           // collected values by type number
-    std::optional<std::string> clock;        // last clock set, "YYYY-MM-DD hh:mm:ss"
-    Json program;                            // the last program index
+    std::map<std::string, Json> contents;              // content items by UID (internal text, date-time, templates)
+    std::map<int, Json> collected;                     // collected values by type number
+    std::optional<std::string> clock;                  // last clock set, "YYYY-MM-DD hh:mm:ss"
+    Json program;                                      // the last program index
     std::map<std::string, ImageTransfer> imageGroups;  // by UID
     Json imagePlay;                                    // last play-image-group command
     std::optional<ImageTransfer> multimedia;           // last multimedia picture
-    std::map<int, Json> lines;               // queue-calling lines by window
-    Json voice = Json::array();              // texts spoken, newest last
+    std::map<int, Json> lines;                         // queue-calling lines by window
+    Json voice = Json::array();                        // texts spoken, newest last
     Json coordinateTexts = Json::array();
-    std::map<int, Json> barScreens;          // by display address
+    std::map<int, Json> barScreens;  // by display address
     long long framesAccepted = 0;
     long long framesRejected = 0;
 

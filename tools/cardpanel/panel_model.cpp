@@ -118,7 +118,8 @@ int Minutes(const std::string& hhmm) {
 
 }  // namespace
 
-int CardMinuteOfDay(const std::string& clockText, PanelModel::Clock::time_point setAt, PanelModel::Clock::time_point now) {
+int CardMinuteOfDay(const std::string& clockText, PanelModel::Clock::time_point setAt,
+                    PanelModel::Clock::time_point now) {
     const std::tm t = CardTime(clockText, setAt, now);
     return t.tm_hour * 60 + t.tm_min;
 }
@@ -172,13 +173,15 @@ void PanelModel::Apply(const Decoded& d, const CardState& state, Clock::time_poi
             // Material of a template of the program updates that template instead.
             if (InProgram(state.program, Text(r, "uid"))) continue;
             if (Text(r, "kind") == "1") {
-                dateTimeItems_[Text(r, "uid")] = Line("date-time item uid " + Uid(Text(r, "uid")) + " (no area: not drawn)",
-                                                      Values(r, {"uid", "kind", "what", "record_bytes", "last", "variant", "sequence_no"}));
+                dateTimeItems_[Text(r, "uid")] =
+                    Line("date-time item uid " + Uid(Text(r, "uid")) + " (no area: not drawn)",
+                         Values(r, {"uid", "kind", "what", "record_bytes", "last", "variant", "sequence_no"}));
                 if (dateTimeItems_.size() > 20) dateTimeItems_.erase(dateTimeItems_.begin());
             }
             if (Text(r, "kind") != "7") continue;
             const int w = Clamp(Number(r, "width"), 0, 65535 * 8), h = Clamp(Number(r, "height"), 0, 65535);
-            texts.push_back({"internal text uid " + Uid(Text(r, "uid")), {0, y, w, h}, {{Text(r, "text"), kRed}}, false});
+            texts.push_back(
+                {"internal text uid " + Uid(Text(r, "uid")), {0, y, w, h}, {{Text(r, "text"), kRed}}, false});
             listed.push_back(Line(texts.back().what, Values(r, {"uid", "kind", "what", "text", "text_gbk", "width",
                                                                 "height", "record_bytes", "last", "variant"})));
             y += h;
@@ -204,20 +207,23 @@ void PanelModel::Apply(const Decoded& d, const CardState& state, Clock::time_poi
             listed = immediateListed_;
         }
         const std::string what = "coordinate text at " + std::to_string(x) + "," + std::to_string(y);
-        texts.push_back({what, {x, y, std::max(width - x, 0), std::max(height - y, 0)}, {{Text(f, "text"), kRed}}, false});
+        texts.push_back(
+            {what, {x, y, std::max(width - x, 0), std::max(height - y, 0)}, {{Text(f, "text"), kRed}}, false});
         listed.push_back(Line(what, Values(f, {"x", "y", "text", "text_gbk"})));
         TakeOver("coordinate text", std::move(texts), std::move(listed));
     } else if (name == "bar-screen text") {
         const Json& screens = List(f, "screens");
         const int c = Clamp(Number(f, "chars_per_screen"), 0, 4096);
-        SceneText text{"bar-screen text to " + std::to_string(Number(f, "address")), {0, 0, 16 * c, 16}, {}, screens.size() > 1};
+        SceneText text{
+            "bar-screen text to " + std::to_string(Number(f, "address")), {0, 0, 16 * c, 16}, {}, screens.size() > 1};
         if (!Text(f, "mark").empty()) text.runs.push_back({Text(f, "mark"), kGreen});
-        std::vector<std::string> listed = {Line(text.what, Values(f, {"address", "text", "text_gbk", "screens", "mark"}))};
+        std::vector<std::string> listed = {
+            Line(text.what, Values(f, {"address", "text", "text_gbk", "screens", "mark"}))};
         for (std::size_t k = 0; k < screens.size(); ++k) {
             const Json& s = screens[k];
             if (k == 0) text.runs.push_back({Text(s, "text"), BarColour(Number(s, "colour"))});
-            listed.push_back(Line("  screen " + std::to_string(k + 1) + (k == 0 ? "" : " (not shown)"),
-                                  Values(s, {"text_gbk"})));
+            listed.push_back(
+                Line("  screen " + std::to_string(k + 1) + (k == 0 ? "" : " (not shown)"), Values(s, {"text_gbk"})));
         }
         TakeOver("bar-screen text", {std::move(text)}, std::move(listed));
     } else if (name == "queue-calling line") {
@@ -270,34 +276,45 @@ void PanelModel::ComposeProgram(const CardState& state, Clock::time_point now, P
         const Json* material = content != state.contents.end() ? &content->second : nullptr;
         if (kind == "7" && material) {
             scene.texts.push_back({what, area, {{Text(*material, "text"), kRed}}, false});
-            scene.listed.push_back(Line(what, Values(*material, {"uid", "kind", "what", "text", "text_gbk", "width", "height",
-                                                                 "record_bytes", "last", "variant", "sequence_no"})));
+            scene.listed.push_back(
+                Line(what, Values(*material, {"uid", "kind", "what", "text", "text_gbk", "width", "height",
+                                              "record_bytes", "last", "variant", "sequence_no"})));
         } else if (kind == "1" && material) {
             scene.texts.push_back({what, area, {{clock, kRed}}, false});
-            scene.listed.push_back(Line(what + ", the card's clock", Values(*material, {"uid", "kind", "what", "record_bytes", "last", "variant", "sequence_no"})));
+            scene.listed.push_back(
+                Line(what + ", the card's clock",
+                     Values(*material, {"uid", "kind", "what", "record_bytes", "last", "variant", "sequence_no"})));
         } else if (kind == "6" && material) {
             const auto value = state.collected.find(static_cast<int>(Number(*material, "type_no", -1)));
-            if (value != state.collected.end()) scene.texts.push_back({what, area, {{Text(value->second, "text"), kRed}}, false});
-            scene.listed.push_back(Line(what + (value == state.collected.end() ? ", no value of its type yet" : ""),
-                                        Values(*material, {"uid", "kind", "what", "record_bytes", "last", "variant", "sequence_no"})));
+            if (value != state.collected.end())
+                scene.texts.push_back({what, area, {{Text(value->second, "text"), kRed}}, false});
+            scene.listed.push_back(
+                Line(what + (value == state.collected.end() ? ", no value of its type yet" : ""),
+                     Values(*material, {"uid", "kind", "what", "record_bytes", "last", "variant", "sequence_no"})));
         } else if (kind == "5" && material) {
             int row = 0;
             for (const auto& [window, line] : state.lines) {
                 scene.texts.push_back({what + " window " + std::to_string(window),
-                                       {area.x, area.y + row, area.width, std::max(area.height - row, 0)}, LineRuns(line), false});
+                                       {area.x, area.y + row, area.width, std::max(area.height - row, 0)},
+                                       LineRuns(line),
+                                       false});
                 row += 16;
             }
-            scene.listed.push_back(Line(what, Values(*material, {"uid", "kind", "what", "record_bytes", "last", "variant", "sequence_no"})));
+            scene.listed.push_back(Line(
+                what, Values(*material, {"uid", "kind", "what", "record_bytes", "last", "variant", "sequence_no"})));
         } else if (kind == "8" && state.imageGroups.count(uid)) {
             const ImageTransfer& group = state.imageGroups.at(uid);
             const int planes = Clamp(Number(group.header, "colour_mode") + 1, 1, 3);
             const long long images = std::max<long long>(Number(group.header, "image_count", 1), 1);
             const std::size_t perImage = group.planes.size() / static_cast<std::size_t>(images);
-            ScenePicture picture{what, area, planes, {group.planes.begin(), group.planes.begin() + static_cast<std::ptrdiff_t>(perImage)}};
+            ScenePicture picture{what,
+                                 area,
+                                 planes,
+                                 {group.planes.begin(), group.planes.begin() + static_cast<std::ptrdiff_t>(perImage)}};
             scene.pictures.push_back(std::move(picture));
-            scene.listed.push_back(Line(what + ", image 1 of " + std::to_string(images) +
-                                            (group.complete() ? "" : ", incomplete"),
-                                        Values(group.header, {"colour_mode", "image_count"})));
+            scene.listed.push_back(
+                Line(what + ", image 1 of " + std::to_string(images) + (group.complete() ? "" : ", incomplete"),
+                     Values(group.header, {"colour_mode", "image_count"})));
         } else {
             scene.listed.push_back(what + ": no material received");
         }
@@ -320,7 +337,8 @@ void PanelModel::ComposeMultimedia(const CardState& state, PanelScene& scene) co
     picture.area = {Clamp(Number(h, "x"), 0, 1 << 20), Clamp(Number(h, "y"), 0, 1 << 20),
                     Clamp(Number(h, "width"), 0, 1 << 20), Clamp(Number(h, "height"), 0, 1 << 20)};
     const std::size_t bits = m.planes.size() * 8;
-    const std::size_t pixels = static_cast<std::size_t>(picture.area.width) * static_cast<std::size_t>(picture.area.height);
+    const std::size_t pixels =
+        static_cast<std::size_t>(picture.area.width) * static_cast<std::size_t>(picture.area.height);
     // The planes received tell how many colours the host converted the picture to.
     if (pixels > 0 && bits % pixels == 0 && bits / pixels >= 1 && bits / pixels <= 3) {
         picture.planeCount = static_cast<int>(bits / pixels);

@@ -64,7 +64,7 @@ private:
     std::optional<int> chosenPage_;  // 1-based, from a show-page command
     bool multimedia_ = false;
     std::map<std::string, std::string> dateTimeItems_;  // outside a program, by UID: listed only
-    std::string clockText_;          // the card's clock as last set
+    std::string clockText_;                             // the card's clock as last set
     Clock::time_point clockSetAt_{};
 };
 

@@ -36,7 +36,8 @@ void DrawPicture(const ScenePicture& p, std::uint8_t panelMask, LedFrame& f) {
         }
         for (unsigned bit = 7, n = 0; n < 8 && at + n < pixels; --bit, ++n) {
             if (y >= visible.y && x >= visible.x && x < visible.x + visible.width) {
-                const unsigned colour = ((lit[0] >> bit) & 1) | (((lit[1] >> bit) & 1) << 1) | (((lit[2] >> bit) & 1) << 2);
+                const unsigned colour =
+                    ((lit[0] >> bit) & 1) | (((lit[1] >> bit) & 1) << 1) | (((lit[2] >> bit) & 1) << 2);
                 f.colour[static_cast<std::size_t>(y * f.width + x)] = static_cast<std::uint8_t>(colour & panelMask);
             }
             if (++x == right) {
@@ -143,7 +144,9 @@ namespace {
 
 void Put(Image& image, int x, int y, const Rgb& c) {
     if (x < 0 || y < 0 || x >= image.width || y >= image.height) return;
-    std::uint8_t* p = image.rgb.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)) * 3;
+    std::uint8_t* p =
+        image.rgb.data() +
+        (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)) * 3;
     p[0] = c[0];
     p[1] = c[1];
     p[2] = c[2];
@@ -233,7 +236,8 @@ void Paint(const LedFrame& f, int scale, const std::vector<std::string>& listed,
     const auto lines = list ? WrapList(listed, font) : std::vector<std::vector<char32_t>>{};
     const int listLeft = panelWidth + 16;
     image.width = list ? listLeft + ListWidth(lines, font) + 8 : panelWidth;
-    image.height = list ? std::max(panelHeight, 8 + static_cast<int>(lines.size()) * (kGlyphHeight + 2) + 6) : panelHeight;
+    image.height =
+        list ? std::max(panelHeight, 8 + static_cast<int>(lines.size()) * (kGlyphHeight + 2) + 6) : panelHeight;
     image.rgb.assign(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3, 0);
 
     Rgb lit[8];

@@ -16,10 +16,10 @@ namespace cardpanel {
 
 using Rgb = std::array<std::uint8_t, 3>;
 
-inline constexpr Rgb kBackground{0, 0, 0};       // between the dots
-inline constexpr Rgb kUnlit{24, 24, 24};         // an LED that is dark
-inline constexpr Rgb kOutline{70, 90, 150};      // area edges, in the gaps between dots
-inline constexpr Rgb kOverflowMark{255, 140, 0}; // no LED can show this: a text does not fit
+inline constexpr Rgb kBackground{0, 0, 0};        // between the dots
+inline constexpr Rgb kUnlit{24, 24, 24};          // an LED that is dark
+inline constexpr Rgb kOutline{70, 90, 150};       // area edges, in the gaps between dots
+inline constexpr Rgb kOverflowMark{255, 140, 0};  // no LED can show this: a text does not fit
 inline constexpr Rgb kListText{200, 200, 200};
 
 // The colour bits every LED may show on a panel of this colour mode.
@@ -42,7 +42,7 @@ struct LedFrame {
     std::vector<std::uint8_t> colour;  // per LED, row-major; 0 dark
     std::vector<std::uint8_t> mark;    // per LED: 1 under the overflow mark
     std::vector<Rect> outlines;
-    std::vector<DrawnText> texts;      // in the scene's order
+    std::vector<DrawnText> texts;  // in the scene's order
 
     std::uint8_t at(int x, int y) const { return colour[static_cast<std::size_t>(y * width + x)]; }
 };
@@ -57,7 +57,8 @@ struct Image {
     std::vector<std::uint8_t> rgb;  // row 0 at the top
 
     Rgb pixel(int x, int y) const {
-        const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
+        const std::size_t at =
+            (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
         return {rgb[at], rgb[at + 1], rgb[at + 2]};
     }
 };

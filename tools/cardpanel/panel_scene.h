@@ -25,8 +25,8 @@ struct TextRun {
 };
 
 struct SceneText {
-    std::string what;            // "internal text", "bar-screen text", ...
-    Rect area;                   // the text is clipped to it
+    std::string what;  // "internal text", "bar-screen text", ...
+    Rect area;         // the text is clipped to it
     std::vector<TextRun> runs;
     bool moreThanShown = false;  // part of the content is not on show (later screens)
 };
@@ -43,7 +43,7 @@ struct ScenePicture {
 struct PanelScene {
     int width = 192;
     int height = 64;
-    int colourMode = 0;   // 0 single (red), 1 double (red, green), 2 full
+    int colourMode = 0;  // 0 single (red), 1 double (red, green), 2 full
     bool on = true;
     int brightness = -1;  // level from the brightness command; -1 none received
     std::string showing;  // one line: what the panel shows

@@ -14,7 +14,7 @@ namespace cardpanel {
 inline constexpr int kGlyphHeight = 16;
 
 struct Glyph {
-    int width = 8;                               // 8 or 16
+    int width = 8;                                   // 8 or 16
     std::array<std::uint16_t, kGlyphHeight> rows{};  // bit 15 is the left-most dot
     bool dot(int x, int y) const { return (rows[static_cast<std::size_t>(y)] >> (15 - x)) & 1; }
 };

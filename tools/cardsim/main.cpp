@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
         return kExitOk;
     }
 
-    if (pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return Fail("cannot create the signal pipe", kExitStartFailed);
+    if (pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return Fail("cannot create the signal pipe", kExitStartFailed);
     struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
@@ -81,7 +82,8 @@ int main(int argc, char** argv) {
         std::string warning;
         if (!panelOutput->Start(warning, error)) return Fail(error, kExitStartFailed);
         if (!warning.empty()) std::fprintf(stderr, "tavex-cardsim: %s\n", warning.c_str());
-        card.SetObserver([&](const Decoded* d, const CardState& s, const std::string& line) { panelOutput->Observe(d, s, line); });
+        card.SetObserver(
+            [&](const Decoded* d, const CardState& s, const std::string& line) { panelOutput->Observe(d, s, line); });
         panelOutput->Refresh(card.State());
         if (!options.panel.http.empty()) {
             Json page = Json::object();

@@ -41,8 +41,8 @@ bool IsServerList(const std::string& text) {
 }
 
 // Read by the panel's and the link's own parsers, value by value.
-const char* const kPanelOptions[] = {"--panel",    "--colour", "--panel-scale", "--panel-png",
-                                     "--panel-json", "--http",  "--panel-font"};
+const char* const kPanelOptions[] = {"--panel",      "--colour", "--panel-scale", "--panel-png",
+                                     "--panel-json", "--http",   "--panel-font"};
 const char* const kLinkFaultOptions[] = {"--drop", "--delay", "--duplicate", "--reorder", "--corrupt", "--seed"};
 
 // An option whose value `take` checks and keeps; it returns why not, or "".

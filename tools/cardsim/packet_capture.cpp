@@ -137,8 +137,8 @@ void PacketCapture::Record(const Origin& origin, bool toCard, const std::uint8_t
     }
 }
 
-void PacketCapture::WriteTcp(bool toCard, const Endpoint& from, const Endpoint& to, std::uint32_t seq, std::uint32_t ack,
-                             std::uint8_t flags, const std::uint8_t* payload, std::size_t count) {
+void PacketCapture::WriteTcp(bool toCard, const Endpoint& from, const Endpoint& to, std::uint32_t seq,
+                             std::uint32_t ack, std::uint8_t flags, const std::uint8_t* payload, std::size_t count) {
     std::vector<std::uint8_t> tcp(20, 0);
     Put16(tcp, 0, from.port);
     Put16(tcp, 2, to.port);
@@ -150,8 +150,9 @@ void PacketCapture::WriteTcp(bool toCard, const Endpoint& from, const Endpoint& 
     WriteIp(true, toCard, from, to, tcp.data(), tcp.size(), payload, count);
 }
 
-void PacketCapture::WriteIp(bool tcp, bool toCard, const Endpoint& from, const Endpoint& to, const std::uint8_t* transport,
-                            std::size_t transportLength, const std::uint8_t* payload, std::size_t count) {
+void PacketCapture::WriteIp(bool tcp, bool toCard, const Endpoint& from, const Endpoint& to,
+                            const std::uint8_t* transport, std::size_t transportLength, const std::uint8_t* payload,
+                            std::size_t count) {
     const std::size_t ipLength = 20 + transportLength + count;
     if (ipLength > 65535) return;
     std::vector<std::uint8_t> packet(14 + 20, 0);

@@ -45,8 +45,8 @@ private:
     void Record(const Origin& origin, bool toCard, const std::uint8_t* data, std::size_t count);
     void WriteIp(bool tcp, bool toCard, const Endpoint& from, const Endpoint& to, const std::uint8_t* transport,
                  std::size_t transportLength, const std::uint8_t* payload, std::size_t count);
-    void WriteTcp(bool toCard, const Endpoint& from, const Endpoint& to, std::uint32_t seq, std::uint32_t ack, std::uint8_t flags,
-                  const std::uint8_t* payload, std::size_t count);
+    void WriteTcp(bool toCard, const Endpoint& from, const Endpoint& to, std::uint32_t seq, std::uint32_t ack,
+                  std::uint8_t flags, const std::uint8_t* payload, std::size_t count);
 
     std::string cardAddress_;
     int udpPort_;

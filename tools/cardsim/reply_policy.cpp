@@ -27,11 +27,16 @@ bool ParseOne(const std::string& word, ReplyPolicy& p) {
     const std::string name = word.substr(0, colon);
     const std::string arg = colon == std::string::npos ? "" : word.substr(colon + 1);
     using K = ReplyPolicy::Kind;
-    if (name == "accept") p.kind = K::Accept;
-    else if (name == "refuse2") p.kind = K::Refuse2;
-    else if (name == "refuse3") p.kind = K::Refuse3;
-    else if (name == "silent") p.kind = K::Silent;
-    else if (name == "garbage") p.kind = K::Garbage;
+    if (name == "accept")
+        p.kind = K::Accept;
+    else if (name == "refuse2")
+        p.kind = K::Refuse2;
+    else if (name == "refuse3")
+        p.kind = K::Refuse3;
+    else if (name == "silent")
+        p.kind = K::Silent;
+    else if (name == "garbage")
+        p.kind = K::Garbage;
     else if (name == "late") {
         p.kind = K::Late;
         return colon != std::string::npos && ParseMs(arg, p.ms);
@@ -47,9 +52,12 @@ bool ParseOne(const std::string& word, ReplyPolicy& p) {
 
 std::uint8_t Status(const ReplyShape& shape, ReplyPolicy::Kind kind) {
     switch (kind) {
-    case ReplyPolicy::Kind::Refuse2: return '2';
-    case ReplyPolicy::Kind::Refuse3: return '3';
-    default: return shape.acceptWithO || shape.kind == ReplyShape::Kind::VoiceShort ? 'O' : '1';
+        case ReplyPolicy::Kind::Refuse2:
+            return '2';
+        case ReplyPolicy::Kind::Refuse3:
+            return '3';
+        default:
+            return shape.acceptWithO || shape.kind == ReplyShape::Kind::VoiceShort ? 'O' : '1';
     }
 }
 
@@ -99,13 +107,20 @@ bool ParseReplyPolicies(const std::string& text, std::vector<ReplyPolicy>& out, 
 
 std::string PolicyName(const ReplyPolicy& p) {
     switch (p.kind) {
-    case ReplyPolicy::Kind::Accept: return "accept";
-    case ReplyPolicy::Kind::Refuse2: return "refuse2";
-    case ReplyPolicy::Kind::Refuse3: return "refuse3";
-    case ReplyPolicy::Kind::Silent: return "silent";
-    case ReplyPolicy::Kind::Late: return "late:" + std::to_string(p.ms);
-    case ReplyPolicy::Kind::Garbage: return "garbage";
-    case ReplyPolicy::Kind::Pieces: return "pieces:" + std::to_string(p.ms);
+        case ReplyPolicy::Kind::Accept:
+            return "accept";
+        case ReplyPolicy::Kind::Refuse2:
+            return "refuse2";
+        case ReplyPolicy::Kind::Refuse3:
+            return "refuse3";
+        case ReplyPolicy::Kind::Silent:
+            return "silent";
+        case ReplyPolicy::Kind::Late:
+            return "late:" + std::to_string(p.ms);
+        case ReplyPolicy::Kind::Garbage:
+            return "garbage";
+        case ReplyPolicy::Kind::Pieces:
+            return "pieces:" + std::to_string(p.ms);
     }
     return "?";
 }

@@ -31,7 +31,7 @@ struct ResolvedIpv4 {
     std::string ip;          // dotted, empty when the name gave none
     std::string error;       // why not, in the resolver's words
     bool temporary = false;  // the resolver could not answer now; the name may be fine
-    bool lookedUp = false;  // the text was taken for a host name
+    bool lookedUp = false;   // the text was taken for a host name
 };
 
 // A dotted address as it is; a host name ("localhost", "card-7.example") as the first

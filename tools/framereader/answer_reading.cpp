@@ -13,13 +13,20 @@ bool Has(std::span<const std::uint8_t> bytes, std::size_t at, std::uint8_t value
 
 const char* ReplyName(int command) {
     switch (command) {
-    case replies::kAcknowledge: return "acknowledgement";
-    case replies::kContent: return "content";
-    case replies::kVoice: return "voice";
-    case replies::kMultimediaShort: return "multimedia (short form)";
-    case replies::kMultimediaLong: return "multimedia (long form)";
-    case commands::kGreeting: return "greeting";
-    default: return nullptr;
+        case replies::kAcknowledge:
+            return "acknowledgement";
+        case replies::kContent:
+            return "content";
+        case replies::kVoice:
+            return "voice";
+        case replies::kMultimediaShort:
+            return "multimedia (short form)";
+        case replies::kMultimediaLong:
+            return "multimedia (long form)";
+        case commands::kGreeting:
+            return "greeting";
+        default:
+            return nullptr;
     }
 }
 
@@ -31,18 +38,18 @@ std::string StatusText(int status) {
 
 void JudgeNetwork(AnswerReading& a) {
     switch (a.command) {
-    case replies::kContent:
-    case replies::kMultimediaShort:
-    case replies::kMultimediaLong:
-    case replies::kAcknowledge:
-        a.result = a.status == '1' ? 0 : a.status == '2' ? 3 : a.status == '3' ? 4 : AnswerReading::kResultSoFar;
-        break;
-    case replies::kVoice:
-        a.result = a.status == 'O' ? 0 : AnswerReading::kNotRecognised;
-        break;
-    default:
-        a.result = AnswerReading::kNotRecognised;
-        break;
+        case replies::kContent:
+        case replies::kMultimediaShort:
+        case replies::kMultimediaLong:
+        case replies::kAcknowledge:
+            a.result = a.status == '1' ? 0 : a.status == '2' ? 3 : a.status == '3' ? 4 : AnswerReading::kResultSoFar;
+            break;
+        case replies::kVoice:
+            a.result = a.status == 'O' ? 0 : AnswerReading::kNotRecognised;
+            break;
+        default:
+            a.result = AnswerReading::kNotRecognised;
+            break;
     }
 }
 
@@ -60,12 +67,18 @@ void JudgeSerial(std::span<const std::uint8_t> b, AnswerReading& a) {
 
 std::string Judgement(int result) {
     switch (result) {
-    case 0: return "confirmed";
-    case 1: return "failed (1)";
-    case 3: return "refused (3)";
-    case 4: return "refused (4)";
-    case AnswerReading::kResultSoFar: return "recognised, unlisted status: the result so far";
-    default: return "not recognised";
+        case 0:
+            return "confirmed";
+        case 1:
+            return "failed (1)";
+        case 3:
+            return "refused (3)";
+        case 4:
+            return "refused (4)";
+        case AnswerReading::kResultSoFar:
+            return "recognised, unlisted status: the result so far";
+        default:
+            return "not recognised";
     }
 }
 
@@ -99,7 +112,9 @@ AnswerReading ReadAnswer(std::span<const std::uint8_t> b, LineKind line) {
     std::string what;
     if (a.form == "standard") {
         const char* name = ReplyName(a.command);
-        what = std::string("reply ") + (name ? name : a.command < 0 ? "(cut short)" : HexByte(static_cast<unsigned>(a.command)).c_str());
+        what = std::string("reply ") + (name            ? name
+                                        : a.command < 0 ? "(cut short)"
+                                                        : HexByte(static_cast<unsigned>(a.command)).c_str());
     } else if (a.form == "voice-short") {
         what = "short voice reply";
     } else if (a.form == "short") {

@@ -14,9 +14,9 @@ namespace framereader {
 enum class LineKind { Network, Serial };
 
 struct AnswerReading {
-    std::string form;       // "standard", "short", "voice-short" or "unknown"
-    int command = -1;       // standard: the reply command byte; short: the code it answers
-    int status = -1;        // the status byte, -1 when the answer is too short to hold it
+    std::string form;  // "standard", "short", "voice-short" or "unknown"
+    int command = -1;  // standard: the reply command byte; short: the code it answers
+    int status = -1;   // the status byte, -1 when the answer is too short to hold it
     // The library's result for this answer: 0, 1, 3 or 4; kNotRecognised when it lets
     // the next attempt run (network), kResultSoFar when it stops with the result of
     // the attempts before (a network reply with an unlisted status).

@@ -18,11 +18,16 @@ void CheckXor(std::span<const std::uint8_t> frame, FrameReading& d) {
 // The wire code back to the host's move-style choice (1<->2, 3<->4 exchanged).
 int MoveChoice(std::uint8_t code) {
     switch (code) {
-    case 1: return 2;
-    case 2: return 1;
-    case 3: return 4;
-    case 4: return 3;
-    default: return code;
+        case 1:
+            return 2;
+        case 2:
+            return 1;
+        case 3:
+            return 4;
+        case 4:
+            return 3;
+        default:
+            return code;
     }
 }
 
@@ -34,7 +39,7 @@ void ReadBarContentFrame(std::span<const std::uint8_t> frame, FrameReading& d) {
     Reader r(frame.first(frame.size() - 1));
     r.u8();
     const int address = r.u8();
-    r.be16();  // length, checked by the splitter
+    r.be16();   // length, checked by the splitter
     r.take(4);  // 97 49 FF 55
     Check(d, "bar", r.u8() == 0xAA && r.u8() == 0x00, "bytes 8..9 are not aa 00");
     const std::uint8_t save = r.u8();
@@ -102,13 +107,13 @@ void ReadBarContentFrame(std::span<const std::uint8_t> frame, FrameReading& d) {
     if (!mark.empty()) f["mark"] = mark;
     // Trailing fill spaces are layout, not text.
     while (!allText.empty() && allText.back() == ' ') allText.pop_back();
-    PutText(f, "text", std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(allText.data()),
-                                                     allText.size()));
+    PutText(f, "text",
+            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(allText.data()), allText.size()));
     f["screens"] = std::move(screens);
-    d.summary = "bar-screen text to " + std::to_string(address) + (mark.empty() ? "" : " [" + mark + "]") + ": \"" +
-                TextOf(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(allText.data()),
-                                                     allText.size())) +
-                "\" in " + std::to_string(count) + " screen(s)";
+    d.summary =
+        "bar-screen text to " + std::to_string(address) + (mark.empty() ? "" : " [" + mark + "]") + ": \"" +
+        TextOf(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(allText.data()), allText.size())) +
+        "\" in " + std::to_string(count) + " screen(s)";
 }
 
 void ReadBarSettingsFrame(std::span<const std::uint8_t> frame, FrameReading& d) {

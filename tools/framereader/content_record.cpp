@@ -13,12 +13,18 @@ namespace {
 
 const char* KindName(std::uint8_t kind) {
     switch (kind) {
-    case content_kinds::kInternalText: return "internal text";
-    case content_kinds::kDateTime: return "date and time";
-    case content_kinds::kCollectedTemplate: return "collected-data template";
-    case content_kinds::kLineUpTemplate: return "line-up template";
-    case content_kinds::kImageFragment: return "image-group fragment";
-    default: return nullptr;
+        case content_kinds::kInternalText:
+            return "internal text";
+        case content_kinds::kDateTime:
+            return "date and time";
+        case content_kinds::kCollectedTemplate:
+            return "collected-data template";
+        case content_kinds::kLineUpTemplate:
+            return "line-up template";
+        case content_kinds::kImageFragment:
+            return "image-group fragment";
+        default:
+            return nullptr;
     }
 }
 
@@ -37,16 +43,16 @@ void ReadDateTimeBlock(std::span<const std::uint8_t> block, Json& item, FrameRea
           "date-time block of " + std::to_string(block.size()) + " bytes, 7 expected");
     if (block.size() != 7) return;
     Json v = Json::array();
-    v.push_back(block[4] >> 4);          // d1
-    v.push_back(block[4] & 0xF);         // d2
-    v.push_back(block[5] >> 4);          // d3
-    v.push_back(block[5] & 0xF);         // d4
-    v.push_back(block[6] & 0xF);         // d5
-    v.push_back(block[0]);               // d6
-    v.push_back(block[1]);               // d7
-    v.push_back(block[2] >> 7);          // d8
-    v.push_back(block[2] & 0x7F);        // d9
-    v.push_back(block[3] & 0x7F);        // d10
+    v.push_back(block[4] >> 4);    // d1
+    v.push_back(block[4] & 0xF);   // d2
+    v.push_back(block[5] >> 4);    // d3
+    v.push_back(block[5] & 0xF);   // d4
+    v.push_back(block[6] & 0xF);   // d5
+    v.push_back(block[0]);         // d6
+    v.push_back(block[1]);         // d7
+    v.push_back(block[2] >> 7);    // d8
+    v.push_back(block[2] & 0x7F);  // d9
+    v.push_back(block[3] & 0x7F);  // d10
     item["layout"] = std::move(v);
     Check(d, "date-time flags", (block[2] >> 7) == (block[3] >> 7) && (block[6] >> 4) == 0,
           "date-time block bytes 2/3 disagree on d8, or byte 6 has a high half");
@@ -69,8 +75,8 @@ void ReadLineUpTemplate(std::span<const std::uint8_t> block, Json& item, FrameRe
     if (block.size() != 8) return;
     item["first"] = block[0];
     item["extra"] = Hex(block.data() + 1, 1);
-    Check(d, "template block", block[2] == 8 && block[3] == 1 && block[4] == 0 && block[5] == 0 &&
-                                   block[6] == 0 && block[7] == 0,
+    Check(d, "template block",
+          block[2] == 8 && block[3] == 1 && block[4] == 0 && block[5] == 0 && block[6] == 0 && block[7] == 0,
           "line-up template block has unexpected fixed bytes");
 }
 
@@ -98,14 +104,14 @@ bool ReadRecord(Reader& r, FrameReading& d, Json& records, std::string& summary)
     item["kind"] = std::string(1, static_cast<char>(kind));
     item["what"] = kindName;
     Check(d, "record", blockLength == (kind == content_kinds::kInternalText ? 19u : 14u),
-          "block length " + std::to_string(blockLength) + " does not fit kind " + std::string(1, static_cast<char>(kind)));
+          "block length " + std::to_string(blockLength) + " does not fit kind " +
+              std::string(1, static_cast<char>(kind)));
     item["raw_byte"] = rawByte;
     const std::uint8_t d34 = r.u8(), d35 = r.u8(), d36 = r.u8(), d37 = r.u8(), d38 = r.u8();
     item["switch_flag"] = d34 == '1' ? 1 : 0;
     item["option_digit"] = Digit(d35);
     item["colour_mode"] = d37 == '2' ? 1 : d37 == '3' ? 2 : 0;
-    Check(d, "record", (d34 == '1' || d34 == '2') && d35 >= '1' && d35 <= '3' && d37 >= '1' && d37 <= '3' &&
-                           d38 == '1',
+    Check(d, "record", (d34 == '1' || d34 == '2') && d35 >= '1' && d35 <= '3' && d37 >= '1' && d37 <= '3' && d38 == '1',
           "display digits at 34..38 out of range");
     const unsigned variant = r.le16();
     if (kind == content_kinds::kImageFragment) {
@@ -151,38 +157,39 @@ bool ReadRecord(Reader& r, FrameReading& d, Json& records, std::string& summary)
 
     std::string line = std::string(kindName) + " uid " + std::to_string(std::atoll(uid.c_str()));
     switch (kind) {
-    case content_kinds::kInternalText:
-        PutText(item, "text", data);
-        item["sequence_no"] = t2;
-        line += " \"" + TextOf(data) + "\"";
-        break;
-    case content_kinds::kDateTime:
-        ReadDateTimeBlock(data, item, d);
-        item["sequence_no"] = t2;
-        break;
-    case content_kinds::kCollectedTemplate:
-        ReadCollectedTemplate(data, item, d);
-        item["sequence_no"] = t2;
-        break;
-    case content_kinds::kLineUpTemplate:
-        ReadLineUpTemplate(data, item, d);
-        item["sequence_no"] = t2;
-        break;
-    case content_kinds::kImageFragment:
-        item["item_no"] = t2;
-        item["fragment_count"] = t4;
-        item["fragment_no"] = t6;
-        item["fragment_bytes"] = static_cast<unsigned>(data.size());
-        Check(d, "fragment", t4 >= 1 && t6 >= 1 && t6 <= t4 && (t6 == 1) == (d36 == '1') && last == (t6 == t4),
-              "fragment " + std::to_string(t6) + " of " + std::to_string(t4) +
-                  " disagrees with its first mark or its \"-1,\" ending");
-        line += " fragment " + std::to_string(t6) + "/" + std::to_string(t4) + " (" +
-                std::to_string(data.size()) + " bytes)";
-        break;
+        case content_kinds::kInternalText:
+            PutText(item, "text", data);
+            item["sequence_no"] = t2;
+            line += " \"" + TextOf(data) + "\"";
+            break;
+        case content_kinds::kDateTime:
+            ReadDateTimeBlock(data, item, d);
+            item["sequence_no"] = t2;
+            break;
+        case content_kinds::kCollectedTemplate:
+            ReadCollectedTemplate(data, item, d);
+            item["sequence_no"] = t2;
+            break;
+        case content_kinds::kLineUpTemplate:
+            ReadLineUpTemplate(data, item, d);
+            item["sequence_no"] = t2;
+            break;
+        case content_kinds::kImageFragment:
+            item["item_no"] = t2;
+            item["fragment_count"] = t4;
+            item["fragment_no"] = t6;
+            item["fragment_bytes"] = static_cast<unsigned>(data.size());
+            Check(d, "fragment", t4 >= 1 && t6 >= 1 && t6 <= t4 && (t6 == 1) == (d36 == '1') && last == (t6 == t4),
+                  "fragment " + std::to_string(t6) + " of " + std::to_string(t4) +
+                      " disagrees with its first mark or its \"-1,\" ending");
+            line += " fragment " + std::to_string(t6) + "/" + std::to_string(t4) + " (" + std::to_string(data.size()) +
+                    " bytes)";
+            break;
     }
     if (kind != content_kinds::kImageFragment) {
-        Check(d, "record", trailer[4] == 1 && trailer[5] == 0 && trailer[6] == 1 && trailer[7] == 0 &&
-                               trailer[8] == 0 && trailer[9] == 0,
+        Check(d, "record",
+              trailer[4] == 1 && trailer[5] == 0 && trailer[6] == 1 && trailer[7] == 0 && trailer[8] == 0 &&
+                  trailer[9] == 0,
               "record trailer fixed bytes 01 00 01 00 00 00 missing");
     }
     item["record_bytes"] = static_cast<unsigned>(r.pos() - begin);
@@ -203,8 +210,8 @@ void ReadContentRecords(std::span<const std::uint8_t> payload, FrameReading& d) 
     Check(d, "payload", !payload.empty(), "empty content payload");
     while (!r.done() && d.ok()) {
         if (ReadRecord(r, d, records, summary) && !r.done()) {
-            Check(d, "batch", false, "record " + std::to_string(records.size()) +
-                                         " ends with \"-1,\" but more bytes follow");
+            Check(d, "batch", false,
+                  "record " + std::to_string(records.size()) + " ends with \"-1,\" but more bytes follow");
         }
     }
     const std::size_t count = records.size();

@@ -16,8 +16,8 @@ struct Clock {
 
 std::string Format(const Clock& c) {
     char buffer[96];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", c.year, c.month, c.day, c.hour,
-                  c.minute, c.second);
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", c.year, c.month, c.day, c.hour, c.minute,
+                  c.second);
     return buffer;
 }
 
@@ -32,8 +32,8 @@ void CheckClock(const Clock& c, FrameReading& d) {
     const int y = c.month < 3 ? c.year - 1 : c.year;
     const int weekday = (y + y / 4 - y / 100 + y / 400 + t[c.month - 1] + c.day) % 7;
     Check(d, "weekday", weekday == c.weekday,
-          "day of the week " + std::to_string(c.weekday) + " does not fit " + Format(c) + " (" +
-              kWeekdays[weekday] + ")");
+          "day of the week " + std::to_string(c.weekday) + " does not fit " + Format(c) + " (" + kWeekdays[weekday] +
+              ")");
 }
 
 // "1#" + 16 digits, then `ending`.
@@ -43,8 +43,7 @@ bool ReadClockText(std::span<const std::uint8_t> payload, const std::string& end
                        text.compare(18, std::string::npos, ending) == 0;
     bool digits = shape;
     for (std::size_t i = 2; digits && i < 18; ++i) digits = text[i] >= '0' && text[i] <= '9';
-    Check(d, "clock text", shape && digits,
-          "clock text \"" + TextOf(payload) + "\" is not 1#<16 digits>" + ending);
+    Check(d, "clock text", shape && digits, "clock text \"" + TextOf(payload) + "\" is not 1#<16 digits>" + ending);
     if (!shape || !digits) return false;
     auto num = [&](std::size_t at, std::size_t n) { return std::stoi(text.substr(at, n)); };
     c = {num(2, 4), num(6, 2), num(8, 2), num(10, 2), num(12, 2), num(14, 2), num(16, 2)};
@@ -81,7 +80,8 @@ void ReadBinaryClock(std::span<const std::uint8_t> payload, FrameReading& d) {
     d.fields["weekday"] = c.weekday;
     CheckClock(c, d);
     const std::string clock = Format(c);
-    d.summary = "clock check: " + clock + (c.weekday >= 0 && c.weekday <= 6 ? std::string(" (") + kWeekdays[c.weekday] + ")" : "");
+    d.summary = "clock check: " + clock +
+                (c.weekday >= 0 && c.weekday <= 6 ? std::string(" (") + kWeekdays[c.weekday] + ")" : "");
 }
 
 void ReadGreeting(std::span<const std::uint8_t> payload, FrameReading& d) {

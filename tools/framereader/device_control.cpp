@@ -12,8 +12,7 @@ int Pair(Reader& r, FrameReading& d, const std::string& what) {
     const std::uint8_t v = r.u8();
     const std::uint8_t c = r.u8();
     if ((v ^ 0xFF) != c) {
-        Check(d, "complement", false,
-              "bad complement for " + what + ": " + Hex(&v, 1) + " followed by " + Hex(&c, 1));
+        Check(d, "complement", false, "bad complement for " + what + ": " + Hex(&v, 1) + " followed by " + Hex(&c, 1));
     }
     return v;
 }
@@ -48,10 +47,10 @@ void ReadRelays(std::span<const std::uint8_t> payload, FrameReading& d) {
     }
     Check(d, "payload", r.done(), "relay payload longer than 16 bytes");
     d.fields["relays"] = std::move(changes);
-    d.name = anySwitch && !anyDelay ? "relay switch"
+    d.name = anySwitch && !anyDelay   ? "relay switch"
              : anyDelay && !anySwitch ? "relay delay"
-             : anySwitch && anyDelay ? "relay switch and delay"
-                                     : "relay (no relay addressed)";
+             : anySwitch && anyDelay  ? "relay switch and delay"
+                                      : "relay (no relay addressed)";
     d.summary = d.name + (summary.empty() ? "" : ":" + summary);
 }
 
@@ -60,35 +59,35 @@ void ReadRelays(std::span<const std::uint8_t> payload, FrameReading& d) {
 void ReadDeviceControl(std::uint8_t command, std::span<const std::uint8_t> payload, FrameReading& d) {
     Reader r(payload);
     switch (command) {
-    case commands::kStartPlay:
-        d.name = d.summary = "start playing";
-        break;
-    case commands::kStopPlay:
-        d.name = d.summary = "stop playing";
-        break;
-    case commands::kPlayShowPage: {
-        d.name = "play show page";
-        const int page = Pair(r, d, "page");
-        Check(d, "payload", r.done(), "show page payload longer than 2 bytes");
-        d.fields["page"] = page;
-        d.summary = "play show page " + std::to_string(page);
-        break;
-    }
-    case commands::kRelay:
-        ReadRelays(payload, d);
-        break;
-    case commands::kBrightness: {
-        d.name = "brightness";
-        const int option = Pair(r, d, "option");
-        const int level = Pair(r, d, "level");
-        Check(d, "payload", r.done(), "brightness payload longer than 4 bytes");
-        d.fields["option"] = option;
-        d.fields["level"] = level;
-        d.summary = "brightness: option " + std::to_string(option) + ", level " + std::to_string(level);
-        break;
-    }
-    default:
-        break;
+        case commands::kStartPlay:
+            d.name = d.summary = "start playing";
+            break;
+        case commands::kStopPlay:
+            d.name = d.summary = "stop playing";
+            break;
+        case commands::kPlayShowPage: {
+            d.name = "play show page";
+            const int page = Pair(r, d, "page");
+            Check(d, "payload", r.done(), "show page payload longer than 2 bytes");
+            d.fields["page"] = page;
+            d.summary = "play show page " + std::to_string(page);
+            break;
+        }
+        case commands::kRelay:
+            ReadRelays(payload, d);
+            break;
+        case commands::kBrightness: {
+            d.name = "brightness";
+            const int option = Pair(r, d, "option");
+            const int level = Pair(r, d, "level");
+            Check(d, "payload", r.done(), "brightness payload longer than 4 bytes");
+            d.fields["option"] = option;
+            d.fields["level"] = level;
+            d.summary = "brightness: option " + std::to_string(option) + ", level " + std::to_string(level);
+            break;
+        }
+        default:
+            break;
     }
 }
 

@@ -48,11 +48,21 @@ FrameReading ReadFrame(FrameForm form, std::span<const std::uint8_t> frame) {
     d.form = form;
     try {
         switch (form) {
-        case FrameForm::Standard: ReadStandardFrame(frame, d); break;
-        case FrameForm::Rs485: ReadRs485Frame(frame, d); break;
-        case FrameForm::Rs485Voice: ReadRs485VoiceFrame(frame, d); break;
-        case FrameForm::BarContent: ReadBarContentFrame(frame, d); break;
-        case FrameForm::BarSettings: ReadBarSettingsFrame(frame, d); break;
+            case FrameForm::Standard:
+                ReadStandardFrame(frame, d);
+                break;
+            case FrameForm::Rs485:
+                ReadRs485Frame(frame, d);
+                break;
+            case FrameForm::Rs485Voice:
+                ReadRs485VoiceFrame(frame, d);
+                break;
+            case FrameForm::BarContent:
+                ReadBarContentFrame(frame, d);
+                break;
+            case FrameForm::BarSettings:
+                ReadBarSettingsFrame(frame, d);
+                break;
         }
     } catch (const std::exception& e) {
         d.errors.push_back(e.what());

@@ -16,12 +16,12 @@ namespace framereader {
 
 struct FrameReading {
     FrameForm form = FrameForm::Standard;
-    int command = -1;         // command byte, RS485 code, or -1
-    std::string name;         // "start playing", "internal text", ...
+    int command = -1;  // command byte, RS485 code, or -1
+    std::string name;  // "start playing", "internal text", ...
     Json fields = Json::object();
     Json checks = Json::object();
     std::vector<std::string> errors;
-    std::string summary;      // one readable line
+    std::string summary;  // one readable line
     // The pixel planes each image-group fragment record or multimedia fragment carries,
     // in the order of the records: too bulky for the fields, needed to put pictures
     // together.

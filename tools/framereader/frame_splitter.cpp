@@ -9,11 +9,16 @@ namespace framereader {
 
 const char* FormName(FrameForm form) {
     switch (form) {
-    case FrameForm::Standard: return "standard";
-    case FrameForm::Rs485: return "rs485";
-    case FrameForm::Rs485Voice: return "rs485-voice";
-    case FrameForm::BarContent: return "bar-content";
-    case FrameForm::BarSettings: return "bar-settings";
+        case FrameForm::Standard:
+            return "standard";
+        case FrameForm::Rs485:
+            return "rs485";
+        case FrameForm::Rs485Voice:
+            return "rs485-voice";
+        case FrameForm::BarContent:
+            return "bar-content";
+        case FrameForm::BarSettings:
+            return "bar-settings";
     }
     return "?";
 }
@@ -70,13 +75,12 @@ void FrameSplitter::Feed(const std::uint8_t* data, std::size_t count, std::vecto
         FrameForm form = FrameForm::Standard;
         if (n >= 4 && p[1] == 0x5C && p[2] == 0x4B && p[3] == 0x89) {
             if (n < 8) break;
-            const std::uint32_t length = p[4] | (p[5] << 8) | (p[6] << 16) |
-                                         (static_cast<std::uint32_t>(p[7]) << 24);
+            const std::uint32_t length = p[4] | (p[5] << 8) | (p[6] << 16) | (static_cast<std::uint32_t>(p[7]) << 24);
             if (length < 19 || length > kMaxFrameBytes) {
                 ReportSkipped(out);
-                out.push_back(Error("bad length", p, 8,
-                                    "standard frame announces " + std::to_string(length) +
-                                        " bytes (19 to 3000 possible)"));
+                out.push_back(
+                    Error("bad length", p, 8,
+                          "standard frame announces " + std::to_string(length) + " bytes (19 to 3000 possible)"));
                 start_ += 1;
                 skipQuietly_ = true;
                 continue;
@@ -86,10 +90,14 @@ void FrameSplitter::Feed(const std::uint8_t* data, std::size_t count, std::vecto
             // Every other form is told apart by bytes 1, 4 and 5.
             if (n < 6) break;
             Shape shape{};
-            if (p[4] == 0x97 && p[5] == bar_screen_codes::kContent) shape = {FrameForm::BarContent, 19};
-            else if (p[4] == 0x97 && p[5] == bar_screen_codes::kSettings) shape = {FrameForm::BarSettings, 19};
-            else if (p[4] == 0x99 && p[5] == 0x73) shape = {FrameForm::Rs485Voice, 7};
-            else if (p[1] == 0x98 && p[4] == 0x97) shape = {FrameForm::Rs485, 16};
+            if (p[4] == 0x97 && p[5] == bar_screen_codes::kContent)
+                shape = {FrameForm::BarContent, 19};
+            else if (p[4] == 0x97 && p[5] == bar_screen_codes::kSettings)
+                shape = {FrameForm::BarSettings, 19};
+            else if (p[4] == 0x99 && p[5] == 0x73)
+                shape = {FrameForm::Rs485Voice, 7};
+            else if (p[1] == 0x98 && p[4] == 0x97)
+                shape = {FrameForm::Rs485, 16};
             else {
                 Skip(p, 1);
                 continue;
@@ -100,9 +108,9 @@ void FrameSplitter::Feed(const std::uint8_t* data, std::size_t count, std::vecto
                                   : length >= shape.minimum && length <= kMaxFrameBytes;
             if (!fits) {
                 ReportSkipped(out);
-                out.push_back(Error("bad length", p, 6,
-                                    std::string(FormName(shape.form)) + " frame announces " +
-                                        std::to_string(length) + " bytes"));
+                out.push_back(
+                    Error("bad length", p, 6,
+                          std::string(FormName(shape.form)) + " frame announces " + std::to_string(length) + " bytes"));
                 start_ += 1;
                 skipQuietly_ = true;
                 continue;
@@ -129,8 +137,7 @@ void FrameSplitter::Flush(std::vector<SplitItem>& out) {
         const std::uint8_t* p = buffer_.data() + start_;
         std::string detail = std::to_string(n) + " byte(s) of an unfinished frame";
         if (n >= 8 && p[1] == 0x5C && p[2] == 0x4B && p[3] == 0x89) {
-            const std::uint32_t length = p[4] | (p[5] << 8) | (p[6] << 16) |
-                                         (static_cast<std::uint32_t>(p[7]) << 24);
+            const std::uint32_t length = p[4] | (p[5] << 8) | (p[6] << 16) | (static_cast<std::uint32_t>(p[7]) << 24);
             detail = std::to_string(n) + " of " + std::to_string(length) + " bytes arrived";
         } else if (n >= 6) {
             detail = std::to_string(n) + " of " + std::to_string(((p[2] << 8) | p[3]) + 2) + " bytes arrived";

@@ -50,9 +50,9 @@ private:
 
     std::vector<std::uint8_t> buffer_;
     std::size_t start_ = 0;
-    std::size_t skipped_ = 0;             // bytes of the current run that fit no frame
-    std::vector<std::uint8_t> sample_;    // its first bytes, for the report
-    bool skipQuietly_ = false;            // the run follows a reported bad length
+    std::size_t skipped_ = 0;           // bytes of the current run that fit no frame
+    std::vector<std::uint8_t> sample_;  // its first bytes, for the report
+    bool skipQuietly_ = false;          // the run follows a reported bad length
 };
 
 }  // namespace framereader

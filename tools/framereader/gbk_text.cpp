@@ -13,8 +13,10 @@ std::string GbkToUtf8(const std::uint8_t* bytes, std::size_t count) {
     if (!converter.ok()) {
         // No converter: keep ASCII, mark the rest.
         for (std::size_t i = 0; i < count; ++i) {
-            if (bytes[i] < 0x80) out += static_cast<char>(bytes[i]);
-            else out += "\xEF\xBF\xBD";
+            if (bytes[i] < 0x80)
+                out += static_cast<char>(bytes[i]);
+            else
+                out += "\xEF\xBF\xBD";
         }
         return out;
     }

@@ -8,10 +8,14 @@ namespace {
 
 const char* ColourName(std::uint8_t code) {
     switch (code) {
-    case 0x1F: return "red";
-    case 0x1E: return "green";
-    case 0x0A: return "yellow";
-    default: return nullptr;
+        case 0x1F:
+            return "red";
+        case 0x1E:
+            return "green";
+        case 0x0A:
+            return "yellow";
+        default:
+            return nullptr;
     }
 }
 

@@ -59,9 +59,8 @@ public:
 private:
     void need(std::size_t count) const {
         if (count > left()) {
-            throw PayloadError("payload ends after " + std::to_string(bytes_.size()) +
-                               " bytes, field at " + std::to_string(pos_) + " needs " +
-                               std::to_string(count));
+            throw PayloadError("payload ends after " + std::to_string(bytes_.size()) + " bytes, field at " +
+                               std::to_string(pos_) + " needs " + std::to_string(count));
         }
     }
 

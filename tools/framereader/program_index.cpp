@@ -71,8 +71,8 @@ void ReadProgramIndex(std::span<const std::uint8_t> payload, FrameReading& d) {
     }
     Check(d, "program", pages.size() > 0, "program index lists no page");
     program["pages"] = std::move(pages);
-    d.summary = "program index " + program["number"].get<std::string>() + ": " + std::to_string(program["pages"].size()) +
-                " page(s), " + std::to_string(templateCount) + " template(s)";
+    d.summary = "program index " + program["number"].get<std::string>() + ": " +
+                std::to_string(program["pages"].size()) + " page(s), " + std::to_string(templateCount) + " template(s)";
     d.fields["program"] = program;
 }
 

@@ -83,16 +83,28 @@ void ReadRs485Frame(std::span<const std::uint8_t> frame, FrameReading& d) {
     if (!d.ok()) return;
 
     switch (code) {
-    case rs485_codes::kRelay: ReadDeviceControl(commands::kRelay, body, d); break;
-    case rs485_codes::kTimeCheck: ReadBinaryClock(body, d); break;
-    case rs485_codes::kPlayImageGroup: ReadPlayImageGroup(body, d); break;
-    case rs485_codes::kPlayShowPage: ReadDeviceControl(commands::kPlayShowPage, body, d); break;
-    case rs485_codes::kCollectedData: ReadCollectedData(body, d); break;
-    case rs485_codes::kContent: ReadInner(body, d); break;
-    default:
-        d.name = "unknown RS485 code";
-        d.errors.push_back("unknown RS485 code " + HexByte(code));
-        break;
+        case rs485_codes::kRelay:
+            ReadDeviceControl(commands::kRelay, body, d);
+            break;
+        case rs485_codes::kTimeCheck:
+            ReadBinaryClock(body, d);
+            break;
+        case rs485_codes::kPlayImageGroup:
+            ReadPlayImageGroup(body, d);
+            break;
+        case rs485_codes::kPlayShowPage:
+            ReadDeviceControl(commands::kPlayShowPage, body, d);
+            break;
+        case rs485_codes::kCollectedData:
+            ReadCollectedData(body, d);
+            break;
+        case rs485_codes::kContent:
+            ReadInner(body, d);
+            break;
+        default:
+            d.name = "unknown RS485 code";
+            d.errors.push_back("unknown RS485 code " + HexByte(code));
+            break;
     }
     d.summary = "RS485 " + HexByte(code) + " to " + Rs485AddressText(address) + ": " + d.summary;
 }

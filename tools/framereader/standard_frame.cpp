@@ -18,8 +18,8 @@ void ReadStandardFrame(std::span<const std::uint8_t> frame, FrameReading& d) {
     d.fields["sub_command"] = sub;
 
     Check(d, "length", total == frame.size() && payloadLength + 19 == total,
-          "bad length: frame of " + std::to_string(frame.size()) + " bytes announces " +
-              std::to_string(total) + " in all and a payload of " + std::to_string(payloadLength));
+          "bad length: frame of " + std::to_string(frame.size()) + " bytes announces " + std::to_string(total) +
+              " in all and a payload of " + std::to_string(payloadLength));
     if (!d.ok()) return;
     const auto payload = frame.subspan(17, payloadLength);
     Check(d, "trailer", frame[17 + payloadLength] == 0xFF && frame[18 + payloadLength] == 0xFF,
@@ -38,38 +38,53 @@ void ReadStandardFrame(std::span<const std::uint8_t> frame, FrameReading& d) {
     if (!d.ok()) return;
 
     switch (command) {
-    case commands::kStartPlay:
-    case commands::kStopPlay:
-    case commands::kRelay:
-    case commands::kPlayShowPage:
-    case commands::kBrightness:
-        ReadDeviceControl(command, payload, d);
-        if (command == commands::kStartPlay || command == commands::kStopPlay) {
-            Check(d, "payload", payload.empty(), "unexpected payload of " + std::to_string(payload.size()) + " bytes");
-        }
-        break;
-    case commands::kContent:
-        ReadContentRecords(payload, d);
-        break;
-    case commands::kProgramIndex: ReadProgramIndex(payload, d); break;
-    case commands::kCoordinateText: ReadCoordinateText(payload, d); break;
-    case commands::kGreeting: ReadGreeting(payload, d); break;
-    case commands::kTimeCheck: ReadClockCheck(payload, d); break;
-    case commands::kLineUp: ReadLineUp(payload, d); break;
-    case commands::kCollectedData: ReadCollectedData(payload, d); break;
-    case commands::kPlayImageGroup: ReadPlayImageGroup(payload, d); break;
-    case commands::kVoice:
-        d.fields["forward_port"] = sub;
-        ReadVoice(payload, true, d);
-        break;
-    case commands::kMultimediaShort:
-    case commands::kMultimediaLong:
-        ReadMultimedia(command, payload, d);
-        break;
-    default:
-        d.name = "unknown command";
-        d.errors.push_back("unknown command " + HexByte(command));
-        break;
+        case commands::kStartPlay:
+        case commands::kStopPlay:
+        case commands::kRelay:
+        case commands::kPlayShowPage:
+        case commands::kBrightness:
+            ReadDeviceControl(command, payload, d);
+            if (command == commands::kStartPlay || command == commands::kStopPlay) {
+                Check(d, "payload", payload.empty(),
+                      "unexpected payload of " + std::to_string(payload.size()) + " bytes");
+            }
+            break;
+        case commands::kContent:
+            ReadContentRecords(payload, d);
+            break;
+        case commands::kProgramIndex:
+            ReadProgramIndex(payload, d);
+            break;
+        case commands::kCoordinateText:
+            ReadCoordinateText(payload, d);
+            break;
+        case commands::kGreeting:
+            ReadGreeting(payload, d);
+            break;
+        case commands::kTimeCheck:
+            ReadClockCheck(payload, d);
+            break;
+        case commands::kLineUp:
+            ReadLineUp(payload, d);
+            break;
+        case commands::kCollectedData:
+            ReadCollectedData(payload, d);
+            break;
+        case commands::kPlayImageGroup:
+            ReadPlayImageGroup(payload, d);
+            break;
+        case commands::kVoice:
+            d.fields["forward_port"] = sub;
+            ReadVoice(payload, true, d);
+            break;
+        case commands::kMultimediaShort:
+        case commands::kMultimediaLong:
+            ReadMultimedia(command, payload, d);
+            break;
+        default:
+            d.name = "unknown command";
+            d.errors.push_back("unknown command " + HexByte(command));
+            break;
     }
     if (!d.summary.empty()) d.summary = HexByte(command) + " " + d.summary;
 }

@@ -29,12 +29,18 @@ std::string Now() {
 
 const char* LineName(int line) {
     switch (line) {
-    case TAVEX_LINE_UDP: return "udp";
-    case TAVEX_LINE_TCP: return "tcp";
-    case TAVEX_LINE_SERVER: return "server";
-    case TAVEX_LINE_SERIAL: return "serial";
-    case TAVEX_LINE_CALLING: return "calling";
-    default: return "line?";
+        case TAVEX_LINE_UDP:
+            return "udp";
+        case TAVEX_LINE_TCP:
+            return "tcp";
+        case TAVEX_LINE_SERVER:
+            return "server";
+        case TAVEX_LINE_SERIAL:
+            return "serial";
+        case TAVEX_LINE_CALLING:
+            return "calling";
+        default:
+            return "line?";
     }
 }
 
@@ -64,24 +70,34 @@ std::string TraceLine(const TavexTraceEvent& event) {
     const std::string note = event.note ? event.note : "";
     const std::span<const std::uint8_t> bytes(event.bytes, event.bytes ? static_cast<std::size_t>(event.length) : 0);
     switch (event.kind) {
-    case TAVEX_TRACE_ATTEMPT: line += " attempt " + std::to_string(event.attempt); break;
-    case TAVEX_TRACE_WRITTEN: line += " > " + Hex(bytes.data(), bytes.size()) + "  " + MeaningOfWritten(bytes); break;
-    case TAVEX_TRACE_READ: {
-        const bool serial = event.line == TAVEX_LINE_SERIAL || event.line == TAVEX_LINE_CALLING;
-        line += " < " + Hex(bytes.data(), bytes.size()) + "  ";
-        // What a card says first on a new connection is a frame of its own, not an answer.
-        const AnswerReading answer = ReadAnswer(bytes, serial ? LineKind::Serial : LineKind::Network);
-        line += answer.command == 0x62 ? MeaningOfWritten(bytes) : answer.summary;
-        break;
+        case TAVEX_TRACE_ATTEMPT:
+            line += " attempt " + std::to_string(event.attempt);
+            break;
+        case TAVEX_TRACE_WRITTEN:
+            line += " > " + Hex(bytes.data(), bytes.size()) + "  " + MeaningOfWritten(bytes);
+            break;
+        case TAVEX_TRACE_READ: {
+            const bool serial = event.line == TAVEX_LINE_SERIAL || event.line == TAVEX_LINE_CALLING;
+            line += " < " + Hex(bytes.data(), bytes.size()) + "  ";
+            // What a card says first on a new connection is a frame of its own, not an answer.
+            const AnswerReading answer = ReadAnswer(bytes, serial ? LineKind::Serial : LineKind::Network);
+            line += answer.command == 0x62 ? MeaningOfWritten(bytes) : answer.summary;
+            break;
+        }
+        case TAVEX_TRACE_TIMED_OUT:
+            line += " no answer within " + std::to_string(event.milliseconds) + " ms";
+            break;
+        case TAVEX_TRACE_NOTE:
+            break;
+        case TAVEX_TRACE_RESULT:
+            line += " result " + std::to_string(event.result) + ": " + TavexResultText(event.result);
+            break;
+        default:
+            line += " event " + std::to_string(event.kind);
+            break;
     }
-    case TAVEX_TRACE_TIMED_OUT: line += " no answer within " + std::to_string(event.milliseconds) + " ms"; break;
-    case TAVEX_TRACE_NOTE: break;
-    case TAVEX_TRACE_RESULT:
-        line += " result " + std::to_string(event.result) + ": " + TavexResultText(event.result);
-        break;
-    default: line += " event " + std::to_string(event.kind); break;
-    }
-    if (!note.empty()) line += (event.kind == TAVEX_TRACE_NOTE ? " " : " (") + note + (event.kind == TAVEX_TRACE_NOTE ? "" : ")");
+    if (!note.empty())
+        line += (event.kind == TAVEX_TRACE_NOTE ? " " : " (") + note + (event.kind == TAVEX_TRACE_NOTE ? "" : ")");
     return line;
 }
 

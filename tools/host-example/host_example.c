@@ -27,9 +27,19 @@
 #define TEXT_WELCOME "\xBB\xB6\xD3\xAD\xB9\xE2\xC1\xD9" /* 欢迎光临 */
 #define TEXT_TEST "\xB2\xE2\xCA\xD4"                    /* 测试 */
 /* 请 A0153 号到10号窗口: "please", green number, red rest (0x1E green, 0x1F red). */
-#define TEXT_CALL "\xC7\xEB\x1E" "A0153" "\x1F\xBA\xC5\xB5\xBD" "10" "\xBA\xC5\xB4\xB0\xBF\xDA"
+#define TEXT_CALL          \
+    "\xC7\xEB\x1E"         \
+    "A0153"                \
+    "\x1F\xBA\xC5\xB5\xBD" \
+    "10"                   \
+    "\xBA\xC5\xB4\xB0\xBF\xDA"
 /* 请A0153号到3号窗口 without colour changes, for a window display. */
-#define TEXT_CALL_PLAIN "\xC7\xEB" "A0153" "\xBA\xC5\xB5\xBD" "3" "\xBA\xC5\xB4\xB0\xBF\xDA"
+#define TEXT_CALL_PLAIN \
+    "\xC7\xEB"          \
+    "A0153"             \
+    "\xBA\xC5\xB5\xBD"  \
+    "3"                 \
+    "\xBA\xC5\xB4\xB0\xBF\xDA"
 
 static int g_calls = 0;
 static int g_confirmed = 0;
@@ -54,8 +64,10 @@ static void ShowExpecting(const char* call, int result, int expected, const char
         printf("  %-62s -> %d  %s (%s)\n", call, result, TavexResultText(result), why);
         if (result != expected) ++g_unexpected;
     } else {
-        if (result == TAVEX_RESULT_CONFIRMED) ++g_confirmed;
-        else ++g_unexpected;
+        if (result == TAVEX_RESULT_CONFIRMED)
+            ++g_confirmed;
+        else
+            ++g_unexpected;
         printf("  %-62s -> %d  %s\n", call, result, TavexResultText(result));
     }
     fflush(stdout);
@@ -64,9 +76,12 @@ static void ShowExpecting(const char* call, int result, int expected, const char
 /* A batch item before the last: kept by the library, sent with the last item. */
 static void ShowKept(const char* call, int result) {
     ++g_calls;
-    if (result == TAVEX_RESULT_CONFIRMED) ++g_confirmed;
-    else ++g_unexpected;
-    printf("  %-62s -> %d  %s\n", call, result, result == TAVEX_RESULT_CONFIRMED ? "kept for the batch, nothing sent yet" : TavexResultText(result));
+    if (result == TAVEX_RESULT_CONFIRMED)
+        ++g_confirmed;
+    else
+        ++g_unexpected;
+    printf("  %-62s -> %d  %s\n", call, result,
+           result == TAVEX_RESULT_CONFIRMED ? "kept for the batch, nothing sent yet" : TavexResultText(result));
     fflush(stdout);
 }
 
@@ -91,13 +106,13 @@ static void ContentNet(const char* ip, int m) {
     Show(CALL_TEXT("SendInternalText_Net_Custom(\"欢迎光临\", \"%s\", %d, ..., uid 2, 1)", ip, m),
          SendInternalText_Net_Custom(TEXT_WELCOME, ip, m, 192, 64, 2, 1, 9, 1, 1, 3, 1, 3, 1, 1), 1);
     ShowKept(CALL_TEXT("SendMulInternalText_Net(\"first\", \"%s\", %d, ..., 1, 2)", ip, m),
-         SendMulInternalText_Net("first", ip, m, 192, 64, 3, 0, 9, 1, 1, 3, 1, 3, 1, 0, 0, 1, 2));
+             SendMulInternalText_Net("first", ip, m, 192, 64, 3, 0, 9, 1, 1, 3, 1, 3, 1, 0, 0, 1, 2));
     Show(CALL_TEXT("SendMulInternalText_Net(\"second\", \"%s\", %d, ..., 2, 2)", ip, m),
          SendMulInternalText_Net("second", ip, m, 192, 64, 4, 0, 9, 1, 1, 3, 1, 3, 1, 0, 0, 2, 2), 1);
     Show(CALL_TEXT("SendCollectionData_Net(\"2015\", \"%s\", %d, 41, 1, 1, 1)", ip, m),
          SendCollectionData_Net("2015", ip, m, 41, 1, 1, 1), 1);
     ShowKept(CALL_TEXT("SendMulCollectionData_Net(\"21.5\", \"%s\", %d, 42, ..., 1, 2)", ip, m),
-         SendMulCollectionData_Net("21.5", ip, m, 42, 0, 1, 1, 1, 1, 2));
+             SendMulCollectionData_Net("21.5", ip, m, 42, 0, 1, 1, 1, 1, 2));
     Show(CALL_TEXT("SendMulCollectionData_Net(\"63%%\", \"%s\", %d, 43, ..., 2, 2)", ip, m),
          SendMulCollectionData_Net("63%", ip, m, 43, 0, 1, 1, 1, 2, 2), 1);
     Show(CALL_TEXT("PlayVoice_Net(\"欢迎光临\", \"%s\", \"1\", %d, 1)", ip, m),
@@ -117,8 +132,7 @@ static void ContentNet(const char* ip, int m) {
 
 static void DeviceControlCom(const char* a, int line, int port, int baud) {
     const int rs232 = line != 2;
-    Show(CALL_TEXT("StopPlay_Com(\"%s\", %d, %d, %d)", a, line, port, baud), StopPlay_Com(a, line, port, baud),
-         rs232);
+    Show(CALL_TEXT("StopPlay_Com(\"%s\", %d, %d, %d)", a, line, port, baud), StopPlay_Com(a, line, port, baud), rs232);
     Show(CALL_TEXT("StartPlay_Com(\"%s\", %d, %d, %d)", a, line, port, baud), StartPlay_Com(a, line, port, baud),
          rs232);
     Show(CALL_TEXT("PlayShowPage_Com(\"%s\", %d, %d, %d, 3)", a, line, port, baud),
@@ -136,13 +150,13 @@ static void ContentCom(const char* a, int line, int port, int baud) {
     Show(CALL_TEXT("SendInternalText_Com(\"AB\", \"%s\", %d, %d, %d, 192, 64, uid 5, ...)", a, line, port, baud),
          SendInternalText_Com("AB", a, line, port, baud, 192, 64, 5, 0, 1, 1, 0, 3, 2, 3, 1, 0, 0), 1);
     ShowKept(CALL_TEXT("SendMulInternalText_Com(\"first\", \"%s\", %d, %d, %d, ..., 1, 2)", a, line, port, baud),
-         SendMulInternalText_Com("first", a, line, port, baud, 192, 64, 6, 0, 1, 1, 0, 3, 2, 3, 1, 0, 0, 1, 2));
+             SendMulInternalText_Com("first", a, line, port, baud, 192, 64, 6, 0, 1, 1, 0, 3, 2, 3, 1, 0, 0, 1, 2));
     Show(CALL_TEXT("SendMulInternalText_Com(\"second\", \"%s\", %d, %d, %d, ..., 2, 2)", a, line, port, baud),
          SendMulInternalText_Com("second", a, line, port, baud, 192, 64, 7, 0, 1, 1, 0, 3, 2, 3, 1, 0, 0, 2, 2), 1);
     Show(CALL_TEXT("SendCollectionData_Com(\"2015\", \"%s\", %d, %d, %d, 41, 1, 1, 1)", a, line, port, baud),
          SendCollectionData_Com("2015", a, line, port, baud, 41, 1, 1, 1), 1);
     ShowKept(CALL_TEXT("SendMulCollectionData_Com(\"21.5\", \"%s\", %d, %d, %d, 42, ..., 1, 2)", a, line, port, baud),
-         SendMulCollectionData_Com("21.5", a, line, port, baud, 42, 0, 1, 1, 1, 1, 2));
+             SendMulCollectionData_Com("21.5", a, line, port, baud, 42, 0, 1, 1, 1, 1, 2));
     Show(CALL_TEXT("SendMulCollectionData_Com(\"63%%\", \"%s\", %d, %d, %d, 43, ..., 2, 2)", a, line, port, baud),
          SendMulCollectionData_Com("63%", a, line, port, baud, 43, 0, 1, 1, 1, 2, 2), 1);
     Show(CALL_TEXT("PlayVoice_Com(\"欢迎光临\", \"%s\", %d, %d, %d)", a, line, port, baud),
@@ -246,8 +260,8 @@ static void ImagesNet(const char* ip, int m) {
 }
 
 static void ImagesCom(const char* a, int line, int port, int baud) {
-    ShowKept(CALL_TEXT("SendImageGroup_Com(\"%s\", \"%s\", %d, %d, %d, 64, 32, uid 21, 1, ..., 1, 2)", IMAGE_A, a,
-                       line, port, baud),
+    ShowKept(CALL_TEXT("SendImageGroup_Com(\"%s\", \"%s\", %d, %d, %d, 64, 32, uid 21, 1, ..., 1, 2)", IMAGE_A, a, line,
+                       port, baud),
              SendImageGroup_Com(IMAGE_A, a, line, port, baud, 64, 32, 21, 1, 9, 1, 1, 1, 1, 1, 2));
     Show(CALL_TEXT("SendImageGroup_Com(\"%s\", \"%s\", %d, %d, %d, 64, 32, uid 21, 1, ..., 2, 2)", IMAGE_B, a, line,
                    port, baud),
@@ -263,10 +277,10 @@ static void CallingService(int port, int baud) {
     Show("InitLED(2, 0, 0, 192, 16, 1, 12)", InitLED(2, 0, 0, 192, 16, 1, 12), 1);
     Show("SetLedShowStyle(2, \"\", 1, 0, 2, 0)", SetLedShowStyle(2, "", 1, 0, 2, 0), 1);
     Show("SendStrToLed(2, 1, \"\", 0, 0, \"ABC\")", SendStrToLed(2, 1, "", 0, 0, "ABC"), 1);
-    Show("SendStrToLed(2, 3, \"\", 0, 0, \"请A0153号到3号窗口\")",
-         SendStrToLed(2, 3, "", 0, 0, TEXT_CALL_PLAIN), 1);
+    Show("SendStrToLed(2, 3, \"\", 0, 0, \"请A0153号到3号窗口\")", SendStrToLed(2, 3, "", 0, 0, TEXT_CALL_PLAIN), 1);
     Show("GetDeviceStatus(\"\")", GetDeviceStatus(""), 1);
-    ShowExpecting("SendAudio(1, 1, \"A0153\", 3)", SendAudio(1, 1, "A0153", 3), TAVEX_RESULT_NOT_SENT, "no voice module installed");
+    ShowExpecting("SendAudio(1, 1, \"A0153\", 3)", SendAudio(1, 1, "A0153", 3), TAVEX_RESULT_NOT_SENT,
+                  "no voice module installed");
     Show("ClearLED(2)", ClearLED(2), 1);
     Show("CloseConnection()", CloseConnection(), 1);
 }

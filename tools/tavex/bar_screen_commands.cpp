@@ -35,8 +35,8 @@ Send BarText(const Arguments& args, const Line& line) {
     const int keep = args.Has("keep") ? 1 : 0;
     return [=] {
         return SendContent2BarScreen_Com(text.c_str(), line.lineType, line.comPort, line.baudRate, address, colour,
-                                         chars, 1, 1, loops, moveIn, moveOut, stopTime, speed, flashStart,
-                                         flashLength, keep);
+                                         chars, 1, 1, loops, moveIn, moveOut, stopTime, speed, flashStart, flashLength,
+                                         keep);
     };
 }
 
@@ -58,7 +58,9 @@ Send BarSettings(const Arguments& args, const Line& line) {
 }  // namespace
 
 void AddBarScreenCommands(std::vector<Subcommand>& out) {
-    out.push_back({"bar-text", "bar-text --com N|--device PATH [options] TEXT", "show a text on a bar screen",
+    out.push_back({"bar-text",
+                   "bar-text --com N|--device PATH [options] TEXT",
+                   "show a text on a bar screen",
                    "Sends TEXT to a bar screen as screens of --chars double-byte characters.\n"
                    "RS232 lines only.\n"
                    "  --address N          display address (default 0)\n"
@@ -70,20 +72,31 @@ void AddBarScreenCommands(std::vector<Subcommand>& out) {
                    "  --speed N            0 fastest .. 7 slowest (default 1)\n"
                    "  --flash-start N, --flash-length N   flashing bytes (default 0, 0)\n"
                    "  --keep               keep the text over a power loss\n",
-                   {{"address", true}, {"colour", true}, {"chars", true}, {"loops", true}, {"move-in", true},
-                    {"move-out", true}, {"stop-time", true}, {"speed", true}, {"flash-start", true},
-                    {"flash-length", true}, {"keep", false}},
-                   kRs232, BarText});
-    out.push_back({"bar-settings", "bar-settings --com N|--device PATH --address N [options]",
-                   "send a bar screen's settings",
-                   "Sends the settings frame of the bar screen at --address. RS232 lines only.\n"
-                   "  --value1 N, --value2 N   the display's values (default 0)\n"
-                   "  --choice 0|1         (default 0)\n"
-                   "  --level 0..7         (default 0)\n"
-                   "  --switch 0|1         (default 0)\n",
-                   {{"address", true}, {"value1", true}, {"value2", true}, {"choice", true}, {"level", true},
-                    {"switch", true}},
-                   kRs232, BarSettings});
+                   {{"address", true},
+                    {"colour", true},
+                    {"chars", true},
+                    {"loops", true},
+                    {"move-in", true},
+                    {"move-out", true},
+                    {"stop-time", true},
+                    {"speed", true},
+                    {"flash-start", true},
+                    {"flash-length", true},
+                    {"keep", false}},
+                   kRs232,
+                   BarText});
+    out.push_back(
+        {"bar-settings",
+         "bar-settings --com N|--device PATH --address N [options]",
+         "send a bar screen's settings",
+         "Sends the settings frame of the bar screen at --address. RS232 lines only.\n"
+         "  --value1 N, --value2 N   the display's values (default 0)\n"
+         "  --choice 0|1         (default 0)\n"
+         "  --level 0..7         (default 0)\n"
+         "  --switch 0|1         (default 0)\n",
+         {{"address", true}, {"value1", true}, {"value2", true}, {"choice", true}, {"level", true}, {"switch", true}},
+         kRs232,
+         BarSettings});
 }
 
 }  // namespace tavexcli

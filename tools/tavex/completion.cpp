@@ -81,11 +81,20 @@ std::string BashScript() {
             const std::string name = "--" + o.name;
             options.push_back(name);
             switch (KindOf(o)) {
-            case ValueKind::None: break;
-            case ValueKind::File: files.push_back(name); break;
-            case ValueKind::Host: hosts.push_back(name); break;
-            case ValueKind::Colour: colours.push_back(name); break;
-            case ValueKind::Other: values.push_back(name); break;
+                case ValueKind::None:
+                    break;
+                case ValueKind::File:
+                    files.push_back(name);
+                    break;
+                case ValueKind::Host:
+                    hosts.push_back(name);
+                    break;
+                case ValueKind::Colour:
+                    colours.push_back(name);
+                    break;
+                case ValueKind::Other:
+                    values.push_back(name);
+                    break;
             }
         }
         out << "    " << s.name << ")\n"
@@ -96,7 +105,8 @@ std::string BashScript() {
     out << "    *) return ;;\n"
            "    esac\n"
            "    if [[ \" $files \" == *\" $prev \"* ]]; then COMPREPLY=($(compgen -f -- \"$cur\")); return; fi\n"
-           "    if [[ \" $hosts \" == *\" $prev \"* ]]; then COMPREPLY=($(compgen -A hostname -- \"$cur\")); return; fi\n"
+           "    if [[ \" $hosts \" == *\" $prev \"* ]]; then COMPREPLY=($(compgen -A hostname -- \"$cur\")); return; "
+           "fi\n"
            "    if [[ \" $colours \" == *\" $prev \"* ]]; then\n"
            "        COMPREPLY=($(compgen -W 'red green yellow' -- \"$cur\")); return\n"
            "    fi\n"
@@ -139,11 +149,20 @@ std::string ZshScript() {
             for (char& c : description) c = c == '[' ? '(' : c == ']' ? ')' : c;
             out << "            '--" << o.name << (o.takesValue ? "=" : "") << "[" << description << "]";
             switch (KindOf(o)) {
-            case ValueKind::None: break;
-            case ValueKind::File: out << ":path:_files"; break;
-            case ValueKind::Host: out << ":address:_hosts"; break;
-            case ValueKind::Colour: out << ":colour:(red green yellow)"; break;
-            case ValueKind::Other: out << ":value: "; break;
+                case ValueKind::None:
+                    break;
+                case ValueKind::File:
+                    out << ":path:_files";
+                    break;
+                case ValueKind::Host:
+                    out << ":address:_hosts";
+                    break;
+                case ValueKind::Colour:
+                    out << ":colour:(red green yellow)";
+                    break;
+                case ValueKind::Other:
+                    out << ":value: ";
+                    break;
             }
             out << "' \\\n";
         }

@@ -12,7 +12,9 @@ namespace {
 Send Play(const Arguments& args, const Line& line, bool start) {
     args.ExpectPositionals(0, 0, "");
     if (line.network()) {
-        return [=] { return start ? StartPlay_Net(line.ip.c_str(), line.netMode) : StopPlay_Net(line.ip.c_str(), line.netMode); };
+        return [=] {
+            return start ? StartPlay_Net(line.ip.c_str(), line.netMode) : StopPlay_Net(line.ip.c_str(), line.netMode);
+        };
     }
     return [=] {
         const char* a = line.rs485Address.c_str();
@@ -25,7 +27,8 @@ Send Page(const Arguments& args, const Line& line) {
     args.ExpectPositionals(1, 1, "PAGE");
     const int page = ParseInt(args.Positionals()[0], CommandRangeOf("PlayShowPage", "page"), "PAGE");
     if (line.network()) return [=] { return PlayShowPage_Net(line.ip.c_str(), line.netMode, page); };
-    return [=] { return PlayShowPage_Com(line.rs485Address.c_str(), line.lineType, line.comPort, line.baudRate, page); };
+    return
+        [=] { return PlayShowPage_Com(line.rs485Address.c_str(), line.lineType, line.comPort, line.baudRate, page); };
 }
 
 Send Brightness(const Arguments& args, const Line& line) {
@@ -33,15 +36,17 @@ Send Brightness(const Arguments& args, const Line& line) {
     const int level = ParseInt(args.Positionals()[0], CommandRangeOf("SetBright", "level"), "LEVEL");
     const int option = args.Int("option", 0, CommandRangeOf("SetBright", "option"));
     if (line.network()) return [=] { return SetBright_Net(line.ip.c_str(), line.netMode, option, level); };
-    return [=] { return SetBright_Com(line.rs485Address.c_str(), line.lineType, line.comPort, line.baudRate, option, level); };
+    return [=] {
+        return SetBright_Com(line.rs485Address.c_str(), line.lineType, line.comPort, line.baudRate, option, level);
+    };
 }
 
 Send Relay(const Arguments& args, const Line& line) {
     const bool delay = args.Has("delay");
     args.ExpectPositionals(delay ? 1 : 2, delay ? 1 : 2, delay ? "RELAY" : "RELAY and STATE");
-    const int relay = ParseInt(args.Positionals()[0],
-                               delay ? CommandRangeOf("RelayDelay", "relayNo") : CommandRangeOf("RelaySwitch", "relayNo"),
-                               "RELAY");
+    const int relay =
+        ParseInt(args.Positionals()[0],
+                 delay ? CommandRangeOf("RelayDelay", "relayNo") : CommandRangeOf("RelaySwitch", "relayNo"), "RELAY");
     const std::string& a = line.rs485Address;
     if (delay) {
         const int d = args.Int("delay", 0, CommandRangeOf("RelayDelay", "delay"));
@@ -61,10 +66,11 @@ Send Clock(const Arguments& args, const Line& line) {
 
 Send DateTime(const Arguments& args, const Line& line) {
     static const std::vector<ArgumentRange> kLayoutRanges = {
-        CommandRangeOf("SendDateTime", "d1"), CommandRangeOf("SendDateTime", "d2"), CommandRangeOf("SendDateTime", "d3"),
-        CommandRangeOf("SendDateTime", "d4"), CommandRangeOf("SendDateTime", "d5"), CommandRangeOf("SendDateTime", "d6"),
-        CommandRangeOf("SendDateTime", "d7"), CommandRangeOf("SendDateTime", "d8"), CommandRangeOf("SendDateTime", "d9"),
-        CommandRangeOf("SendDateTime", "d10")};
+        CommandRangeOf("SendDateTime", "d1"), CommandRangeOf("SendDateTime", "d2"),
+        CommandRangeOf("SendDateTime", "d3"), CommandRangeOf("SendDateTime", "d4"),
+        CommandRangeOf("SendDateTime", "d5"), CommandRangeOf("SendDateTime", "d6"),
+        CommandRangeOf("SendDateTime", "d7"), CommandRangeOf("SendDateTime", "d8"),
+        CommandRangeOf("SendDateTime", "d9"), CommandRangeOf("SendDateTime", "d10")};
     args.ExpectPositionals(0, 0, "");
     const int uid = args.Int("uid", 1, CommandRangeOf("SendDateTime", "uid"));
     const int colourMode = args.Int("colour-mode", 0, CommandRangeOf("SendDateTime", "colourMode"));
@@ -86,27 +92,53 @@ Send DateTime(const Arguments& args, const Line& line) {
 }  // namespace
 
 void AddDeviceCommands(std::vector<Subcommand>& out) {
-    out.push_back({"play", "play [line]", "start playing (switch the screen on)",
-                   "Starts playing what the card holds. Not offered on RS485 lines.\n", {}, kNetwork | kRs232,
+    out.push_back({"play",
+                   "play [line]",
+                   "start playing (switch the screen on)",
+                   "Starts playing what the card holds. Not offered on RS485 lines.\n",
+                   {},
+                   kNetwork | kRs232,
                    [](const Arguments& a, const Line& l) { return Play(a, l, true); }});
-    out.push_back({"stop", "stop [line]", "stop playing (switch the screen off)",
-                   "Stops playing. Not offered on RS485 lines.\n", {}, kNetwork | kRs232,
+    out.push_back({"stop",
+                   "stop [line]",
+                   "stop playing (switch the screen off)",
+                   "Stops playing. Not offered on RS485 lines.\n",
+                   {},
+                   kNetwork | kRs232,
                    [](const Arguments& a, const Line& l) { return Play(a, l, false); }});
-    out.push_back({"page", "page [line] PAGE", "show a page stored on the card",
-                   "Jumps to stored show page PAGE (0..255; cards count from 1).\n", {}, kEveryLine, Page});
-    out.push_back({"brightness", "brightness [line] [--option N] LEVEL", "set the brightness",
+    out.push_back({"page",
+                   "page [line] PAGE",
+                   "show a page stored on the card",
+                   "Jumps to stored show page PAGE (0..255; cards count from 1).\n",
+                   {},
+                   kEveryLine,
+                   Page});
+    out.push_back({"brightness",
+                   "brightness [line] [--option N] LEVEL",
+                   "set the brightness",
                    "Sets the brightness LEVEL (0..255, hosts start from 6). Not offered on RS485 lines.\n"
                    "  --option N           the byte sent ahead of the level (default 0)\n",
-                   {{"option", true}}, kNetwork | kRs232, Brightness});
-    out.push_back({"relay", "relay [line] RELAY STATE | relay [line] --delay D RELAY",
+                   {{"option", true}},
+                   kNetwork | kRs232,
+                   Brightness});
+    out.push_back({"relay",
+                   "relay [line] RELAY STATE | relay [line] --delay D RELAY",
                    "switch a relay or set its delay",
                    "Switches relay RELAY (1..8) to STATE 1 or 2 (the card defines their meaning),\n"
                    "or with --delay sets its delay D (1..16 in the card's unit, 0 clears it).\n",
-                   {{"delay", true}}, kEveryLine, Relay});
-    out.push_back({"clock", "clock [line]", "set the card's clock to this computer's",
-                   "Sends this computer's local date and time so that the card's clock agrees.\n", {}, kEveryLine,
+                   {{"delay", true}},
+                   kEveryLine,
+                   Relay});
+    out.push_back({"clock",
+                   "clock [line]",
+                   "set the card's clock to this computer's",
+                   "Sends this computer's local date and time so that the card's clock agrees.\n",
+                   {},
+                   kEveryLine,
                    Clock});
-    out.push_back({"datetime", "datetime [line] [options]", "show the card's date and time in an area",
+    out.push_back({"datetime",
+                   "datetime [line] [options]",
+                   "show the card's date and time in an area",
                    "Sends a date-and-time item that the card draws from its own clock.\n"
                    "Not offered on RS485 lines.\n"
                    "  --uid N              material number (default 1)\n"
@@ -114,7 +146,8 @@ void AddDeviceCommands(std::vector<Subcommand>& out) {
                    "  --layout D1,...,D10  the ten layout values (default 1,1,1,1,1,1,0,1,1,1)\n"
                    "  --head3 N, --raw N   display values passed to the card (default 0)\n",
                    {{"uid", true}, {"colour-mode", true}, {"layout", true}, {"head3", true}, {"raw", true}},
-                   kNetwork | kRs232, DateTime});
+                   kNetwork | kRs232,
+                   DateTime});
 }
 
 }  // namespace tavexcli

@@ -105,13 +105,16 @@ std::string ListenError(int port) {
 
 std::string ExplainFailure(const Line& line) {
     switch (line.kind) {
-    case LineKind::Rs232:
-    case LineKind::Rs485: return ExplainSerial(line);
-    case LineKind::Tcp: return ExplainTcp(line);
-    case LineKind::Server:
-        return "the card " + line.ip + " on the server's port " + std::to_string(line.serverPort) +
-               " gave no usable answer or went away";
-    case LineKind::Udp: break;
+        case LineKind::Rs232:
+        case LineKind::Rs485:
+            return ExplainSerial(line);
+        case LineKind::Tcp:
+            return ExplainTcp(line);
+        case LineKind::Server:
+            return "the card " + line.ip + " on the server's port " + std::to_string(line.serverPort) +
+                   " gave no usable answer or went away";
+        case LineKind::Udp:
+            break;
     }
     return "failed without a usable answer from the card at " + line.ip + ":" + std::to_string(TAVEX_CARD_UDP_PORT) +
            " over UDP";

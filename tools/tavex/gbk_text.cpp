@@ -32,10 +32,17 @@ std::size_t DecodeUtf8(const std::string& text, std::size_t i, char32_t& cp) {
         cp = lead;
         return 1;
     }
-    if ((lead & 0xE0) == 0xC0) { n = 2; cp = lead & 0x1F; }
-    else if ((lead & 0xF0) == 0xE0) { n = 3; cp = lead & 0x0F; }
-    else if ((lead & 0xF8) == 0xF0) { n = 4; cp = lead & 0x07; }
-    else return 0;
+    if ((lead & 0xE0) == 0xC0) {
+        n = 2;
+        cp = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        n = 3;
+        cp = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        n = 4;
+        cp = lead & 0x07;
+    } else
+        return 0;
     if (i + n > text.size()) return 0;
     for (std::size_t k = 1; k < n; ++k) {
         if ((b(i + k) & 0xC0) != 0x80) return 0;

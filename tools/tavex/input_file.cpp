@@ -34,11 +34,13 @@ private:
 // The file's status once it is known to be something that can be read; InputError 66 otherwise.
 struct stat OpenedStatus(const OpenFile& file, const std::string& path, const std::string& what) {
     struct stat status {};
-    if (file.fd() < 0) throw InputError(kExitNoInput, "cannot read " + what + " " + path + ": " + std::strerror(file.error()));
+    if (file.fd() < 0)
+        throw InputError(kExitNoInput, "cannot read " + what + " " + path + ": " + std::strerror(file.error()));
     if (::fstat(file.fd(), &status) != 0) {
         throw InputError(kExitNoInput, "cannot read " + what + " " + path + ": " + std::strerror(errno));
     }
-    if (S_ISDIR(status.st_mode)) throw InputError(kExitNoInput, "cannot read " + what + " " + path + ": it is a directory");
+    if (S_ISDIR(status.st_mode))
+        throw InputError(kExitNoInput, "cannot read " + what + " " + path + ": it is a directory");
     return status;
 }
 
@@ -73,7 +75,8 @@ std::string ReadInputFile(const std::string& path, std::size_t maxBytes, const s
 void CheckReadableFile(const std::string& path, const std::string& what) {
     const OpenFile file(path);
     const struct stat status = OpenedStatus(file, path, what);
-    if (!S_ISREG(status.st_mode)) throw InputError(kExitNoInput, "cannot read " + what + " " + path + ": not a regular file");
+    if (!S_ISREG(status.st_mode))
+        throw InputError(kExitNoInput, "cannot read " + what + " " + path + ": not a regular file");
 }
 
 }  // namespace tavexcli

@@ -34,11 +34,16 @@ bool IsRs485Address(const std::string& text) {
 
 const char* LineName(LineKind kind) {
     switch (kind) {
-    case LineKind::Udp: return "udp";
-    case LineKind::Tcp: return "tcp";
-    case LineKind::Server: return "server";
-    case LineKind::Rs232: return "rs232";
-    case LineKind::Rs485: return "rs485";
+        case LineKind::Udp:
+            return "udp";
+        case LineKind::Tcp:
+            return "tcp";
+        case LineKind::Server:
+            return "server";
+        case LineKind::Rs232:
+            return "rs232";
+        case LineKind::Rs485:
+            return "rs485";
     }
     return "?";
 }
@@ -57,9 +62,9 @@ constexpr int kMaxBaudRate = 4000000;
 std::string AddressOf(const std::string& option, const std::string& text) {
     const tavextools::ResolvedIpv4 r = tavextools::ResolveIpv4(text);
     if (!r.ip.empty()) return r.ip;
-    const std::string why = r.lookedUp ? "--" + option + " " + text + ": no IPv4 address for this host name (" +
-                                              r.error + ")"
-                                        : "--" + option + " " + text + " is not an IPv4 address";
+    const std::string why = r.lookedUp
+                                ? "--" + option + " " + text + ": no IPv4 address for this host name (" + r.error + ")"
+                                : "--" + option + " " + text + " is not an IPv4 address";
     if (r.temporary) throw LineFailure(why);
     throw UsageError(why);
 }
@@ -90,9 +95,9 @@ std::string Line::Describe() const {
 
 const std::vector<OptionSpec>& LineOptionSpecs() {
     static const std::vector<OptionSpec> specs = {
-        {"ip", true},     {"udp", false},    {"tcp", false},   {"server", true}, {"wait", true},
-        {"com", true},    {"device", true},  {"baud", true},   {"rs485", true},  {"timeout", true},
-        {"retries", true}, {"local", true},  {"json", false},  {"quiet", false},
+        {"ip", true},      {"udp", false},   {"tcp", false},  {"server", true}, {"wait", true},
+        {"com", true},     {"device", true}, {"baud", true},  {"rs485", true},  {"timeout", true},
+        {"retries", true}, {"local", true},  {"json", false}, {"quiet", false},
     };
     return specs;
 }
@@ -124,8 +129,9 @@ Line SelectLine(const Arguments& args, const std::string& subcommand, unsigned o
     Line line;
     if (offered == kCardServer) {
         for (const char* o : {"ip", "udp", "tcp", "com", "device", "baud", "rs485"}) {
-            if (args.Has(o)) throw UsageError(std::string("--") + o + " names one card; " + subcommand +
-                                              " is about every card on the server");
+            if (args.Has(o))
+                throw UsageError(std::string("--") + o + " names one card; " + subcommand +
+                                 " is about every card on the server");
         }
         if (!args.Has("server")) throw UsageError("no server: give --server PORT");
         line.kind = LineKind::Server;
@@ -182,7 +188,7 @@ Line SelectLine(const Arguments& args, const std::string& subcommand, unsigned o
         line.kind = LineKind::Rs232;
         if (!(offered & kRs232)) {
             throw UsageError(subcommand + (offered & kNetwork ? " is offered only over the network; use --ip"
-                                                               : " is not offered on RS232 lines"));
+                                                              : " is not offered on RS232 lines"));
         }
     }
     return line;
@@ -214,7 +220,8 @@ int PrepareLine(const Line& line, std::string& message) {
     for (;;) {
         const auto cards = tavextools::ServerCards();
         if (arrived(cards)) return TAVEX_RESULT_CONFIRMED;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             // On the server alone without --count, the whole wait is the point.
             if (line.ip.empty() && wanted == 0) return TAVEX_RESULT_CONFIRMED;

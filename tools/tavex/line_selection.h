@@ -27,21 +27,21 @@ enum LineSet : unsigned {
 
 struct Line {
     LineKind kind = LineKind::Udp;
-    std::string ip;              // network lines; empty on the card server alone
-    int netMode = 1;             // the exports' net mode: 1 UDP, 2 TCP, 3 server connection
+    std::string ip;   // network lines; empty on the card server alone
+    int netMode = 1;  // the exports' net mode: 1 UDP, 2 TCP, 3 server connection
     int serverPort = 0;
-    int waitMs = 10000;          // how long the server waits for the card to connect
-    int cardCount = 0;           // the card server alone: stop waiting once this many connected
-    int comPort = 1;             // serial lines: "COM<n>"
-    std::string device;          // what COM<n> stands for, when given
+    int waitMs = 10000;  // how long the server waits for the card to connect
+    int cardCount = 0;   // the card server alone: stop waiting once this many connected
+    int comPort = 1;     // serial lines: "COM<n>"
+    std::string device;  // what COM<n> stands for, when given
     int baudRate = 9600;
     std::string rs485Address = "1";
-    int lineType = 1;            // the exports' line type: 2 RS485, 1 RS232
+    int lineType = 1;  // the exports' line type: 2 RS485, 1 RS232
     // Settings the command line gives (--timeout, --retries, --local); unset ones keep
     // the library's values.
     int timeoutMs = -1;
     int retries = -1;
-    std::string localIp;         // dotted; empty without --local
+    std::string localIp;  // dotted; empty without --local
     int localPort = -1;
 
     bool network() const { return kind == LineKind::Udp || kind == LineKind::Tcp || kind == LineKind::Server; }

@@ -11,11 +11,16 @@ namespace tavexcli {
 
 const char* Meaning(int status) {
     switch (status) {
-    case kExitUsage: return "bad arguments, nothing sent";
-    case kExitDataError: return "bad description file, nothing sent";
-    case kExitNoInput: return "an input file cannot be read, nothing sent";
-    case kExitSoftware: return "internal error";
-    default: return TavexResultText(status);
+        case kExitUsage:
+            return "bad arguments, nothing sent";
+        case kExitDataError:
+            return "bad description file, nothing sent";
+        case kExitNoInput:
+            return "an input file cannot be read, nothing sent";
+        case kExitSoftware:
+            return "internal error";
+        default:
+            return TavexResultText(status);
     }
 }
 

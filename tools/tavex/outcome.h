@@ -13,9 +13,9 @@ namespace tavexcli {
 
 struct Outcome {
     std::string command;
-    std::string line;     // Line::Describe(), empty when the line was never chosen
-    int status = 0;       // the library's result, or 64..70 for the command's own refusals
-    std::string message;  // why, when the command knows more than the result says
+    std::string line;                // Line::Describe(), empty when the line was never chosen
+    int status = 0;                  // the library's result, or 64..70 for the command's own refusals
+    std::string message;             // why, when the command knows more than the result says
     bool listsCards = false;         // print `cards`: one a line, or "cards" with --json
     std::vector<std::string> cards;  // IP addresses of the cards connected to the server
 };

@@ -23,25 +23,29 @@ Send Images(const Arguments& args, const Line& line) {
     const int height = args.Int("height", 0, CommandRangeOf("SendImageGroup", "height"));
     const int uid = args.Int("uid", 1, CommandRangeOf("SendImageGroup", "uid"));
     const int colourMode = args.Int("colour-mode", 0, CommandRangeOf("SendImageGroup", "colourMode"));
-    const auto h = args.IntList("head", {9, 1, 1}, {CommandRangeOf("SendImageGroup", "b10"), CommandRangeOf("SendImageGroup", "b11"), CommandRangeOf("SendImageGroup", "b12")});
+    const auto h = args.IntList("head", {9, 1, 1},
+                                {CommandRangeOf("SendImageGroup", "b10"), CommandRangeOf("SendImageGroup", "b11"),
+                                 CommandRangeOf("SendImageGroup", "b12")});
     const int optionDigit = args.Int("option-digit", 1, CommandRangeOf("SendImageGroup", "sel35"));
     const int switchFlag = args.Int("switch", 1, CommandRangeOf("SendImageGroup", "flag34"));
     const FramePlan plan = ImageGroupPlan(colourMode, files.size(), width, height);
-    return Send([=] {
-        const int count = static_cast<int>(files.size());
-        int result = TAVEX_RESULT_CONFIRMED;
-        // The library collects the images and sends the group with the last one.
-        for (int i = 0; i < count && result == TAVEX_RESULT_CONFIRMED; ++i) {
-            const char* f = files[i].c_str();
-            result = line.network()
-                         ? SendImageGroup_Net(f, line.ip.c_str(), line.netMode, width, height, uid, colourMode, h[0],
-                                              h[1], h[2], optionDigit, switchFlag, i + 1, count)
-                         : SendImageGroup_Com(f, line.rs485Address.c_str(), line.lineType, line.comPort,
-                                              line.baudRate, width, height, uid, colourMode, h[0], h[1], h[2],
-                                              optionDigit, switchFlag, i + 1, count);
-        }
-        return result;
-    }, plan);
+    return Send(
+        [=] {
+            const int count = static_cast<int>(files.size());
+            int result = TAVEX_RESULT_CONFIRMED;
+            // The library collects the images and sends the group with the last one.
+            for (int i = 0; i < count && result == TAVEX_RESULT_CONFIRMED; ++i) {
+                const char* f = files[i].c_str();
+                result = line.network()
+                             ? SendImageGroup_Net(f, line.ip.c_str(), line.netMode, width, height, uid, colourMode,
+                                                  h[0], h[1], h[2], optionDigit, switchFlag, i + 1, count)
+                             : SendImageGroup_Com(f, line.rs485Address.c_str(), line.lineType, line.comPort,
+                                                  line.baudRate, width, height, uid, colourMode, h[0], h[1], h[2],
+                                                  optionDigit, switchFlag, i + 1, count);
+            }
+            return result;
+        },
+        plan);
 }
 
 Send Program(const Arguments& args, const Line& line) {
@@ -53,7 +57,8 @@ Send Program(const Arguments& args, const Line& line) {
 }  // namespace
 
 void AddPictureCommands(std::vector<Subcommand>& out) {
-    out.push_back({"images", "images [line] --width W --height H [options] FILE...",
+    out.push_back({"images",
+                   "images [line] --width W --height H [options] FILE...",
                    "send a group of pictures",
                    "Sends the BMP or PNG files as one image group for an area of W x H pixels;\n"
                    "none may be larger than the first.\n"
@@ -62,10 +67,18 @@ void AddPictureCommands(std::vector<Subcommand>& out) {
                    "  --head A,B,C         display values (default 9,1,1)\n"
                    "  --option-digit N     1..3 (default 1)\n"
                    "  --switch 0|1         (default 1)\n",
-                   {{"width", true}, {"height", true}, {"uid", true}, {"colour-mode", true}, {"head", true},
-                    {"option-digit", true}, {"switch", true}},
-                   kEveryLine, Images});
-    out.push_back({"program", "program [line] FILE", "send a display program described in a file",
+                   {{"width", true},
+                    {"height", true},
+                    {"uid", true},
+                    {"colour-mode", true},
+                    {"head", true},
+                    {"option-digit", true},
+                    {"switch", true}},
+                   kEveryLine,
+                   Images});
+    out.push_back({"program",
+                   "program [line] FILE",
+                   "send a display program described in a file",
                    "Builds the pages, areas and templates of FILE and sends them as one program.\n"
                    "Network lines only. FILE has one item per line:\n"
                    "  # comment\n"
@@ -77,7 +90,9 @@ void AddPictureCommands(std::vector<Subcommand>& out) {
                    "  images a.bmp,b.png uid=457      image group [colour-mode= head=A,B,C]\n"
                    "  line \"window 1\"                 queue-calling line [head3= extra=A,B,C first=]\n"
                    "Templates go to the area above them; image paths are relative to FILE.\n",
-                   {}, kNetwork, Program});
+                   {},
+                   kNetwork,
+                   Program});
 }
 
 }  // namespace tavexcli

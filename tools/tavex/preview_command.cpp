@@ -48,7 +48,8 @@ int ParseInt(const std::string& option, const std::string& text, int low, int hi
         used = 0;
     }
     if (used == 0 || used != text.size() || value < low || value > high) {
-        Refuse("--" + option + " " + text + " is not a number from " + std::to_string(low) + " to " + std::to_string(high));
+        Refuse("--" + option + " " + text + " is not a number from " + std::to_string(low) + " to " +
+               std::to_string(high));
     }
     return value;
 }
@@ -56,7 +57,7 @@ int ParseInt(const std::string& option, const std::string& text, int low, int hi
 // Takes the preview's own options out of the words, wherever they stand before "--".
 PreviewOptions ParseWords(const std::vector<std::string>& words) {
     static const std::set<std::string> kOwn = {"png", "panel", "panel-colour", "panel-scale", "panel-font", "stand-in"};
-    static const std::set<std::string> kLine = {"ip",  "udp",   "tcp",     "server", "wait",   "com",
+    static const std::set<std::string> kLine = {"ip",     "udp",  "tcp",   "server", "wait",    "com",
                                                 "device", "baud", "rs485", "local",  "timeout", "retries"};
     PreviewOptions o;
     std::map<std::string, std::string> own;
@@ -113,9 +114,11 @@ PreviewOptions ParseWords(const std::vector<std::string>& words) {
 int Preview(const PreviewOptions& o) {
     const std::string name = o.command.front();
     const Subcommand* s = FindSubcommand(name);
-    if (s == nullptr || name == "preview" || s->lines == kCardServer) Refuse(name + " puts nothing on a panel to preview");
+    if (s == nullptr || name == "preview" || s->lines == kCardServer)
+        Refuse(name + " puts nothing on a panel to preview");
     cardpanel::Unifont font;
-    if (!font.Load(o.font)) std::fprintf(stderr, "tavex preview: no unifont glyphs in %s; texts are drawn as boxes\n", o.font.c_str());
+    if (!font.Load(o.font))
+        std::fprintf(stderr, "tavex preview: no unifont glyphs in %s; texts are drawn as boxes\n", o.font.c_str());
     cardpanel::CardDisplay display({o.width, o.height, o.colourMode}, font);
     PreviewCard card(display);
     std::vector<std::string> words(o.command.begin() + 1, o.command.end());

@@ -8,7 +8,8 @@
 namespace tavexcli {
 
 void AddPreviewCommand(std::vector<Subcommand>& out) {
-    out.push_back({"preview", "preview SUBCOMMAND [options] [arguments] --png FILE [--panel WxH] [--panel-colour C]",
+    out.push_back({"preview",
+                   "preview SUBCOMMAND [options] [arguments] --png FILE [--panel WxH] [--panel-colour C]",
                    "draw what a command would put on a panel, without a card",
                    "Runs SUBCOMMAND against a card of its own on this machine (UDP 8800 of 127.0.0.1,\n"
                    "or a pseudo-terminal for serial-only commands), which takes every frame as the\n"
@@ -22,9 +23,14 @@ void AddPreviewCommand(std::vector<Subcommand>& out) {
                    "  --panel-font FILE     the unifont .hex file (default Debian's unifont)\n"
                    "  --stand-in ADDR       the loopback address its card listens on (default 127.0.0.1)\n"
                    "Example: tavex preview text --width 96 --height 16 \"欢迎光临\" --png welcome.png\n",
-                   {{"png", true}, {"panel", true}, {"panel-colour", true}, {"panel-scale", true},
-                    {"panel-font", true}, {"stand-in", true}},
-                   0, [](const Arguments&, const Line&) -> Send {
+                   {{"png", true},
+                    {"panel", true},
+                    {"panel-colour", true},
+                    {"panel-scale", true},
+                    {"panel-font", true},
+                    {"stand-in", true}},
+                   0,
+                   [](const Arguments&, const Line&) -> Send {
                        throw UsageError("preview takes a subcommand's words: run it as tavex preview");
                    }});
 }

@@ -119,7 +119,8 @@ ProgramTemplate ParseTemplate(const std::vector<std::string>& w, const std::file
         t.text = Gbk(w[1]);
         if (t.text.empty()) throw LineError("the text is empty");
         if (t.text.size() > TAVEX_PROGRAM_TEXT_MAX_BYTES) {
-            throw LineError("the text is longer than " + std::to_string(TAVEX_PROGRAM_TEXT_MAX_BYTES) + " bytes in GBK");
+            throw LineError("the text is longer than " + std::to_string(TAVEX_PROGRAM_TEXT_MAX_BYTES) +
+                            " bytes in GBK");
         }
         t.uid = s.Int("uid", 1, RangeOf("AddTemplate_InternalText", "uid"));
         t.colourMode = s.Int("colour-mode", 0, RangeOf("AddTemplate_InternalText", "colourMode"));

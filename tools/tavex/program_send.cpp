@@ -17,23 +17,23 @@ int SendProgram(const ProgramDescription& program, const std::string& ip, int ne
                 const auto& d = t.layout;
                 int r = TAVEX_RESULT_FAILED;
                 switch (t.kind) {
-                case ProgramTemplate::Kind::Text:
-                    r = AddTemplate_InternalText(page.number, text, t.uid, t.colourMode, h[0], h[1], h[2], e[0], e[1],
-                                                 e[2], 0);
-                    break;
-                case ProgramTemplate::Kind::Value:
-                    r = AddTemplate_CollectData(page.number, text, t.typeNo, t.colourMode, e[0], e[1], e[2]);
-                    break;
-                case ProgramTemplate::Kind::DateTime:
-                    r = AddTemplate_DateTime(page.number, t.uid, t.colourMode, d[0], d[1], d[2], d[3], d[4], d[5],
-                                             d[6], d[7], d[8], d[9], t.head3, 0);
-                    break;
-                case ProgramTemplate::Kind::Images:
-                    r = AddTemplate_ImageGroup(page.number, text, t.uid, t.colourMode, h[0], h[1], h[2]);
-                    break;
-                case ProgramTemplate::Kind::Line:
-                    r = AddTemplate_LineUp(page.number, text, t.head3, e[0], e[1], e[2], t.first, 0);
-                    break;
+                    case ProgramTemplate::Kind::Text:
+                        r = AddTemplate_InternalText(page.number, text, t.uid, t.colourMode, h[0], h[1], h[2], e[0],
+                                                     e[1], e[2], 0);
+                        break;
+                    case ProgramTemplate::Kind::Value:
+                        r = AddTemplate_CollectData(page.number, text, t.typeNo, t.colourMode, e[0], e[1], e[2]);
+                        break;
+                    case ProgramTemplate::Kind::DateTime:
+                        r = AddTemplate_DateTime(page.number, t.uid, t.colourMode, d[0], d[1], d[2], d[3], d[4], d[5],
+                                                 d[6], d[7], d[8], d[9], t.head3, 0);
+                        break;
+                    case ProgramTemplate::Kind::Images:
+                        r = AddTemplate_ImageGroup(page.number, text, t.uid, t.colourMode, h[0], h[1], h[2]);
+                        break;
+                    case ProgramTemplate::Kind::Line:
+                        r = AddTemplate_LineUp(page.number, text, t.head3, e[0], e[1], e[2], t.first, 0);
+                        break;
                 }
                 if (r != 0) return TAVEX_RESULT_FAILED;
             }

@@ -27,13 +27,16 @@ std::string Duration(double seconds) {
 LinePace PaceOf(const Line& line) {
     const int timeout = line.timeoutMs >= 0 ? line.timeoutMs : TAVEX_DEFAULT_TIMEOUT_MS;
     switch (line.kind) {
-    case LineKind::Rs232:
-    case LineKind::Rs485:
-        // Ten bits a byte (start, eight data, stop), and the library's pause after each frame.
-        return {line.baudRate / 10.0, timeout / 2.0, std::to_string(line.baudRate) + " baud"};
-    case LineKind::Tcp: return {kNetworkBytesPerSecond, TAVEX_TCP_FRAME_PAUSE_MS, "tcp"};
-    case LineKind::Server: return {kNetworkBytesPerSecond, TAVEX_SERVER_FRAME_PAUSE_MS, "server connection"};
-    case LineKind::Udp: break;
+        case LineKind::Rs232:
+        case LineKind::Rs485:
+            // Ten bits a byte (start, eight data, stop), and the library's pause after each frame.
+            return {line.baudRate / 10.0, timeout / 2.0, std::to_string(line.baudRate) + " baud"};
+        case LineKind::Tcp:
+            return {kNetworkBytesPerSecond, TAVEX_TCP_FRAME_PAUSE_MS, "tcp"};
+        case LineKind::Server:
+            return {kNetworkBytesPerSecond, TAVEX_SERVER_FRAME_PAUSE_MS, "server connection"};
+        case LineKind::Udp:
+            break;
     }
     return {kNetworkBytesPerSecond, 0, "udp"};
 }
@@ -64,8 +67,8 @@ void ProgressBar::FramesSent(std::size_t count) {
 }
 
 std::size_t ProgressBar::PredictedSent(double elapsed) const {
-    const auto done = static_cast<std::size_t>(std::upper_bound(frameEnds_.begin(), frameEnds_.end(), elapsed) -
-                                               frameEnds_.begin());
+    const auto done =
+        static_cast<std::size_t>(std::upper_bound(frameEnds_.begin(), frameEnds_.end(), elapsed) - frameEnds_.begin());
     // The last frame counts as sent only when the call has returned.
     return std::min(done, frameEnds_.empty() ? 0 : frameEnds_.size() - 1);
 }
@@ -96,7 +99,7 @@ void ProgressBar::Finish(bool succeeded) {
 }
 
 std::string ProgressBar::BarText(std::size_t sent, std::size_t total, const std::string& pace,
-                              std::optional<double> secondsLeft) {
+                                 std::optional<double> secondsLeft) {
     const std::size_t filled = total == 0 ? kBarWidth : sent * kBarWidth / total;
     std::string text = "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '-') + "] " +
                        std::to_string(sent) + "/" + std::to_string(total) + " frames  " + pace;

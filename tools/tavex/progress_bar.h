@@ -47,7 +47,7 @@ public:
 
     // One line of the bar, as drawn (for sent of total frames, elapsed and left seconds).
     static std::string BarText(std::size_t sent, std::size_t total, const std::string& pace,
-                            std::optional<double> secondsLeft);
+                               std::optional<double> secondsLeft);
 
 private:
     void Tick();
@@ -56,7 +56,7 @@ private:
 
     std::FILE* terminal_;
     std::vector<double> frameEnds_;  // predicted seconds after the start, cumulative
-    std::string paceText_;  // "9600 baud, 0.4 frames/s"
+    std::string paceText_;           // "9600 baud, 0.4 frames/s"
     std::chrono::steady_clock::time_point start_;
     std::mutex lock_;
     std::condition_variable wake_;

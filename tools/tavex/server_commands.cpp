@@ -13,7 +13,8 @@ std::vector<std::string> ConnectedCards() { return tavextools::ServerCards(); }
 
 void AddServerCommands(std::vector<Subcommand>& out) {
     // PrepareLine opens the server and waits; main lists the cards on it afterwards.
-    out.push_back({"cards", "cards --server PORT [--wait MS] [--count N] [--json]",
+    out.push_back({"cards",
+                   "cards --server PORT [--wait MS] [--count N] [--json]",
                    "list the cards that connect to the card server",
                    "Opens the card server on PORT and waits --wait MS (default 10000) for cards to\n"
                    "connect, or until --count N of them are connected; then prints the IP address\n"
@@ -25,7 +26,8 @@ void AddServerCommands(std::vector<Subcommand>& out) {
                    "  --json               print the outcome as one JSON object on standard output,\n"
                    "                       the addresses as its \"cards\" array\n"
                    "  -h, --help           this help\n",
-                   {{"count", true}}, kCardServer,
+                   {{"count", true}},
+                   kCardServer,
                    [](const Arguments& a, const Line&) -> Send {
                        a.ExpectPositionals(0, 0, "");
                        return [] { return TAVEX_RESULT_CONFIRMED; };

@@ -26,8 +26,9 @@ struct FramePlan {
 struct Send {
     Send() = default;
     template <typename Call>
-        requires(std::is_invocable_r_v<int, Call&> && !std::is_same_v<std::decay_t<Call>, Send>)
-    Send(Call call, FramePlan frames = {}) : call(std::move(call)), plan(std::move(frames)) {}
+    requires(std::is_invocable_r_v<int, Call&> && !std::is_same_v<std::decay_t<Call>, Send>)
+        Send(Call call, FramePlan frames = {})
+        : call(std::move(call)), plan(std::move(frames)) {}
 
     int operator()() const { return call(); }
 
@@ -41,7 +42,7 @@ struct Subcommand {
     std::string summary;   // one line for the list of subcommands
     std::string details;   // what it does and its own options, for --help
     std::vector<OptionSpec> options;
-    unsigned lines;        // LineSet
+    unsigned lines;  // LineSet
     // Checks the arguments (UsageError on any mistake) and returns the calls to make.
     std::function<Send(const Arguments&, const Line&)> prepare;
 };
@@ -50,12 +51,12 @@ struct Subcommand {
 const std::vector<Subcommand>& Subcommands();
 
 // The groups, one file each.
-void AddDeviceCommands(std::vector<Subcommand>& out);   // play stop page brightness relay clock datetime
-void AddTextCommands(std::vector<Subcommand>& out);     // text value voice line coord
+void AddDeviceCommands(std::vector<Subcommand>& out);     // play stop page brightness relay clock datetime
+void AddTextCommands(std::vector<Subcommand>& out);       // text value voice line coord
 void AddBarScreenCommands(std::vector<Subcommand>& out);  // bar-text bar-settings
-void AddPictureCommands(std::vector<Subcommand>& out);  // images program
-void AddServerCommands(std::vector<Subcommand>& out);   // cards
-void AddPreviewCommand(std::vector<Subcommand>& out);   // preview (run by the tavex command itself)
+void AddPictureCommands(std::vector<Subcommand>& out);    // images program
+void AddServerCommands(std::vector<Subcommand>& out);     // cards
+void AddPreviewCommand(std::vector<Subcommand>& out);     // preview (run by the tavex command itself)
 
 // IP addresses of the cards connected to the card server, in the order they connected.
 std::vector<std::string> ConnectedCards();

@@ -27,8 +27,10 @@ void TAVEX_CALL OnEvent(const TavexTraceEvent* event, void*) {
     if (!l.sent) return;
     if (event->kind == TAVEX_TRACE_ATTEMPT) {
         // A later attempt sends the call's frames again.
-        if (event->attempt <= 1) l.callStart = l.written;
-        else l.written = l.callStart;
+        if (event->attempt <= 1)
+            l.callStart = l.written;
+        else
+            l.written = l.callStart;
     } else if (event->kind == TAVEX_TRACE_WRITTEN) {
         l.sent(++l.written);
     }

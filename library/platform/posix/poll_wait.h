@@ -14,9 +14,7 @@ namespace tavex::platform {
 
 inline constexpr std::int64_t kNoDeadline = -1;
 
-inline std::int64_t deadline_after(int timeoutMs) {
-    return monotonic_ms() + (timeoutMs > 0 ? timeoutMs : 0);
-}
+inline std::int64_t deadline_after(int timeoutMs) { return monotonic_ms() + (timeoutMs > 0 ? timeoutMs : 0); }
 
 // Milliseconds left until the deadline (never negative); -1 without a deadline.
 inline int time_left(std::int64_t deadline) {

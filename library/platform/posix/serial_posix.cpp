@@ -21,9 +21,8 @@ struct BaudSpeed {
 };
 
 constexpr BaudSpeed kBaudSpeeds[] = {
-    {300, B300},       {600, B600},         {1200, B1200},       {1800, B1800},
-    {2400, B2400},     {4800, B4800},       {9600, B9600},       {19200, B19200},
-    {38400, B38400},   {57600, B57600},     {115200, B115200},   {230400, B230400},
+    {300, B300},       {600, B600},     {1200, B1200},   {1800, B1800},   {2400, B2400},     {4800, B4800},
+    {9600, B9600},     {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200}, {230400, B230400},
 #ifdef B460800
     {460800, B460800},
 #endif
@@ -67,8 +66,8 @@ public:
         if (tcgetattr(fd_, &line) != 0) return false;
 
         // Raw bytes both ways: frames carry every byte value, including XON/XOFF and CR.
-        line.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                               ICRNL | IXON | IXOFF | IXANY | INPCK);
+        line.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON |
+                                               IXOFF | IXANY | INPCK);
         line.c_oflag &= ~static_cast<tcflag_t>(OPOST);
         line.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
         // 8N1 and a line that ignores modem control; CRTSCTS stays as the driver had it.
@@ -109,13 +108,12 @@ public:
     int read(std::uint8_t* buffer, std::size_t capacity) override {
         std::size_t wanted = std::min<std::size_t>(capacity, 0x7fffffff);
         const SerialTimeouts& t = timeouts_;
-        bool immediate = t.readInterval <= 0 && t.readTotalMultiplier <= 0 &&
-                         t.readTotalConstant <= 0;
+        bool immediate = t.readInterval <= 0 && t.readTotalMultiplier <= 0 && t.readTotalConstant <= 0;
         std::int64_t totalDeadline = kNoDeadline;
         if (t.readTotalMultiplier > 0 || t.readTotalConstant > 0) {
-            std::int64_t total = static_cast<std::int64_t>(std::max(t.readTotalMultiplier, 0)) *
-                                     static_cast<std::int64_t>(wanted) +
-                                 std::max(t.readTotalConstant, 0);
+            std::int64_t total =
+                static_cast<std::int64_t>(std::max(t.readTotalMultiplier, 0)) * static_cast<std::int64_t>(wanted) +
+                std::max(t.readTotalConstant, 0);
             totalDeadline = monotonic_ms() + total;
         }
 
@@ -165,10 +163,10 @@ public:
         const SerialTimeouts& t = timeouts_;
         std::int64_t deadline = kNoDeadline;
         if (t.writeTotalMultiplier > 0 || t.writeTotalConstant > 0) {
-            deadline = monotonic_ms() +
-                       static_cast<std::int64_t>(std::max(t.writeTotalMultiplier, 0)) *
-                           static_cast<std::int64_t>(length) +
-                       std::max(t.writeTotalConstant, 0);
+            deadline =
+                monotonic_ms() +
+                static_cast<std::int64_t>(std::max(t.writeTotalMultiplier, 0)) * static_cast<std::int64_t>(length) +
+                std::max(t.writeTotalConstant, 0);
         }
         std::size_t sent = 0;
         bool hungUp = false;
@@ -209,8 +207,6 @@ std::unique_ptr<SerialDevice> open_serial_device(const std::string& devicePath) 
     return std::make_unique<PosixSerialDevice>(fd);
 }
 
-std::string default_serial_device(int portNumber) {
-    return "/dev/ttyS" + std::to_string(portNumber - 1);
-}
+std::string default_serial_device(int portNumber) { return "/dev/ttyS" + std::to_string(portNumber - 1); }
 
 }  // namespace tavex::platform

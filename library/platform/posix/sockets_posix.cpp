@@ -52,8 +52,7 @@ bool is_stream(int fd) {
 bool is_would_block(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
 // One recv / recvfrom once the socket is readable, within the deadline.
-Received receive_within(int fd, std::uint8_t* buffer, std::size_t capacity, int timeoutMs,
-                        bool datagram) {
+Received receive_within(int fd, std::uint8_t* buffer, std::size_t capacity, int timeoutMs, bool datagram) {
     Received result;
     std::int64_t deadline = deadline_after(timeoutMs);
     for (;;) {
@@ -66,9 +65,9 @@ Received receive_within(int fd, std::uint8_t* buffer, std::size_t capacity, int 
         sockaddr_in sender{};
         socklen_t senderSize = sizeof sender;
         // MSG_DONTWAIT: readiness can be stale, and the deadline must hold on blocking sockets.
-        ssize_t got = datagram ? recvfrom(fd, buffer, capacity, MSG_DONTWAIT,
-                                          reinterpret_cast<sockaddr*>(&sender), &senderSize)
-                               : recv(fd, buffer, capacity, MSG_DONTWAIT);
+        ssize_t got =
+            datagram ? recvfrom(fd, buffer, capacity, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&sender), &senderSize)
+                     : recv(fd, buffer, capacity, MSG_DONTWAIT);
         if (got > 0 || (got == 0 && (datagram || !is_stream(fd)))) {
             result.status = ReceiveStatus::Data;
             result.bytes = static_cast<std::size_t>(got);
@@ -117,16 +116,13 @@ bool set_socket_timeouts(SocketHandle socket, int sendMs, int receiveMs) {
     timeval send = to_timeval(sendMs);
     timeval receive = to_timeval(receiveMs);
     bool sendSet = setsockopt(fd_of(socket), SOL_SOCKET, SO_SNDTIMEO, &send, sizeof send) == 0;
-    bool receiveSet =
-        setsockopt(fd_of(socket), SOL_SOCKET, SO_RCVTIMEO, &receive, sizeof receive) == 0;
+    bool receiveSet = setsockopt(fd_of(socket), SOL_SOCKET, SO_RCVTIMEO, &receive, sizeof receive) == 0;
     return sendSet && receiveSet;
 }
 
 bool set_socket_buffer_sizes(SocketHandle socket, int receiveBytes, int sendBytes) {
-    bool receiveSet = setsockopt(fd_of(socket), SOL_SOCKET, SO_RCVBUF, &receiveBytes,
-                                 sizeof receiveBytes) == 0;
-    bool sendSet =
-        setsockopt(fd_of(socket), SOL_SOCKET, SO_SNDBUF, &sendBytes, sizeof sendBytes) == 0;
+    bool receiveSet = setsockopt(fd_of(socket), SOL_SOCKET, SO_RCVBUF, &receiveBytes, sizeof receiveBytes) == 0;
+    bool sendSet = setsockopt(fd_of(socket), SOL_SOCKET, SO_SNDBUF, &sendBytes, sizeof sendBytes) == 0;
     return receiveSet && sendSet;
 }
 
@@ -147,9 +143,7 @@ bool bind_socket(SocketHandle socket, Ipv4Endpoint local) {
     return ::bind(fd_of(socket), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
 }
 
-bool listen_socket(SocketHandle socket, int backlog) {
-    return ::listen(fd_of(socket), backlog) == 0;
-}
+bool listen_socket(SocketHandle socket, int backlog) { return ::listen(fd_of(socket), backlog) == 0; }
 
 std::optional<Ipv4Endpoint> local_endpoint(SocketHandle socket) {
     sockaddr_in address{};
@@ -221,12 +215,11 @@ bool send_bytes(SocketHandle socket, const std::uint8_t* data, std::size_t lengt
     return true;
 }
 
-bool send_datagram(SocketHandle socket, const std::uint8_t* data, std::size_t length,
-                   Ipv4Endpoint remote) {
+bool send_datagram(SocketHandle socket, const std::uint8_t* data, std::size_t length, Ipv4Endpoint remote) {
     sockaddr_in address = to_sockaddr(remote);
     for (;;) {
-        ssize_t done = ::sendto(fd_of(socket), data, length, MSG_NOSIGNAL,
-                                reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ssize_t done =
+            ::sendto(fd_of(socket), data, length, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&address), sizeof address);
         if (done >= 0) return static_cast<std::size_t>(done) == length;
         if (errno != EINTR) return false;
     }
@@ -248,13 +241,11 @@ std::size_t discard_queued_datagrams(SocketHandle socket) {
     return discarded;
 }
 
-Received receive_bytes(SocketHandle socket, std::uint8_t* buffer, std::size_t capacity,
-                       int timeoutMs) {
+Received receive_bytes(SocketHandle socket, std::uint8_t* buffer, std::size_t capacity, int timeoutMs) {
     return receive_within(fd_of(socket), buffer, capacity, timeoutMs, false);
 }
 
-Received receive_datagram(SocketHandle socket, std::uint8_t* buffer, std::size_t capacity,
-                          int timeoutMs) {
+Received receive_datagram(SocketHandle socket, std::uint8_t* buffer, std::size_t capacity, int timeoutMs) {
     return receive_within(fd_of(socket), buffer, capacity, timeoutMs, true);
 }
 
@@ -279,8 +270,7 @@ std::optional<Accepted> accept_connection(const Socket& listener, int timeoutMs)
             return result;
         }
         // A client that gave up between poll and accept is no reason to stop waiting.
-        bool transient = errno == EINTR || is_would_block(errno) || errno == ECONNABORTED ||
-                         errno == EPROTO;
+        bool transient = errno == EINTR || is_would_block(errno) || errno == ECONNABORTED || errno == EPROTO;
         if (!transient || time_left(deadline) == 0) return std::nullopt;
         if (nonBlocking && wait_for(fd, POLLIN, deadline) <= 0) return std::nullopt;
     }
@@ -317,8 +307,7 @@ constexpr std::size_t kEventsPerWait = 256;
 
 std::uint32_t epoll_interest(WatchedSockets::Interest interest) {
     // EPOLLHUP and EPOLLERR are always reported.
-    return interest == WatchedSockets::Interest::Readable ? EPOLLIN | EPOLLRDHUP
-                                                           : EPOLLRDHUP | EPOLLONESHOT;
+    return interest == WatchedSockets::Interest::Readable ? EPOLLIN | EPOLLRDHUP : EPOLLRDHUP | EPOLLONESHOT;
 }
 
 }  // namespace
@@ -342,9 +331,7 @@ bool WatchedSockets::watch(SocketHandle socket, Interest interest, std::uint64_t
     return errno == ENOENT && epoll_ctl(state_->epoll, EPOLL_CTL_ADD, fd_of(socket), &event) == 0;
 }
 
-void WatchedSockets::forget(SocketHandle socket) {
-    epoll_ctl(state_->epoll, EPOLL_CTL_DEL, fd_of(socket), nullptr);
-}
+void WatchedSockets::forget(SocketHandle socket) { epoll_ctl(state_->epoll, EPOLL_CTL_DEL, fd_of(socket), nullptr); }
 
 void WatchedSockets::wait(std::vector<Event>& events, int timeoutMs) {
     events.clear();

@@ -16,9 +16,7 @@ ThreadSlot::~ThreadSlot() {
     if (valid_) pthread_key_delete(static_cast<pthread_key_t>(key_));
 }
 
-void* ThreadSlot::get() const {
-    return valid_ ? pthread_getspecific(static_cast<pthread_key_t>(key_)) : nullptr;
-}
+void* ThreadSlot::get() const { return valid_ ? pthread_getspecific(static_cast<pthread_key_t>(key_)) : nullptr; }
 
 void ThreadSlot::set(void* value) {
     if (valid_) pthread_setspecific(static_cast<pthread_key_t>(key_), value);

@@ -8,9 +8,8 @@ namespace tavex::platform {
 // directory (often a document folder) must never be loaded in its place.
 ModuleHandle load_module(const std::string& fileName) {
     if (fileName.empty()) return nullptr;
-    HMODULE module = LoadLibraryExA(fileName.c_str(), nullptr,
-                                    LOAD_LIBRARY_SEARCH_APPLICATION_DIR |
-                                        LOAD_LIBRARY_SEARCH_SYSTEM32);
+    HMODULE module =
+        LoadLibraryExA(fileName.c_str(), nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     return static_cast<ModuleHandle>(module);
 }
 

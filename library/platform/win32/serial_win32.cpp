@@ -90,16 +90,14 @@ private:
 std::unique_ptr<SerialDevice> open_serial_device(const std::string& devicePath) {
     if (devicePath.empty()) return nullptr;
     // No sharing: the port is ours alone while it is open.
-    HANDLE handle = CreateFileA(devicePath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
+    HANDLE handle =
+        CreateFileA(devicePath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return nullptr;
     SetCommMask(handle, EV_RXCHAR);
     return std::make_unique<Win32SerialDevice>(handle);
 }
 
 // The device namespace form works for every port number, COM10 and above included.
-std::string default_serial_device(int portNumber) {
-    return "\\\\.\\COM" + std::to_string(portNumber);
-}
+std::string default_serial_device(int portNumber) { return "\\\\.\\COM" + std::to_string(portNumber); }
 
 }  // namespace tavex::platform

@@ -41,9 +41,7 @@ void keep_from_children(SOCKET socket) {
     SetHandleInformation(reinterpret_cast<HANDLE>(socket), HANDLE_FLAG_INHERIT, 0);
 }
 
-std::int64_t deadline_after(int timeoutMs) {
-    return monotonic_ms() + (timeoutMs > 0 ? timeoutMs : 0);
-}
+std::int64_t deadline_after(int timeoutMs) { return monotonic_ms() + (timeoutMs > 0 ? timeoutMs : 0); }
 
 int time_left(std::int64_t deadline) {
     std::int64_t left = deadline - monotonic_ms();
@@ -84,16 +82,14 @@ Wait wait_for(SOCKET socket, bool forWriting, std::int64_t deadline) {
 bool is_stream(SOCKET socket) {
     int type = 0;
     int size = sizeof type;
-    return getsockopt(socket, SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &size) == 0 &&
-           type == SOCK_STREAM;
+    return getsockopt(socket, SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &size) == 0 && type == SOCK_STREAM;
 }
 
 int clamp_length(std::size_t length) {
     return length > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(length);
 }
 
-Received receive_within(SOCKET socket, std::uint8_t* buffer, std::size_t capacity, int timeoutMs,
-                        bool datagram) {
+Received receive_within(SOCKET socket, std::uint8_t* buffer, std::size_t capacity, int timeoutMs, bool datagram) {
     Received result;
     std::int64_t deadline = deadline_after(timeoutMs);
     char* bytes = reinterpret_cast<char*>(buffer);
@@ -107,8 +103,7 @@ Received receive_within(SOCKET socket, std::uint8_t* buffer, std::size_t capacit
         }
         sockaddr_in sender{};
         int senderSize = sizeof sender;
-        int got = datagram ? recvfrom(socket, bytes, room, 0, reinterpret_cast<sockaddr*>(&sender),
-                                      &senderSize)
+        int got = datagram ? recvfrom(socket, bytes, room, 0, reinterpret_cast<sockaddr*>(&sender), &senderSize)
                            : recv(socket, bytes, room, 0);
         int error = got == SOCKET_ERROR ? WSAGetLastError() : 0;
         // Winsock reports a datagram longer than the buffer as an error after filling it;
@@ -127,8 +122,7 @@ Received receive_within(SOCKET socket, std::uint8_t* buffer, std::size_t capacit
             result.status = ReceiveStatus::Closed;
             return result;
         }
-        bool retry = error == WSAEWOULDBLOCK || error == WSAEINTR ||
-                     (datagram && error == WSAECONNRESET);
+        bool retry = error == WSAEWOULDBLOCK || error == WSAEINTR || (datagram && error == WSAECONNRESET);
         if (!retry) return result;
         if (time_left(deadline) == 0) {
             result.status = ReceiveStatus::TimedOut;
@@ -167,8 +161,7 @@ Socket open_udp_socket() {
     // recvfrom fail instead of waiting for the card's reply.
     BOOL reportReset = FALSE;
     DWORD unused = 0;
-    WSAIoctl(created, SIO_UDP_CONNRESET, &reportReset, sizeof reportReset, nullptr, 0, &unused,
-             nullptr, nullptr);
+    WSAIoctl(created, SIO_UDP_CONNRESET, &reportReset, sizeof reportReset, nullptr, 0, &unused, nullptr, nullptr);
     return Socket(to_handle(created));
 }
 
@@ -191,20 +184,18 @@ bool set_socket_timeouts(SocketHandle socket, int sendMs, int receiveMs) {
     DWORD send = sendMs > 0 ? static_cast<DWORD>(sendMs) : 0;
     DWORD receive = receiveMs > 0 ? static_cast<DWORD>(receiveMs) : 0;
     SOCKET s = to_socket(socket);
-    bool sendSet = setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&send),
-                              sizeof send) == 0;
-    bool receiveSet = setsockopt(s, SOL_SOCKET, SO_RCVTIMEO,
-                                 reinterpret_cast<const char*>(&receive), sizeof receive) == 0;
+    bool sendSet = setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&send), sizeof send) == 0;
+    bool receiveSet =
+        setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&receive), sizeof receive) == 0;
     return sendSet && receiveSet;
 }
 
 bool set_socket_buffer_sizes(SocketHandle socket, int receiveBytes, int sendBytes) {
     SOCKET s = to_socket(socket);
-    bool receiveSet = setsockopt(s, SOL_SOCKET, SO_RCVBUF,
-                                 reinterpret_cast<const char*>(&receiveBytes),
-                                 sizeof receiveBytes) == 0;
-    bool sendSet = setsockopt(s, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&sendBytes),
-                              sizeof sendBytes) == 0;
+    bool receiveSet =
+        setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&receiveBytes), sizeof receiveBytes) == 0;
+    bool sendSet =
+        setsockopt(s, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&sendBytes), sizeof sendBytes) == 0;
     return receiveSet && sendSet;
 }
 
@@ -223,9 +214,7 @@ bool bind_socket(SocketHandle socket, Ipv4Endpoint local) {
     return ::bind(to_socket(socket), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
 }
 
-bool listen_socket(SocketHandle socket, int backlog) {
-    return ::listen(to_socket(socket), backlog) == 0;
-}
+bool listen_socket(SocketHandle socket, int backlog) { return ::listen(to_socket(socket), backlog) == 0; }
 
 std::optional<Ipv4Endpoint> local_endpoint(SocketHandle socket) {
     sockaddr_in address{};
@@ -256,8 +245,7 @@ ConnectOutcome connect_socket(const Socket& socket, Ipv4Endpoint remote, int tim
                 error = WSAGetLastError();
             } else {
                 int size = sizeof error;
-                if (getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error),
-                               &size) != 0) {
+                if (getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) != 0) {
                     error = WSAGetLastError();
                 }
             }
@@ -281,8 +269,7 @@ bool send_bytes(SocketHandle socket, const std::uint8_t* data, std::size_t lengt
     std::size_t sent = 0;
     while (sent < length) {
         if (wait_for(s, true, deadline) != Wait::Ready) return false;
-        int done = ::send(s, reinterpret_cast<const char*>(data + sent), clamp_length(length - sent),
-                          0);
+        int done = ::send(s, reinterpret_cast<const char*>(data + sent), clamp_length(length - sent), 0);
         if (done > 0) {
             sent += static_cast<std::size_t>(done);
             continue;
@@ -294,13 +281,11 @@ bool send_bytes(SocketHandle socket, const std::uint8_t* data, std::size_t lengt
     return true;
 }
 
-bool send_datagram(SocketHandle socket, const std::uint8_t* data, std::size_t length,
-                   Ipv4Endpoint remote) {
+bool send_datagram(SocketHandle socket, const std::uint8_t* data, std::size_t length, Ipv4Endpoint remote) {
     if (length > static_cast<std::size_t>(INT_MAX)) return false;
     sockaddr_in address = to_sockaddr(remote);
-    int done = ::sendto(to_socket(socket), reinterpret_cast<const char*>(data),
-                        static_cast<int>(length), 0, reinterpret_cast<sockaddr*>(&address),
-                        sizeof address);
+    int done = ::sendto(to_socket(socket), reinterpret_cast<const char*>(data), static_cast<int>(length), 0,
+                        reinterpret_cast<sockaddr*>(&address), sizeof address);
     return done != SOCKET_ERROR && static_cast<std::size_t>(done) == length;
 }
 
@@ -324,13 +309,11 @@ std::size_t discard_queued_datagrams(SocketHandle socket) {
     return discarded;
 }
 
-Received receive_bytes(SocketHandle socket, std::uint8_t* buffer, std::size_t capacity,
-                       int timeoutMs) {
+Received receive_bytes(SocketHandle socket, std::uint8_t* buffer, std::size_t capacity, int timeoutMs) {
     return receive_within(to_socket(socket), buffer, capacity, timeoutMs, false);
 }
 
-Received receive_datagram(SocketHandle socket, std::uint8_t* buffer, std::size_t capacity,
-                          int timeoutMs) {
+Received receive_datagram(SocketHandle socket, std::uint8_t* buffer, std::size_t capacity, int timeoutMs) {
     return receive_within(to_socket(socket), buffer, capacity, timeoutMs, true);
 }
 

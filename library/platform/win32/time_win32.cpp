@@ -14,8 +14,7 @@ std::optional<LocalTime> local_time_now() {
     SYSTEMTIME now{};
     GetLocalTime(&now);
     // wDayOfWeek already counts from Sunday = 0.
-    return LocalTime{now.wYear, now.wMonth,  now.wDay,   now.wDayOfWeek,
-                     now.wHour, now.wMinute, now.wSecond};
+    return LocalTime{now.wYear, now.wMonth, now.wDay, now.wDayOfWeek, now.wHour, now.wMinute, now.wSecond};
 }
 
 }  // namespace tavex::platform

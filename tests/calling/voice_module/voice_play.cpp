@@ -3,7 +3,7 @@
 // test can tell that each one arrived in its place.
 #include <cstdlib>
 
-extern "C" __attribute__((visibility("default"))) int SendAudio(int audioType, int audioNo,
-                                                                const char* queueNo, int wndNo) {
+extern "C" __attribute__((visibility("default"))) int SendAudio(int audioType, int audioNo, const char* queueNo,
+                                                                int wndNo) {
     return audioType * 1000 + audioNo * 100 + std::atoi(queueNo) * 10 + wndNo;
 }

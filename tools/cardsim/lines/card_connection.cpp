@@ -77,8 +77,8 @@ void CardConnection::TryConnect() {
             event["event"] = "waiting";
             event["server"] = tried;
             event["reason"] = std::strerror(e);
-            log_.Status(event, "server " + tried + " not reachable (" + std::strerror(e) +
-                                   "), trying again every " + std::to_string(kRetryMs) + " ms");
+            log_.Status(event, "server " + tried + " not reachable (" + std::strerror(e) + "), trying again every " +
+                                   std::to_string(kRetryMs) + " ms");
         }
         retry_ = loop_.After(kRetryMs, [this] { TryConnect(); });
         return;
@@ -127,8 +127,8 @@ bool CardConnection::OnItem(const SplitItem& item) {
     event["hex"] = Hex(item.bytes);
     const std::string hello = CardHello();
     event["answer_hex"] = Hex(reinterpret_cast<const std::uint8_t*>(hello.data()), hello.size());
-    log_.Write(event, "server " + Server() + ": " + (d.ok() ? d.summary : "ERROR " + d.errors.front()) +
-                          " -> answered");
+    log_.Write(event,
+               "server " + Server() + ": " + (d.ok() ? d.summary : "ERROR " + d.errors.front()) + " -> answered");
     channel_->Send({ReplyChunk{0, {hello.begin(), hello.end()}}});
     return true;
 }

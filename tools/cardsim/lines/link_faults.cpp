@@ -83,7 +83,7 @@ bool ParseLinkFaultOption(const std::string& option, const std::string& value, L
     }
     if (!ok) {
         error = option + " " + value +
-                (option == "--delay" ? " is not MS or MS:JITTER (milliseconds, 0 to 999999)"
+                (option == "--delay"  ? " is not MS or MS:JITTER (milliseconds, 0 to 999999)"
                  : option == "--seed" ? " is not a whole number"
                                       : " is not a probability (0 to 1, or 0% to 100%)");
     }
@@ -98,9 +98,7 @@ UnitFate LinkFaults::Next(LinkDirection direction, const std::string& peer) {
     const std::uint64_t unit = count_[way]++;
     const std::uint64_t base = Mix(settings_.seed ^ Mix(NameHash(line_) + static_cast<std::uint64_t>(way)));
     // Every unit makes the same draws, whatever they decide.
-    const auto draw = [&](std::uint64_t k) {
-        return static_cast<double>(Mix(base + unit * 8 + k) >> 11) * 0x1.0p-53;
-    };
+    const auto draw = [&](std::uint64_t k) { return static_cast<double>(Mix(base + unit * 8 + k) >> 11) * 0x1.0p-53; };
     const auto delay = [&](double u) {
         const double jitter = (2 * u - 1) * settings_.jitterMs;
         return std::max(0, static_cast<int>(std::lround(settings_.delayMs + jitter)));
@@ -132,8 +130,8 @@ UnitFate LinkFaults::Next(LinkDirection direction, const std::string& peer) {
         event["unit"] = static_cast<unsigned long>(unit);
         event["faults"] = std::move(faults);
         if (!fate.drop) event["delay_ms"] = fate.delayMs;
-        log_.Write(event, line_ + " " + peer + ": link " + (way == 0 ? "in" : "out") + " unit " +
-                              std::to_string(unit) + ": " + names);
+        log_.Write(event, line_ + " " + peer + ": link " + (way == 0 ? "in" : "out") + " unit " + std::to_string(unit) +
+                              ": " + names);
     }
     return fate;
 }

@@ -97,7 +97,8 @@ bool NetListener::Start(std::string& error, int& exitCode) {
     event["udp"] = options_.address + ":" + std::to_string(options_.udpPort);
     event["tcp"] = options_.address + ":" + std::to_string(options_.tcpPort);
     event["udp_receive_buffer"] = receiveBuffer;
-    log_.Status(event, "listening on UDP " + event["udp"].get<std::string>() + " and TCP " + event["tcp"].get<std::string>() +
+    log_.Status(event, "listening on UDP " + event["udp"].get<std::string>() + " and TCP " +
+                           event["tcp"].get<std::string>() +
                            (receiveBuffer < kUdpReceiveNeeded
                                 ? " (UDP receive buffer " + std::to_string(receiveBuffer) +
                                       " bytes: large image groups may lose fragments; raise net.core.rmem_max)"
@@ -118,8 +119,8 @@ void NetListener::OnDatagram() {
             if (udpPeers_.size() >= kMaxUdpPeers) udpPeers_.clear();
             const int fd = udp_;
             auto writer = [fd, from](const std::uint8_t* data, std::size_t count) {
-                return sendto(fd, data, count, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&from),
-                              sizeof from) == static_cast<ssize_t>(count);
+                return sendto(fd, data, count, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&from), sizeof from) ==
+                       static_cast<ssize_t>(count);
             };
             found = udpPeers_
                         .emplace(peer, std::make_unique<StreamChannel>(loop_, card_, Origin{"udp", peer},

@@ -86,8 +86,8 @@ bool SerialLine::Start(std::string& error, int& exitCode) {
     event["path"] = path_;
     if (linked_) event["link"] = options_.link;
     event["rs485_address"] = options_.rs485Address;
-    log_.Status(event, "serial line " + path_ + (linked_ ? " (link " + options_.link + ")" : "") +
-                           ", RS485 address " + options_.rs485Address);
+    log_.Status(event, "serial line " + path_ + (linked_ ? " (link " + options_.link + ")" : "") + ", RS485 address " +
+                           options_.rs485Address);
     return true;
 }
 

@@ -22,7 +22,7 @@
 namespace cardsim::panel {
 namespace {
 
-constexpr unsigned kIdleTimeoutSeconds = 10;        // a socket that sends no request is closed
+constexpr unsigned kIdleTimeoutSeconds = 10;                // a socket that sends no request is closed
 constexpr auto kStillHereEvery = std::chrono::seconds(10);  // finds event pages that went away
 
 // Room for the open files the card needs besides its connections.
@@ -71,8 +71,8 @@ struct LivePage::Impl {
         parked.clear();
     }
 
-    static MHD_Result Answer(void* cls, MHD_Connection* connection, const char* url, const char* method,
-                             const char*, const char*, std::size_t*, void** context);
+    static MHD_Result Answer(void* cls, MHD_Connection* connection, const char* url, const char* method, const char*,
+                             const char*, std::size_t*, void** context);
     static ssize_t ReadEvents(void* cls, std::uint64_t, char* buffer, std::size_t room);
     static void CloseEvents(void* cls);
 };
@@ -130,16 +130,16 @@ MHD_Result LivePage::Impl::Answer(void* cls, MHD_Connection* connection, const c
             std::lock_guard lock(self->mutex);
             self->open.push_back(stream);
         }
-        return Queue(connection, MHD_HTTP_OK,
-                     MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 256, &Impl::ReadEvents, stream,
-                                                       &Impl::CloseEvents),
-                     "text/event-stream");
+        return Queue(
+            connection, MHD_HTTP_OK,
+            MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 256, &Impl::ReadEvents, stream, &Impl::CloseEvents),
+            "text/event-stream");
     }
     static const char kNotFound[] = "not found\n";
-    return Queue(connection, MHD_HTTP_NOT_FOUND,
-                 MHD_create_response_from_buffer(sizeof kNotFound - 1, const_cast<char*>(kNotFound),
-                                                 MHD_RESPMEM_PERSISTENT),
-                 "text/plain");
+    return Queue(
+        connection, MHD_HTTP_NOT_FOUND,
+        MHD_create_response_from_buffer(sizeof kNotFound - 1, const_cast<char*>(kNotFound), MHD_RESPMEM_PERSISTENT),
+        "text/plain");
 }
 
 ssize_t LivePage::Impl::ReadEvents(void* cls, std::uint64_t, char* buffer, std::size_t room) {
@@ -198,10 +198,10 @@ bool LivePage::Start(const std::string& host, int port, std::string& error) {
         error = "the live page needs an IPv4 address, not " + host;
         return false;
     }
-    impl_->daemon = MHD_start_daemon(
-        MHD_USE_AUTO_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG, static_cast<std::uint16_t>(port),
-        nullptr, nullptr, &Impl::Answer, impl_.get(), MHD_OPTION_SOCK_ADDR, &address, MHD_OPTION_CONNECTION_LIMIT,
-        ConnectionLimit(), MHD_OPTION_CONNECTION_TIMEOUT, kIdleTimeoutSeconds, MHD_OPTION_END);
+    impl_->daemon = MHD_start_daemon(MHD_USE_AUTO_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG,
+                                     static_cast<std::uint16_t>(port), nullptr, nullptr, &Impl::Answer, impl_.get(),
+                                     MHD_OPTION_SOCK_ADDR, &address, MHD_OPTION_CONNECTION_LIMIT, ConnectionLimit(),
+                                     MHD_OPTION_CONNECTION_TIMEOUT, kIdleTimeoutSeconds, MHD_OPTION_END);
     if (!impl_->daemon) {
         error = "cannot listen for the live page on " + host + ":" + std::to_string(port);
         return false;

@@ -21,8 +21,8 @@ bool Whole(const std::string& text, int low, int high, int& value) {
 
 int ParsePanelOption(int argc, char** argv, int& i, PanelOptions& o, std::string& error) {
     const std::string arg = argv[i];
-    static const char* const kNames[] = {"--panel", "--colour", "--panel-scale", "--panel-png",
-                                         "--panel-json", "--http", "--panel-font"};
+    static const char* const kNames[] = {"--panel",      "--colour", "--panel-scale", "--panel-png",
+                                         "--panel-json", "--http",   "--panel-font"};
     bool known = false;
     for (const char* name : kNames) known = known || arg == name;
     if (!known) return 0;

@@ -22,13 +22,16 @@ bool PanelOutput::Start(std::string& warning, std::string& error) {
     const long long pixels = options_.config.width * side * options_.config.height * side;
     if (pixels > kMaxPicturePixels) {
         error = "--panel " + std::to_string(options_.config.width) + "x" + std::to_string(options_.config.height) +
-                " at --panel-scale " + std::to_string(options_.scale) + " makes a picture of " + std::to_string(pixels) +
-                " pixels, more than " + std::to_string(kMaxPicturePixels) + "; choose a smaller scale";
+                " at --panel-scale " + std::to_string(options_.scale) + " makes a picture of " +
+                std::to_string(pixels) + " pixels, more than " + std::to_string(kMaxPicturePixels) +
+                "; choose a smaller scale";
         return false;
     }
     const std::string font = options_.fontPath.empty() ? Unifont::DefaultPath() : options_.fontPath;
     if (!font_.Load(font)) {
-        warning = "no unifont glyphs in " + font + " (install Debian's unifont package, or name the .hex file with --panel-font); texts are drawn as boxes";
+        warning =
+            "no unifont glyphs in " + font +
+            " (install Debian's unifont package, or name the .hex file with --panel-font); texts are drawn as boxes";
     }
     if (!options_.http.empty()) {
         live_ = std::make_unique<LivePage>();
